@@ -1,0 +1,35 @@
+# The two commands of the README: `make run` and `make test`.
+SHELL := /bin/bash
+FUZZ_SECONDS ?= 600
+BENCH_SIZE_MB ?= 1024
+
+.PHONY: deps build run test bench fuzz clean
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+
+run: build
+	./build/release/src/burnboard
+
+test: deps
+	@cmake --preset ci >/dev/null
+	@cmake --build --preset ci
+	@scripts/run-tests.sh build/ci
+
+bench: build
+	@bench/run-bench.sh build/release $(BENCH_SIZE_MB)
+
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz
+	@mkdir -p build/fuzz/corpus
+	@cp -n tests/fixtures/tree/claude/*.jsonl tests/fixtures/tree/codex/*.json build/fuzz/corpus/ 2>/dev/null || true
+	./build/fuzz/tests/fuzz/log_content_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
+	  -print_final_stats=1 build/fuzz/corpus
+
+clean:
+	rm -rf build

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs, only where missing, every Debian package the project builds, tests and runs with.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  qcoro-qt6-dev
+  libsimdjson-dev
+  libsecret-1-dev libsecret-tools gnome-keyring dbus dbus-x11
+  libcpp-httplib-dev libssl-dev
+  libsqlite3-dev sqlite3
+  libicu-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  hyperfine wrk time
+  xvfb xauth fonts-noto-color-emoji fonts-dejavu-core
+  clang libclang-rt-14-dev clang-format
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

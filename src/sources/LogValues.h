@@ -1,0 +1,23 @@
+#pragma once
+
+#include <simdjson.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// How loosely typed log values become token figures and dates.
+namespace burnboard::logvalues {
+
+// Exact integers as they are, other numbers truncated toward zero, decimal text read strictly.
+// Out-of-range numbers clamp to the signed 64-bit range; true and false are not figures.
+std::optional<std::int64_t> integerValue(simdjson::dom::element value);
+
+// Milliseconds since the epoch. Numbers above 1e10 are milliseconds, others seconds;
+// text is an internet date-time without fractional seconds, or "yyyy-MM-dd HH:mm:ss" local time.
+std::optional<std::int64_t> dateValue(simdjson::dom::element value);
+
+std::optional<std::int64_t> internetDateTime(std::string_view text);
+std::optional<std::int64_t> localDateTime(std::string_view text);
+
+} // namespace burnboard::logvalues

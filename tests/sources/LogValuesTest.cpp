@@ -1,0 +1,65 @@
+#include "model/DecimalText.h"
+#include "sources/LogValues.h"
+
+#include <gtest/gtest.h>
+
+using namespace burnboard;
+
+TEST(LogValues, InternetDateTimeForms) {
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"1970-01-01T00:00:00Z", 0},
+        {"2025-01-02T03:04:05Z", 1'735'787'045'000},
+        {"2025-01-02T04:04:05+01:00", 1'735'787'045'000},
+        {"2025-01-02T02:34:05-00:30", 1'735'787'045'000},
+        {"2024-02-29T00:00:00Z", 1'709'164'800'000},
+        {"1969-12-31T23:59:59Z", -1000},
+        {"2025-01-02T03:04:05.678Z", std::nullopt},
+        {"2025-01-02T03:04:05", std::nullopt},
+        {"2025-01-02 03:04:05Z", std::nullopt},
+        {"2025-01-02T03:04:05+0100", std::nullopt},
+        {"2025-02-29T00:00:00Z", std::nullopt},
+        {"2025-13-01T00:00:00Z", std::nullopt},
+        {"2025-01-02T24:00:00Z", std::nullopt},
+        {"2025-1-02T03:04:05Z", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(logvalues::internetDateTime(c.text), c.expected) << c.text;
+}
+
+TEST(LogValues, LocalDateTimeMustMatchWholePattern) {
+    EXPECT_TRUE(logvalues::localDateTime("2025-01-02 03:04:05").has_value());
+    for (const char* text : {"2025-01-02 03:04:05 ", "2025-01-02 03:04", "2025-01-02T03:04:05", "2025-01-32 03:04:05"})
+        EXPECT_EQ(logvalues::localDateTime(text), std::nullopt) << text;
+}
+
+TEST(DecimalText, SignedDecimalIsStrict) {
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"3175", 3175},
+        {"+42", 42},
+        {"-42", -42},
+        {"0", 0},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {"12.5", std::nullopt},
+        {"abc", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {"1e3", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseSignedDecimal(c.text), c.expected) << c.text;
+    EXPECT_EQ(saturatingAdd(INT64_MAX, 1), INT64_MAX);
+    EXPECT_EQ(saturatingAdd(INT64_MIN, -1), INT64_MIN);
+}
