@@ -1,0 +1,52 @@
+#pragma once
+
+#include "AppMaps.h"
+#include "Friend.h"
+#include "TokenUsageEvent.h"
+#include "UserProfile.h"
+
+#include <QJsonObject>
+
+#include <optional>
+#include <vector>
+
+namespace burnboard {
+
+// The user's choices about usage sources.
+struct UsageSourceSettings {
+    AppSet enabledApps;
+    AppTextMap customPaths;
+    // Absent is not the same as present and empty.
+    std::optional<AppTextMap> apiAccountEmails;
+
+    // All assistants enabled, no custom paths, e-mails present and empty.
+    static UsageSourceSettings empty();
+
+    bool operator==(const UsageSourceSettings&) const = default;
+};
+
+QJsonObject toJson(const UsageSourceSettings& settings);
+UsageSourceSettings usageSourceSettingsFromJson(const QJsonValue& value); // throws DecodingError
+
+// The whole persisted state of the application.
+struct AppData {
+    std::optional<UserProfile> profile;
+    std::vector<Friend> friends;
+    std::vector<TokenUsageEvent> usageEvents;
+    UsageSourceSettings sourceSettings;
+    bool demoMode = true;
+    QString backendURL;
+    std::optional<QDateTime> lastRefreshAt;
+
+    // The production backend, set when the app is built.
+    static QString defaultBackendURL();
+    // A new installation: demo mode on, every assistant enabled, the default backend.
+    static AppData empty();
+
+    bool operator==(const AppData&) const = default;
+};
+
+QJsonObject toJson(const AppData& data);
+AppData appDataFromJson(const QJsonValue& value); // throws DecodingError
+
+} // namespace burnboard

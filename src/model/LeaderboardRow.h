@@ -1,0 +1,42 @@
+#pragma once
+
+#include "CodingApp.h"
+
+#include <QJsonObject>
+#include <QUuid>
+
+#include <map>
+#include <optional>
+
+namespace burnboard {
+
+using AppTokenMap = std::map<CodingApp, qint64>;
+
+// One line of the leaderboard as the views show it.
+struct LeaderboardRow {
+    QUuid id;
+    QString handle;
+    std::optional<QString> avatarDataURL;
+    qint64 totalTokens = 0;
+    AppTokenMap breakdown;
+    bool isCurrentUser = false;
+    qint64 rank = 0;
+
+    QString rankDisplay() const { return QStringLiteral("#") + QString::number(rank); }
+
+    bool operator==(const LeaderboardRow&) const = default;
+};
+
+QJsonObject toJson(const LeaderboardRow& row);
+LeaderboardRow leaderboardRowFromJson(const QJsonValue& value); // throws DecodingError
+
+// One person in the tray title.
+struct MenuBarEntry {
+    QString handle;
+    std::optional<QString> avatarDataURL;
+    qint64 tokens = 0;
+
+    bool operator==(const MenuBarEntry&) const = default;
+};
+
+} // namespace burnboard

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <optional>
+
+namespace burnboard {
+
+// The local user.
+struct UserProfile {
+    QUuid id;
+    QString handle;
+    QString inviteCode;
+    std::optional<QString> avatarDataURL;
+    QDateTime createdAt;
+
+    // A new profile: fresh id, fresh invite code, created now, no picture.
+    static UserProfile make(const QString& handle);
+
+    bool operator==(const UserProfile&) const = default;
+};
+
+QJsonObject toJson(const UserProfile& profile);
+UserProfile userProfileFromJson(const QJsonValue& value); // throws DecodingError
+
+} // namespace burnboard

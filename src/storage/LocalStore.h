@@ -1,0 +1,36 @@
+#pragma once
+
+#include "SystemLog.h"
+#include "model/AppData.h"
+
+#include <QString>
+
+namespace burnboard {
+
+// Keeps the application document in one JSON file, written atomically and durably.
+// Neither load nor save fails towards the caller; problems go to the system log.
+class LocalStore {
+public:
+    // `folder` defaults to $XDG_DATA_HOME/Burnboard (~/.local/share/Burnboard); it is created here.
+    explicit LocalStore(QString folder = {}, LogSink log = writeToSystemLog);
+
+    const QString& filePath() const { return m_filePath; }
+
+    // The stored document, or AppData::empty() when there is none or it cannot be read.
+    AppData load();
+    void save(const AppData& data);
+
+    static QString defaultFolder();
+    static QByteArray encode(const AppData& data);
+
+private:
+    bool setAsideUnreadableFile(QString& error);
+
+    QString m_folder;
+    QString m_filePath;
+    LogSink m_log;
+    // A file that could not be read is moved aside before anything replaces it.
+    bool m_unreadableOnDisk = false;
+};
+
+} // namespace burnboard

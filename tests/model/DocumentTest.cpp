@@ -1,0 +1,195 @@
+#include "model/AppData.h"
+#include "model/DecodingError.h"
+#include "model/InviteCode.h"
+#include "model/LeaderboardRow.h"
+#include "model/TokenText.h"
+
+#include <QJsonDocument>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace burnboard;
+
+namespace {
+QJsonObject parse(const QByteArray& text) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text.constData();
+    return document.object();
+}
+
+// A readable document with every member; cases below change one thing.
+QByteArray document(const QByteArray& profile = R"("profile":{"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"ABCDEFGH","createdAt":"2025-01-01T00:00:00Z"},)",
+                    const QByteArray& settings = R"({"enabledApps":["Codex"],"customPaths":[],"apiAccountEmails":["Cursor","a@b.c"]})",
+                    const QByteArray& extra = R"("demoMode":false,"lastRefreshAt":"2025-01-02T00:00:00Z")",
+                    const QByteArray& friends = R"([{"id":"0a7e3f00-1111-4222-8333-444455556667","handle":"bo","status":"pending","direction":"inbound","createdAt":"2025-01-01T00:00:00Z"}])") {
+    return "{" + profile + R"("friends":)" + friends + R"(,"usageEvents":[],"sourceSettings":)" + settings +
+           R"(,"backendURL":"https://x.example/api",)" + extra + "}";
+}
+} // namespace
+
+TEST(AppDocument, EmptyDocumentIsWrittenExactly) {
+    const QString expected = QStringLiteral(R"({
+    "backendURL": "%1",
+    "demoMode": true,
+    "friends": [
+    ],
+    "sourceSettings": {
+        "apiAccountEmails": [
+        ],
+        "customPaths": [
+        ],
+        "enabledApps": [
+            "Cursor",
+            "Claude Code",
+            "Codex"
+        ]
+    },
+    "usageEvents": [
+    ]
+}
+)").arg(AppData::defaultBackendURL());
+    EXPECT_EQ(QString::fromUtf8(QJsonDocument(toJson(AppData::empty())).toJson(QJsonDocument::Indented)), expected);
+    EXPECT_TRUE(AppData::defaultBackendURL().startsWith("https://"));
+    EXPECT_TRUE(AppData::defaultBackendURL().endsWith("/api"));
+}
+
+TEST(AppDocument, UnreadableDocumentsFailWhole) {
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"empty object", "{}"},
+        {"no demoMode", document({}, R"({"enabledApps":[],"customPaths":[]})", R"("x":1)")},
+        {"no customPaths", document({}, R"({"enabledApps":[]})")},
+        {"customPaths as object", document({}, R"({"enabledApps":[],"customPaths":{"Codex":"/x"}})")},
+        {"odd flat array", document({}, R"({"enabledApps":[],"customPaths":["Codex","/a","Cursor"]})")},
+        {"lower-case app", document({}, R"({"enabledApps":["cursor"],"customPaths":[]})")},
+        {"emails of wrong type", document({}, R"({"enabledApps":[],"customPaths":[],"apiAccountEmails":"a@b.c"})")},
+        {"demoMode as text", document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":"true")")},
+        {"fractional date", document({}, R"({"enabledApps":[],"customPaths":[]})",
+                                     R"("demoMode":true,"lastRefreshAt":"2025-01-02T00:00:00.5Z")")},
+        {"date without time", document({}, R"({"enabledApps":[],"customPaths":[]})",
+                                       R"("demoMode":true,"lastRefreshAt":"2025-01-02")")},
+        {"date as number", document({}, R"({"enabledApps":[],"customPaths":[]})",
+                                    R"("demoMode":true,"lastRefreshAt":1735776000)")},
+        {"status in other case", document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true)",
+                                          R"([{"id":"0A7E3F00-1111-4222-8333-444455556667","handle":"bo","status":"Pending","direction":"inbound","createdAt":"2025-01-01T00:00:00Z"}])")},
+        {"unknown direction", document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true)",
+                                       R"([{"id":"0A7E3F00-1111-4222-8333-444455556667","handle":"bo","status":"pending","direction":"sideways","createdAt":"2025-01-01T00:00:00Z"}])")},
+        {"profile id not a UUID", document(R"("profile":{"id":"ana","handle":"ana","inviteCode":"ABCDEFGH","createdAt":"2025-01-01T00:00:00Z"},)")},
+        {"profile without invite code", document(R"("profile":{"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","createdAt":"2025-01-01T00:00:00Z"},)")},
+        {"friends not an array", document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true)", "{}")},
+    };
+    for (const auto& c : cases)
+        EXPECT_THROW(appDataFromJson(parse(c.text)), DecodingError) << c.name;
+}
+
+TEST(AppDocument, ReadableEdgeCases) {
+    const AppData full = appDataFromJson(parse(document()));
+    ASSERT_TRUE(full.profile);
+    EXPECT_EQ(full.profile->handle, "ana");
+    EXPECT_EQ(full.friends.at(0).status, FriendRequestStatus::pending);
+    EXPECT_EQ(full.friends.at(0).id, QUuid::fromString(u"0A7E3F00-1111-4222-8333-444455556667"));
+    EXPECT_EQ(full.sourceSettings.apiAccountEmails, (AppTextMap{{CodingApp::cursor, "a@b.c"}}));
+
+    const AppData nulls = appDataFromJson(parse(document(R"("profile":null,)", R"({"enabledApps":["Codex","Codex"],"customPaths":["Codex","/a","Codex","/b"],"apiAccountEmails":null})",
+                                                         R"("demoMode":true,"unknown":[1,2])")));
+    EXPECT_FALSE(nulls.profile);
+    EXPECT_FALSE(nulls.lastRefreshAt);
+    EXPECT_EQ(nulls.sourceSettings.enabledApps, (AppSet{CodingApp::codex}));
+    EXPECT_EQ(nulls.sourceSettings.customPaths, (AppTextMap{{CodingApp::codex, "/b"}})) << "later pairs win";
+    EXPECT_FALSE(nulls.sourceSettings.apiAccountEmails) << "null reads as absent, not empty";
+
+    const UsageSourceSettings noEmails{{CodingApp::cursor}, {}, std::nullopt};
+    EXPECT_FALSE(toJson(noEmails).contains("apiAccountEmails"));
+    EXPECT_EQ(usageSourceSettingsFromJson(toJson(noEmails)), noEmails);
+    EXPECT_EQ(usageSourceSettingsFromJson(toJson(UsageSourceSettings::empty())), UsageSourceSettings::empty());
+
+    UserProfile profile = UserProfile::make("ana");
+    EXPECT_FALSE(toJson(profile).contains("avatarDataURL"));
+    profile.avatarDataURL = "data:image/jpeg;base64,AAAA";
+    profile.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    EXPECT_EQ(userProfileFromJson(toJson(profile)), profile);
+}
+
+TEST(SocialRecords, FriendAndRowRoundTrips) {
+    const Friend person{QUuid::createUuid(), "bo", "ZZZZ2222", std::nullopt, FriendRequestStatus::accepted,
+                        FriendRequestDirection::outbound, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC)};
+    const QJsonObject json = toJson(person);
+    EXPECT_FALSE(json.contains("avatarDataURL"));
+    EXPECT_EQ(json.value("status").toString(), "accepted");
+    EXPECT_EQ(friendFromJson(json), person);
+
+    LeaderboardRow row{QUuid::createUuid(), "ana", std::nullopt, 12, {{CodingApp::codex, 12}}, true};
+    EXPECT_EQ(row.rankDisplay(), "#0");
+    row.rank = 12;
+    EXPECT_EQ(row.rankDisplay(), "#12");
+    EXPECT_EQ(leaderboardRowFromJson(toJson(row)), row);
+}
+
+TEST(InviteCode, EightCharactersFromTheAlphabetEquallyLikely) {
+    const QString alphabet = QString::fromLatin1(InviteCode::alphabet);
+    std::map<QChar, int> counts;
+    std::set<QString> codes;
+    constexpr int samples = 4000;
+    for (int i = 0; i < samples; ++i) {
+        const QString code = InviteCode::generate();
+        ASSERT_EQ(code.size(), 8);
+        for (QChar c : code) {
+            ASSERT_TRUE(alphabet.contains(c)) << qPrintable(code);
+            counts[c]++;
+        }
+        codes.insert(code);
+    }
+    EXPECT_EQ(codes.size(), size_t(samples)) << "independent codes do not repeat";
+    // 32,000 draws: each character expects 1,000; a biased pick of some characters would stand out.
+    ASSERT_EQ(counts.size(), 32u);
+    for (const auto& [c, n] : counts)
+        EXPECT_NEAR(n, 1000, 200) << QString(c).toStdString();
+}
+
+TEST(TokenText, AbbreviationTable) {
+    const struct {
+        qint64 n;
+        const char* text;
+    } cases[] = {
+        {0, "0"},           {999, "999"},         {1000, "1.0K"},        {1234, "1.2K"},
+        {2500, "2.5K"},     {1050, "1.1K"},       {999'950, "1000.0K"},  {999'999, "1000.0K"},
+        {1'000'000, "1.0M"}, {1'049'999, "1.0M"}, {1'050'001, "1.1M"},   {2'345'678, "2.3M"},
+        {1'000'000'000, "1000.0M"}, {-5000, "-5000"}, {INT64_MAX, "9223372036854.8M"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tokenAbbreviation(c.n), c.text) << c.n;
+}
+
+TEST(TokenText, AbbreviationIgnoresNumericLocale) {
+    const char* previous = setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(tokenAbbreviation(1234), "1.2K");
+    QLocale::setDefault(QLocale::c());
+    if (previous)
+        setlocale(LC_NUMERIC, "C");
+}
+
+TEST(TokenText, ExactStringFollowsLocaleGrouping) {
+    const struct {
+        QLocale locale;
+        qint64 n;
+        const char* text;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), 1'234'567, "1,234,567"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 999, "999"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 0, "0"},
+        {QLocale(QLocale::German, QLocale::Germany), 1'234'567, "1.234.567"},
+        {QLocale(QLocale::German, QLocale::Germany), -5000, "-5.000"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(exactTokenString(c.n), c.text) << c.n;
+    }
+    QLocale::setDefault(QLocale::c());
+}

@@ -1,0 +1,191 @@
+#include "storage/LocalStore.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace burnboard;
+using burnboard::test::TempDir;
+
+namespace {
+
+struct Store {
+    QStringList log;
+    LocalStore store;
+    explicit Store(const QString& folder) : store(folder, [this](const QString& m) { log << m; }) {}
+};
+
+AppData sampleDocument() {
+    AppData data = AppData::empty();
+    data.demoMode = false;
+    data.profile = UserProfile::make("ana");
+    data.profile->avatarDataURL = "data:image/jpeg;base64,/9j/";
+    data.friends.push_back(Friend{QUuid::createUuid(), "bo", std::nullopt, std::nullopt, FriendRequestStatus::pending,
+                                  FriendRequestDirection::inbound, QDateTime::currentDateTimeUtc()});
+    data.usageEvents.push_back(TokenUsageEvent::make(CodingApp::codex, QDateTime::currentDateTimeUtc(),
+                                                     9'007'199'254'740'993, "logs"));
+    data.sourceSettings.customPaths[CodingApp::codex] = "/tmp/x y";
+    data.sourceSettings.apiAccountEmails = std::nullopt;
+    data.lastRefreshAt = QDateTime::currentDateTimeUtc();
+    return data;
+}
+
+QDateTime wholeSeconds(const QDateTime& date) {
+    return QDateTime::fromSecsSinceEpoch(date.toSecsSinceEpoch(), Qt::UTC);
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+} // namespace
+
+TEST(LocalStore, FirstStartCreatesFolderAndLoadsEmptyQuietly) {
+    TempDir home;
+    const QString folder = home.filePath("data/Burnboard");
+    Store s(folder);
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_EQ(s.store.load(), AppData::empty());
+    EXPECT_TRUE(s.log.isEmpty());
+    EXPECT_TRUE(filesIn(folder).isEmpty()) << "loading writes nothing";
+}
+
+TEST(LocalStore, DefaultFolderFollowsXdgDataHome) {
+    TempDir home;
+    qputenv("XDG_DATA_HOME", home.filePath("xdg").toUtf8());
+    EXPECT_EQ(LocalStore::defaultFolder(), home.filePath("xdg/Burnboard"));
+    qputenv("XDG_DATA_HOME", "");
+    EXPECT_EQ(LocalStore::defaultFolder(), QDir::homePath() + "/.local/share/Burnboard");
+    qunsetenv("XDG_DATA_HOME");
+}
+
+TEST(LocalStore, SaveThenLoadKeepsEverythingButFractionsOfSeconds) {
+    TempDir home;
+    Store s(home.path());
+    AppData data = sampleDocument();
+    s.store.save(data);
+    const AppData loaded = s.store.load();
+    data.profile->createdAt = wholeSeconds(data.profile->createdAt);
+    data.friends[0].createdAt = wholeSeconds(data.friends[0].createdAt);
+    data.usageEvents[0].timestamp = wholeSeconds(data.usageEvents[0].timestamp);
+    data.lastRefreshAt = wholeSeconds(*data.lastRefreshAt);
+    EXPECT_EQ(loaded, data);
+    EXPECT_TRUE(s.log.isEmpty());
+
+    QFile file(s.store.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_LT(text.indexOf("\"backendURL\""), text.indexOf("\"demoMode\""));
+    EXPECT_LT(text.indexOf("\"demoMode\""), text.indexOf("\"friends\""));
+    EXPECT_TRUE(text.contains("9007199254740993"));
+    EXPECT_TRUE(text.contains("\n    ")) << "indented";
+}
+
+TEST(LocalStore, UnreadableFileLogsLoadsEmptyAndIsSetAsideBeforeTheNextSave) {
+    const QByteArray unreadable[] = {
+        "{}",
+        "not json",
+        R"({"friends":[],"usageEvents":[],"sourceSettings":{"enabledApps":[],"customPaths":[]},"demoMode":true,"backendURL":"x","lastRefreshAt":"2025-01-02T00:00:00.250Z"})",
+    };
+    for (const QByteArray& content : unreadable) {
+        TempDir home;
+        home.write("state.json", content);
+        Store s(home.path());
+        EXPECT_EQ(s.store.load(), AppData::empty());
+        ASSERT_EQ(s.log.size(), 1);
+        EXPECT_TRUE(s.log[0].startsWith("Burnboard: failed to decode local state: ")) << qPrintable(s.log[0]);
+        EXPECT_EQ(filesIn(home.path()), QStringList{"state.json"}) << "the load touches nothing";
+
+        s.store.save(AppData::empty());
+        const QStringList files = filesIn(home.path());
+        ASSERT_EQ(files.size(), 2) << qPrintable(files.join(","));
+        const QString aside = files.filter("state.json.unreadable-").value(0);
+        ASSERT_FALSE(aside.isEmpty());
+        EXPECT_TRUE(QRegularExpression(R"(^state\.json\.unreadable-\d{8}T\d{6}Z$)").match(aside).hasMatch());
+        QFile kept(home.filePath(aside));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), content);
+        EXPECT_EQ(s.store.load(), AppData::empty());
+        EXPECT_EQ(s.log.size(), 1);
+
+        s.store.save(sampleDocument());
+        EXPECT_EQ(filesIn(home.path()).size(), 2) << "only the unreadable file is set aside";
+    }
+}
+
+TEST(LocalStore, ReadableDateWithoutFractionLoads) {
+    TempDir home;
+    home.write("state.json", R"({"friends":[],"usageEvents":[],"sourceSettings":{"enabledApps":[],"customPaths":[]},"demoMode":true,"backendURL":"x","lastRefreshAt":"2025-01-02T00:00:00Z"})");
+    Store s(home.path());
+    const AppData data = s.store.load();
+    EXPECT_EQ(data.lastRefreshAt, QDateTime(QDate(2025, 1, 2), QTime(0, 0), Qt::UTC));
+    EXPECT_TRUE(s.log.isEmpty());
+}
+
+TEST(LocalStore, FailedSaveLogsAndKeepsTheOldFile) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    TempDir home;
+    Store s(home.path());
+    s.store.save(sampleDocument());
+    QFile old(s.store.filePath());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const QByteArray before = old.readAll();
+    chmod(QFile::encodeName(home.path()).constData(), 0500);
+    s.store.save(AppData::empty());
+    chmod(QFile::encodeName(home.path()).constData(), 0700);
+    ASSERT_EQ(s.log.size(), 1);
+    EXPECT_TRUE(s.log[0].startsWith("Burnboard: failed to save local state: "));
+    QFile after(s.store.filePath());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+TEST(LocalStore, SaveIntoAFolderThatCannotExistLogs) {
+    TempDir home;
+    home.write("blocker", "a file where the folder should be");
+    Store s(home.filePath("blocker/Burnboard"));
+    s.store.save(sampleDocument());
+    ASSERT_EQ(s.log.size(), 1);
+    EXPECT_TRUE(s.log[0].startsWith("Burnboard: failed to save local state: "));
+    EXPECT_EQ(s.store.load(), AppData::empty());
+}
+
+// A saver killed at any moment leaves either the old or the new document, never a mix.
+TEST(LocalStore, KilledWhileSavingLeavesOneWholeDocument) {
+    TempDir home;
+    constexpr int kills = 200;
+    int loadedDocuments = 0;
+    std::set<qint64> seen;
+    for (int i = 0; i < kills; ++i) {
+        QProcess saver;
+        saver.start(QStringLiteral(BURNBOARD_STATE_SAVER), {home.path()});
+        ASSERT_TRUE(saver.waitForStarted());
+        // Let it reach its saving loop, then kill it at a random moment.
+        ASSERT_TRUE(saver.waitForReadyRead(30'000));
+        QThread::usleep(QRandomGenerator::global()->bounded(0u, 30'000u));
+        saver.kill(); // SIGKILL
+        saver.waitForFinished();
+
+        Store s(home.path());
+        const AppData data = s.store.load();
+        ASSERT_TRUE(s.log.isEmpty()) << "kill " << i << ": " << qPrintable(s.log.value(0));
+        if (data == AppData::empty())
+            continue; // killed before the first save finished
+        ++loadedDocuments;
+        ASSERT_FALSE(data.usageEvents.empty());
+        const qint64 generation = data.usageEvents.front().tokens;
+        for (const auto& event : data.usageEvents)
+            ASSERT_EQ(event.tokens, generation) << "a document mixing two saves";
+        seen.insert(generation);
+    }
+    std::cout << "kills=" << kills << " whole documents loaded=" << loadedDocuments
+              << " distinct generations=" << seen.size() << std::endl;
+    EXPECT_GT(loadedDocuments, kills / 2);
+    EXPECT_GT(seen.size(), 10u);
+}
