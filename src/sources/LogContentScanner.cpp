@@ -150,48 +150,64 @@ bool LogContentScanner::isSkipped(std::string_view key) const {
 
 void LogContentScanner::scan(const char* data, size_t length, bool jsonLinesExtension, std::int64_t fallbackMsecs,
                              std::vector<RawUsage>& out) {
-    // Text that is not UTF-8 counts as empty for the line decision; the bytes still get
-    // the whole-document pass.
-    const bool validText = simdjson::validate_utf8(data, length);
-    const bool lineDelimited =
-        jsonLinesExtension || (validText && std::memchr(data, '\n', length) != nullptr);
-    if (lineDelimited && validText) {
-        bool firstLineComplete = false;
-        if (linePass(data, length, fallbackMsecs, out, firstLineComplete))
-            return;
-        // When the first line is a complete JSON value, the whole file is either that same
-        // value (already seen, no events) or that value with more after it (not JSON).
-        if (firstLineComplete)
+    const bool lineDelimited = jsonLinesExtension || std::memchr(data, '\n', length) != nullptr;
+    if (lineDelimited) {
+        LinePass pass = beginLines(fallbackMsecs, out);
+        feedLines(pass, data, length, out);
+        if (!finishLines(pass, out))
             return;
     }
     wholeDocumentPass(data, length, fallbackMsecs, out);
 }
 
-bool LogContentScanner::linePass(const char* data, size_t length, std::int64_t fallbackMsecs,
-                                 std::vector<RawUsage>& out, bool& firstLineComplete) {
-    const size_t before = out.size();
-    bool sawContent = false;
+LogContentScanner::LinePass LogContentScanner::beginLines(std::int64_t fallbackMsecs,
+                                                          const std::vector<RawUsage>& out) const {
+    LinePass pass;
+    pass.fallbackMsecs = fallbackMsecs;
+    pass.eventsBefore = out.size();
+    return pass;
+}
+
+void LogContentScanner::feedLines(LinePass& pass, const char* data, size_t length, std::vector<RawUsage>& out) {
     const char* const end = data + length;
     const char* line = data;
-    while (line < end) {
+    while (pass.validUtf8 && line < end) {
         const char* newline = static_cast<const char*>(std::memchr(line, '\n', end - line));
         const char* lineEnd = newline ? newline : end;
         const size_t lineLength = lineEnd - line;
         if (lineLength > 0) {
             auto parsed = m_parser.parse(reinterpret_cast<const uint8_t*>(line), lineLength, false);
-            if (!sawContent && !isJsonWhitespace(line, lineLength)) {
-                sawContent = true;
-                firstLineComplete = !parsed.error();
+            const simdjson::error_code error = parsed.error();
+            // simdjson checks UTF-8 as it parses; only lines it rejected for another reason
+            // need a separate look.
+            if (error == simdjson::UTF8_ERROR || (error && !simdjson::validate_utf8(line, lineLength))) {
+                pass.validUtf8 = false;
+                return;
             }
-            if (!parsed.error()) {
+            if (!pass.sawContent && !isJsonWhitespace(line, lineLength)) {
+                pass.sawContent = true;
+                pass.firstLineComplete = !error;
+            }
+            if (!error) {
                 element root = parsed.value_unsafe();
                 if (isContainer(root.type()))
-                    extractEvents(root, fallbackMsecs, out);
+                    extractEvents(root, pass.fallbackMsecs, out);
             }
         }
         line = lineEnd + 1;
     }
-    return out.size() > before;
+}
+
+bool LogContentScanner::finishLines(const LinePass& pass, std::vector<RawUsage>& out) const {
+    // Bytes that are not UTF-8 leave no text for the line decision, and the whole-document
+    // parse rejects them as well: such a file gives nothing.
+    if (!pass.validUtf8) {
+        out.resize(pass.eventsBefore);
+        return false;
+    }
+    // When the first line is a complete JSON value, the whole file is either that same
+    // value (already seen, no events) or that value with more after it (not JSON).
+    return out.size() == pass.eventsBefore && !pass.firstLineComplete;
 }
 
 void LogContentScanner::wholeDocumentPass(const char* data, size_t length, std::int64_t fallbackMsecs,

@@ -27,11 +27,24 @@ public:
     void scan(const char* data, size_t length, bool jsonLinesExtension, std::int64_t fallbackMsecs,
               std::vector<RawUsage>& out);
 
-private:
-    bool linePass(const char* data, size_t length, std::int64_t fallbackMsecs, std::vector<RawUsage>& out,
-                  bool& firstLineComplete);
+    // The line pass over a file that arrives in pieces, each ending at a line feed or at the
+    // end of the file. Events go to `out`; `finish` says whether the caller must still run
+    // the whole-document pass over the complete file.
+    struct LinePass {
+        std::int64_t fallbackMsecs = 0;
+        size_t eventsBefore = 0;
+        bool validUtf8 = true;
+        bool sawContent = false;
+        bool firstLineComplete = false;
+    };
+    LinePass beginLines(std::int64_t fallbackMsecs, const std::vector<RawUsage>& out) const;
+    void feedLines(LinePass& pass, const char* data, size_t length, std::vector<RawUsage>& out);
+    bool finishLines(const LinePass& pass, std::vector<RawUsage>& out) const;
+
     void wholeDocumentPass(const char* data, size_t length, std::int64_t fallbackMsecs,
                            std::vector<RawUsage>& out);
+
+private:
     void extractEvents(simdjson::dom::element value, std::int64_t fallbackMsecs, std::vector<RawUsage>& out);
     bool isSkipped(std::string_view key) const;
 

@@ -77,75 +77,78 @@ void collectUsageFiles(const std::string& directory, std::vector<std::string>& o
     }
 }
 
-// A file read whole into memory, followed by the padding simdjson reads past the end.
-class FileBuffer {
+// A reusable buffer followed by the padding simdjson reads past the end of its input.
+class PaddedBuffer {
 public:
-    // False when the file cannot be read; `mtimeMsecs` is left alone when unknown.
-    bool read(const std::string& path, std::int64_t& mtimeMsecs) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            // A device or pipe could be endless.
-            ::close(fd);
-            return false;
-        }
-        mtimeMsecs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
-        m_length = 0;
-        reserve(static_cast<size_t>(st.st_size) + 1);
-        bool ok = true;
-        for (;;) {
-            if (m_length == m_capacity)
-                reserve(m_capacity * 2);
-            const ssize_t n = ::read(fd, m_data.get() + m_length, m_capacity - m_length);
+    char* data() { return m_data.get(); }
+    size_t capacity() const { return m_capacity; }
+
+    // Keeps the first `keep` bytes.
+    void reserve(size_t capacity, size_t keep = 0) {
+        if (capacity <= m_capacity && m_data)
+            return;
+        capacity = std::max(capacity, m_capacity * 2);
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity + simdjson::SIMDJSON_PADDING);
+        if (keep)
+            std::memcpy(grown.get(), m_data.get(), keep);
+        m_data = std::move(grown);
+        m_capacity = capacity;
+    }
+
+    void zeroPadding(size_t length) { std::memset(m_data.get() + length, 0, simdjson::SIMDJSON_PADDING); }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_capacity = 0;
+};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(const std::string& path)
+        // Non-blocking so that opening a named pipe cannot hang.
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+    // Reads up to `count` bytes, or fewer at the end of the file; -1 on an error.
+    ssize_t readFully(char* into, size_t count) {
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::read(m_fd, into + done, count - done);
             if (n == 0)
                 break;
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                ok = false;
-                break;
+                return -1;
             }
-            m_length += static_cast<size_t>(n);
+            done += static_cast<size_t>(n);
         }
-        ::close(fd);
-        if (ok)
-            std::memset(m_data.get() + m_length, 0, simdjson::SIMDJSON_PADDING);
-        return ok;
+        return static_cast<ssize_t>(done);
     }
-
-    const char* data() const { return m_data.get(); }
-    size_t length() const { return m_length; }
 
 private:
-    void reserve(size_t capacity) {
-        if (capacity <= m_capacity && m_data)
-            return;
-        capacity = std::max<size_t>(capacity, 64 * 1024);
-        auto grown = std::make_unique_for_overwrite<char[]>(capacity + simdjson::SIMDJSON_PADDING);
-        if (m_length)
-            std::memcpy(grown.get(), m_data.get(), m_length);
-        m_data = std::move(grown);
-        m_capacity = capacity;
-    }
-
-    std::unique_ptr<char[]> m_data;
-    size_t m_capacity = 0;
-    size_t m_length = 0;
+    int m_fd;
 };
+
+// Files above this size are read and scanned a piece at a time, so the bytes are still in
+// the processor's cache when they are parsed and memory stays small.
+constexpr size_t pieceSize = 2 * 1024 * 1024;
 
 struct Worker {
     LogContentScanner scanner;
-    FileBuffer buffer;
+    PaddedBuffer buffer;
     std::vector<RawUsage> raw;
 
     std::vector<TokenUsageEvent> parseFile(const std::string& path, CodingApp app, const QString& description) {
-        std::int64_t fallback = QDateTime::currentMSecsSinceEpoch();
-        if (!buffer.read(path, fallback))
-            return {};
         raw.clear();
-        scanner.scan(buffer.data(), buffer.length(), lowerExtension(path) == "jsonl", fallback, raw);
+        if (!scanFile(path))
+            raw.clear();
         std::vector<TokenUsageEvent> events;
         events.reserve(raw.size());
         for (const RawUsage& usage : raw) {
@@ -155,8 +158,101 @@ struct Worker {
         }
         return events;
     }
-};
 
+private:
+    // False when the file cannot be read (it then contributes nothing).
+    bool scanFile(const std::string& path) {
+        FileDescriptor file(path);
+        struct stat st;
+        if (file.get() < 0 || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false; // a device or pipe could be endless
+        const std::int64_t fallback =
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+        const bool jsonLines = lowerExtension(path) == "jsonl";
+        const size_t size = static_cast<size_t>(st.st_size);
+        if (size > pieceSize)
+            return scanInPieces(file, path, jsonLines, fallback);
+        return scanWhole(file, size, jsonLines, fallback);
+    }
+
+    bool scanWhole(FileDescriptor& file, size_t expectedSize, bool jsonLines, std::int64_t fallback) {
+        size_t length = 0;
+        if (!readAll(file, expectedSize, length))
+            return false;
+        scanner.scan(buffer.data(), length, jsonLines, fallback, raw);
+        return true;
+    }
+
+    bool readAll(FileDescriptor& file, size_t expectedSize, size_t& length) {
+        buffer.reserve(expectedSize + 1);
+        length = 0;
+        for (;;) {
+            if (length == buffer.capacity())
+                buffer.reserve(buffer.capacity() * 2, length); // the file grew while we read it
+            const ssize_t n = file.readFully(buffer.data() + length, buffer.capacity() - length);
+            if (n < 0)
+                return false;
+            length += static_cast<size_t>(n);
+            if (length < buffer.capacity())
+                break;
+        }
+        buffer.zeroPadding(length);
+        return true;
+    }
+
+    bool scanInPieces(FileDescriptor& file, const std::string& path, bool jsonLines, std::int64_t fallback) {
+        buffer.reserve(pieceSize);
+        size_t carried = 0; // an unfinished line from the previous piece, at the buffer's start
+        bool decided = jsonLines;
+        LogContentScanner::LinePass pass = scanner.beginLines(fallback, raw);
+        for (;;) {
+            if (carried == buffer.capacity())
+                buffer.reserve(buffer.capacity() * 2, carried); // one line longer than the buffer
+            const ssize_t n = file.readFully(buffer.data() + carried, buffer.capacity() - carried);
+            if (n < 0)
+                return false;
+            const size_t length = carried + static_cast<size_t>(n);
+            const bool atEnd = length < buffer.capacity();
+            buffer.zeroPadding(length);
+            const char* data = buffer.data();
+            const char* lastNewline = static_cast<const char*>(memrchr(data, '\n', length));
+            if (!decided) {
+                if (!lastNewline && !atEnd) {
+                    carried = length; // no line feed yet: keep reading
+                    continue;
+                }
+                if (!lastNewline) {
+                    // One document without line feeds, already read whole.
+                    scanner.wholeDocumentPass(data, length, fallback, raw);
+                    return true;
+                }
+                decided = true;
+            }
+            const size_t complete = atEnd ? length : (lastNewline ? size_t(lastNewline - data) + 1 : 0);
+            scanner.feedLines(pass, data, complete, raw);
+            if (!pass.validUtf8 || atEnd)
+                break;
+            carried = length - complete;
+            std::memmove(buffer.data(), data + complete, carried);
+        }
+        if (!scanner.finishLines(pass, raw))
+            return true;
+        return wholeFile(path, fallback);
+    }
+
+    // The whole-document pass needs every byte at once.
+    bool wholeFile(const std::string& path, std::int64_t fallback) {
+        FileDescriptor file(path);
+        struct stat st;
+        if (file.get() < 0 || fstat(file.get(), &st) != 0)
+            return false;
+        size_t length = 0;
+        if (!readAll(file, static_cast<size_t>(st.st_size), length))
+            return false;
+        scanner.wholeDocumentPass(buffer.data(), length, fallback, raw);
+        return true;
+    }
+};
 
 } // namespace
 

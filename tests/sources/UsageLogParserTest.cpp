@@ -248,3 +248,46 @@ TEST(UsageLogParser, ParallelScanKeepsFileOrder) {
             ASSERT_EQ(events[f * 50 + j].tokens, i * 1000 + j);
     }
 }
+
+// Files above a couple of megabytes are read in pieces; lines must not be cut at the seams.
+TEST(UsageLogParser, LargeFilesGiveTheSameAnswersAsSmallOnes) {
+    TempDir dir;
+    QByteArray lines;
+    qint64 expected = 0;
+    int count = 0;
+    for (int i = 0; lines.size() < 7'000'000; ++i) {
+        const QByteArray filler(i % 97 == 0 ? 300'000 : i % 13 * 50, 'x');
+        lines += "{\"note\":\"" + filler + "\",\"usage\":{\"input_tokens\":" + QByteArray::number(i + 1) + "}}\n";
+        expected += i + 1;
+        ++count;
+    }
+    const QByteArray longLine = "{\"blob\":\"" + QByteArray(5'000'000, 'y') + "\",\"total_tokens\":11}";
+    QByteArray pretty = "{\n  \"blob\": \"" + QByteArray(3'000'000, 'z') + "\",\n  \"usage\": {\n    \"total_tokens\": 5\n  }\n}\n";
+    QByteArray invalidAtEnd = lines + "{\"s\":\"\xff\"}\n";
+    QByteArray oneDocument = "{\"blob\":\"" + QByteArray(3'000'000, 'w') + "\",\"total_tokens\":9}";
+
+    const struct {
+        const char* name;
+        QByteArray content;
+        size_t events;
+        qint64 total;
+    } cases[] = {
+        {"many.jsonl", lines, size_t(count), expected},
+        {"long-line.jsonl", lines + longLine + "\n" + lines, size_t(2 * count + 1), 2 * expected + 11},
+        {"long-last-line-without-feed.log", lines + longLine, size_t(count + 1), expected + 11},
+        {"pretty.json", pretty, 1, 5},
+        {"invalid-at-end.jsonl", invalidAtEnd, 0, 0},
+        {"one-document.json", oneDocument, 1, 9},
+        {"one-document-named.jsonl", oneDocument, 1, 9},
+    };
+    const UsageLogParser parser(CodingApp::claudeCode, "x");
+    for (const auto& c : cases) {
+        const QString path = dir.write(c.name, c.content);
+        const auto events = parser.events(distantPast, path);
+        qint64 total = 0;
+        for (const auto& e : events)
+            total += e.tokens;
+        EXPECT_EQ(events.size(), c.events) << c.name;
+        EXPECT_EQ(total, c.total) << c.name;
+    }
+}

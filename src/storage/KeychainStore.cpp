@@ -1,0 +1,77 @@
+#include "KeychainStore.h"
+
+#include "SecretBackend.h"
+
+#include <QStringDecoder>
+
+namespace burnboard {
+
+namespace KeychainStore {
+
+namespace {
+SecretBackend* currentBackend = nullptr;
+SecretBackend& backend() { return currentBackend ? *currentBackend : SecretBackend::platform(); }
+} // namespace
+
+void setBackend(SecretBackend* replacement) { currentBackend = replacement; }
+
+void save(const QString& service, const QString& account, const QString& secret) {
+    if (const int status = backend().store(service.toUtf8(), account.toUtf8(), secret.toUtf8()))
+        throw KeychainError::unhandled(status);
+}
+
+std::optional<QString> read(const QString& service, const QString& account) {
+    std::optional<QByteArray> bytes;
+    if (const int status = backend().lookup(service.toUtf8(), account.toUtf8(), bytes))
+        throw KeychainError::unhandled(status);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+void remove(const QString& service, const QString& account) {
+    (void)backend().remove(service.toUtf8(), account.toUtf8());
+}
+
+} // namespace KeychainStore
+
+namespace ConnectionSecrets {
+
+QString service() { return QStringLiteral("Burnboard.APIKeys"); }
+
+QString account(CodingApp app) {
+    switch (app) {
+    case CodingApp::cursor:
+        return QStringLiteral("cursor-admin-api-key");
+    case CodingApp::claudeCode:
+        return QStringLiteral("claude-code-api-key");
+    case CodingApp::codex:
+        return QStringLiteral("codex-openai-api-key");
+    }
+    Q_UNREACHABLE();
+}
+
+std::optional<QString> apiKey(CodingApp app) {
+    try {
+        auto key = KeychainStore::read(service(), account(app));
+        if (key && !key->isEmpty())
+            return key;
+    } catch (const KeychainError&) {
+        // A keyring that cannot be read means no key.
+    }
+    return std::nullopt;
+}
+
+bool hasAPIKey(CodingApp app) { return apiKey(app).has_value(); }
+
+void saveAPIKey(const QString& key, CodingApp app) { KeychainStore::save(service(), account(app), key); }
+
+void deleteAPIKey(CodingApp app) { KeychainStore::remove(service(), account(app)); }
+
+} // namespace ConnectionSecrets
+
+} // namespace burnboard
