@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Runs every test of a build tree through ctest.
+# Runs every test of a build tree through ctest; the keyring tests inside a private
+# Secret Service session.
 set -euo pipefail
 build=${1:-build/ci}
+root=$(cd "$(dirname "$0")/.." && pwd)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 -LE keyring || status=$?
+"$root/scripts/run-with-keyring.sh" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 \
+    -L keyring || status=$?
+exit $status

@@ -1,6 +1,7 @@
-#include "SecretBackend.h"
-
+// Before any Qt header: glib uses "signals" as a name, which Qt defines as a keyword.
 #include <libsecret/secret.h>
+
+#include "SecretBackend.h"
 
 namespace burnboard {
 
