@@ -137,6 +137,8 @@ QCoro::Task<CursorUsagePage> CursorUsageAdapter::fetchCursorUsagePage(QDateTime 
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("Authorization", "Basic " + (apiKey + QLatin1Char(':')).toUtf8().toBase64());
     request.setTransferTimeout(60'000);
+    // The key travels in our own header; Qt's credential handling would stall on a 401.
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
 
     std::unique_ptr<QNetworkReply> reply(m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
     co_await reply.get();

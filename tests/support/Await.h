@@ -7,10 +7,43 @@
 
 namespace burnboard::test {
 
-// Runs a task to its end on a nested event loop; an exception it throws comes back here.
+namespace detail {
+template <typename T>
+QCoro::Task<std::optional<T>> capture(QCoro::Task<T> task, std::exception_ptr* error) {
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+        co_return std::nullopt;
+    }
+}
+
+inline QCoro::Task<bool> captureVoid(QCoro::Task<> task, std::exception_ptr* error) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    co_return true;
+}
+} // namespace detail
+
+// Runs a task to its end on a nested event loop. An exception the task throws is rethrown
+// here (QCoro::waitFor alone would never return).
 template <typename T>
 T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    std::optional<T> result = QCoro::waitFor(detail::capture(std::move(task), &error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+inline void await(QCoro::Task<>&& task) {
+    std::exception_ptr error;
+    QCoro::waitFor(detail::captureVoid(std::move(task), &error));
+    if (error)
+        std::rethrow_exception(error);
 }
 
 } // namespace burnboard::test
