@@ -10,6 +10,7 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_s
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 -LE keyring || status=$?
-"$root/scripts/run-with-keyring.sh" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 \
+# One keyring for all of them: these run one at a time.
+"$root/scripts/run-with-keyring.sh" ctest --test-dir "$build" --output-on-failure -j 1 --timeout 600 \
     -L keyring || status=$?
 exit $status
