@@ -38,3 +38,17 @@ PY
 for i in 1 2 3; do
     /usr/bin/time -v $check 2>&1 >/dev/null | awk '/Maximum resident/ {print "peak RSS of the check: " $6/1024 " MiB"}'
 done
+
+echo
+echo "Claude Code adapter fetch against the log check of the same folder:"
+projects="$root/claude/projects"
+HOME=$home hyperfine --warmup 2 --runs 15 --export-json "$results/adapter-vs-check.json" \
+    -n check "$build/src/burnboard --usage-fixture $projects" \
+    -n adapter "$build/bench/adapter_fetch_bench"
+python3 - "$results/adapter-vs-check.json" <<'PY'
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+c, a = r["check"]["median"], r["adapter"]["median"]
+print(f"median check {c:.3f} s, adapter {a:.3f} s, ratio adapter/check {a/c:.2f}")
+PY
+for i in 1 2 3 4 5; do HOME=$home "$build/bench/adapter_fetch_bench"; done

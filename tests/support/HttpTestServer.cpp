@@ -5,12 +5,13 @@ namespace burnboard::test {
 HttpTestServer::HttpTestServer() {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         Answer answer;
+        std::function<Answer(const Request&)> responder;
+        Request recorded{req.method, req.path, req.body, req.headers};
         {
             std::lock_guard lock(m_mutex);
-            Request recorded{req.method, req.path, req.body, req.headers};
             m_requests.push_back(recorded);
             if (m_responder) {
-                answer = m_responder(recorded);
+                responder = m_responder;
             } else if (!m_script.empty()) {
                 answer = m_script.front();
                 m_script.pop_front();
@@ -19,6 +20,8 @@ HttpTestServer::HttpTestServer() {
                 answer = m_last;
             }
         }
+        if (responder)
+            answer = responder(recorded); // outside the lock, so slow answers overlap
         res.status = answer.status;
         res.set_content(answer.body, answer.contentType.c_str());
     };

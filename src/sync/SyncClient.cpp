@@ -1,0 +1,141 @@
+#include "SyncClient.h"
+
+#include "model/DecodingError.h"
+#include "model/JsonFields.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStringDecoder>
+
+#include <memory>
+
+namespace burnboard {
+
+SyncClient::SyncClient(QNetworkAccessManager* network, std::chrono::milliseconds transferTimeout)
+    : m_network(network ? network : new QNetworkAccessManager), m_ownsNetwork(network == nullptr),
+      m_transferTimeout(transferTimeout) {}
+
+SyncClient::~SyncClient() {
+    if (m_ownsNetwork)
+        delete m_network;
+}
+
+QNetworkRequest SyncClient::request(const QString& path, const QString& backendURL) const {
+    const QUrl base(backendURL, QUrl::StrictMode);
+    if (backendURL.isEmpty() || !base.isValid())
+        throw SyncError::invalidURL();
+    // A path starting with "/" replaces the whole path of the backend URL (RFC 3986).
+    const QUrl reference(path, QUrl::StrictMode);
+    const QUrl url = base.resolved(reference);
+    if (!reference.isValid() || !url.isValid())
+        throw SyncError::invalidURL();
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setTransferTimeout(static_cast<int>(m_transferTimeout.count()));
+    return request;
+}
+
+QCoro::Task<QByteArray> SyncClient::post(QString path, QString backendURL, QJsonObject body) {
+    const QNetworkRequest built = request(path, backendURL);
+    co_return co_await send(built, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<QByteArray> SyncClient::get(QString path, QString backendURL) {
+    const QNetworkRequest built = request(path, backendURL);
+    co_return co_await send(built, "GET", {});
+}
+
+QCoro::Task<QByteArray> SyncClient::send(QNetworkRequest request, QByteArray method, QByteArray body) {
+    std::unique_ptr<QNetworkReply> reply(method == "POST" ? m_network->post(request, body) : m_network->get(request));
+    co_await reply.get();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QByteArray data = reply->readAll();
+    if (!status.isValid()) {
+        // No HTTP answer at all: the network layer's own words.
+        if (reply->error() != QNetworkReply::NoError)
+            throw SyncError::transport(reply->errorString());
+        throw SyncError::invalidResponse();
+    }
+    validate(status.toInt(), data);
+    co_return data;
+}
+
+void SyncClient::validate(std::optional<int> statusCode, const QByteArray& data) {
+    if (!statusCode)
+        throw SyncError::invalidResponse();
+    if (*statusCode >= 200 && *statusCode <= 299)
+        return;
+    throw SyncError::server(serverErrorMessage(data).value_or(QStringLiteral("HTTP %1").arg(*statusCode)));
+}
+
+std::optional<QString> SyncClient::serverErrorMessage(const QByteArray& data) {
+    if (auto value = wire::parseValue(data); value && value->isObject()) {
+        const QJsonObject object = value->toObject();
+        if (object.value(QStringLiteral("error")).isString())
+            return object.value(QStringLiteral("error")).toString();
+        if (object.value(QStringLiteral("message")).isString())
+            return object.value(QStringLiteral("message")).toString();
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = QString(decoder.decode(data)).trimmed();
+    if (decoder.hasError() || text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+QJsonValue SyncClient::decode(const QByteArray& data) {
+    QString error;
+    if (auto value = wire::parseValue(data, &error))
+        return *value;
+    throw DecodingError(QStringLiteral("The backend's answer is not valid JSON: ") + error);
+}
+
+QString SyncClient::friendsPath(const UserProfile& profile) {
+    return QStringLiteral("/friends/") + json::uuidText(profile.id);
+}
+
+QString SyncClient::leaderboardPath(const UserProfile& profile, Timeframe timeframe) {
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(rawValue(timeframe)));
+    return QStringLiteral("/leaderboard/") + json::uuidText(profile.id) + QStringLiteral("?timeframe=") + encoded;
+}
+
+QCoro::Task<UserProfile> SyncClient::upsertUser(UserProfile profile, QString backendURL) {
+    const QByteArray data = co_await post(QStringLiteral("/users"), backendURL, wire::upsertUserRequest(profile));
+    co_return wire::userProfile(decode(data));
+}
+
+QCoro::Task<std::vector<SyncedFriend>> SyncClient::sendFriendRequest(UserProfile profile, QString handleOrInviteCode,
+                                                                     QString backendURL) {
+    const QByteArray data = co_await post(QStringLiteral("/friends/request"), backendURL,
+                                          wire::friendRequest(profile, handleOrInviteCode));
+    co_return wire::syncedFriends(decode(data));
+}
+
+QCoro::Task<std::vector<SyncedFriend>> SyncClient::respondToRequest(UserProfile profile, QUuid friendId,
+                                                                    FriendRequestStatus status, QString backendURL) {
+    const QByteArray data = co_await post(QStringLiteral("/friends/respond"), backendURL,
+                                          wire::respondRequest(profile, friendId, status));
+    co_return wire::syncedFriends(decode(data));
+}
+
+QCoro::Task<std::vector<SyncedFriend>> SyncClient::fetchFriends(UserProfile profile, QString backendURL) {
+    const QByteArray data = co_await get(friendsPath(profile), backendURL);
+    co_return wire::syncedFriends(decode(data));
+}
+
+QCoro::Task<> SyncClient::uploadAggregates(UserProfile profile, std::vector<TokenAggregate> aggregates,
+                                           QString backendURL) {
+    const QByteArray data =
+        co_await post(QStringLiteral("/usage"), backendURL, wire::uploadRequest(profile, aggregates));
+    (void)decode(data); // any JSON will do, but it must be JSON
+}
+
+QCoro::Task<std::vector<LeaderboardRow>> SyncClient::fetchLeaderboard(UserProfile profile, Timeframe timeframe,
+                                                                      QString backendURL) {
+    const QByteArray data = co_await get(leaderboardPath(profile, timeframe), backendURL);
+    co_return wire::leaderboardRows(decode(data));
+}
+
+} // namespace burnboard

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "SyncError.h"
+#include "WireRecords.h"
+
+#include <QCoro/QCoroTask>
+#include <QNetworkRequest>
+
+#include <chrono>
+
+class QNetworkAccessManager;
+
+namespace burnboard {
+
+// The app's only client of its leaderboard backend. Holds nothing between requests: the
+// backend URL comes with every call, so a changed setting applies to the next request.
+class SyncClient {
+public:
+    // `network` must outlive the client and live on the calling thread; null makes one.
+    explicit SyncClient(QNetworkAccessManager* network = nullptr,
+                        std::chrono::milliseconds transferTimeout = std::chrono::seconds(60));
+    ~SyncClient();
+    SyncClient(const SyncClient&) = delete;
+    SyncClient& operator=(const SyncClient&) = delete;
+
+    QCoro::Task<UserProfile> upsertUser(UserProfile profile, QString backendURL);
+    QCoro::Task<std::vector<SyncedFriend>> sendFriendRequest(UserProfile profile, QString handleOrInviteCode,
+                                                             QString backendURL);
+    QCoro::Task<std::vector<SyncedFriend>> respondToRequest(UserProfile profile, QUuid friendId,
+                                                            FriendRequestStatus status, QString backendURL);
+    QCoro::Task<std::vector<SyncedFriend>> fetchFriends(UserProfile profile, QString backendURL);
+    QCoro::Task<> uploadAggregates(UserProfile profile, std::vector<TokenAggregate> aggregates, QString backendURL);
+    QCoro::Task<std::vector<LeaderboardRow>> fetchLeaderboard(UserProfile profile, Timeframe timeframe,
+                                                              QString backendURL);
+
+    // Transport, public for tests. `request` throws SyncError::invalidURL.
+    QNetworkRequest request(const QString& path, const QString& backendURL) const;
+    // Validated response bodies; throw SyncError or DecodingError.
+    QCoro::Task<QByteArray> post(QString path, QString backendURL, QJsonObject body);
+    QCoro::Task<QByteArray> get(QString path, QString backendURL);
+    static void validate(std::optional<int> statusCode, const QByteArray& data);
+    static std::optional<QString> serverErrorMessage(const QByteArray& data);
+    // The body as JSON; an empty or malformed body is a DecodingError.
+    static QJsonValue decode(const QByteArray& data);
+
+    static QString friendsPath(const UserProfile& profile);
+    static QString leaderboardPath(const UserProfile& profile, Timeframe timeframe);
+
+private:
+    QCoro::Task<QByteArray> send(QNetworkRequest request, QByteArray method, QByteArray body);
+
+    QNetworkAccessManager* m_network;
+    bool m_ownsNetwork;
+    std::chrono::milliseconds m_transferTimeout;
+};
+
+} // namespace burnboard

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/Friend.h"
+#include "model/LeaderboardRow.h"
+#include "model/TokenAggregate.h"
+#include "model/UserProfile.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <vector>
+
+// The records that travel to and from the leaderboard backend, and their JSON forms.
+namespace burnboard {
+
+// A friend or request as the backend reports it, seen from the user of the request.
+struct SyncedFriend {
+    QUuid id;
+    QString handle;
+    std::optional<QString> inviteCode;
+    std::optional<QString> avatarDataURL;
+    FriendRequestStatus status = FriendRequestStatus::pending;
+    FriendRequestDirection direction = FriendRequestDirection::outbound;
+
+    bool operator==(const SyncedFriend&) const = default;
+};
+
+namespace wire {
+
+// Dates on the wire: written as UTC whole seconds with Z; read with or without a fraction
+// of a second and with Z or a "+hh:mm" offset. Anything else: "Invalid ISO-8601 date: " + text.
+QDateTime readDate(const QJsonValue& value);
+std::optional<QDateTime> dateFromText(QStringView text);
+
+// Any JSON value at the top level (not only objects and arrays); nullopt when the bytes are not JSON.
+std::optional<QJsonValue> parseValue(const QByteArray& bytes, QString* error = nullptr);
+
+QJsonObject upsertUserRequest(const UserProfile& profile);
+QJsonObject friendRequest(const UserProfile& profile, const QString& handleOrInviteCode);
+QJsonObject respondRequest(const UserProfile& profile, const QUuid& friendId, FriendRequestStatus status);
+QJsonObject uploadRequest(const UserProfile& profile, const std::vector<TokenAggregate>& aggregates);
+QJsonObject aggregateDTO(const TokenAggregate& aggregate);
+
+// Readers throw DecodingError; one bad element fails the whole array.
+UserProfile userProfile(const QJsonValue& value);
+std::vector<SyncedFriend> syncedFriends(const QJsonValue& value);
+std::vector<LeaderboardRow> leaderboardRows(const QJsonValue& value);
+
+QJsonObject toJson(const SyncedFriend& person);
+
+} // namespace wire
+} // namespace burnboard
