@@ -1,0 +1,93 @@
+#include "HttpRoutes.h"
+
+#include <QJsonDocument>
+
+#include <cstdio>
+
+namespace burnboard::server {
+
+namespace {
+
+void sendJson(httplib::Response& res, int status, const QJsonDocument& document) {
+    res.status = status;
+    res.set_content(document.toJson(QJsonDocument::Compact).toStdString(), "application/json");
+}
+
+void sendError(httplib::Response& res, int status, const QString& message) {
+    sendJson(res, status, QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}));
+}
+
+QJsonValue parseBody(const httplib::Request& req) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw ClientError(400, QStringLiteral("The request body is not valid JSON."));
+    return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+}
+
+// Runs one handler; client mistakes become their 4xx answer, anything else a 500 with no details.
+template <typename Handler>
+httplib::Server::Handler guarded(Handler handler) {
+    return [handler](const httplib::Request& req, httplib::Response& res) {
+        try {
+            handler(req, res);
+        } catch (const ClientError& error) {
+            sendError(res, error.status(), error.message());
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "burnboard-server: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(),
+                         error.what());
+            sendError(res, 500, QStringLiteral("The server could not complete the request."));
+        }
+    };
+}
+
+} // namespace
+
+void installRoutes(httplib::Server& http, LeaderboardService& service) {
+    http.set_payload_max_length(maxBodyBytes);
+
+    http.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"status":"ok"})", "application/json");
+    });
+    http.Post("/users", guarded([&](const httplib::Request& req, httplib::Response& res) {
+                  sendJson(res, 200, QJsonDocument(service.upsertUser(parseBody(req))));
+              }));
+    http.Post("/friends/request", guarded([&](const httplib::Request& req, httplib::Response& res) {
+                  sendJson(res, 200, QJsonDocument(service.sendFriendRequest(parseBody(req))));
+              }));
+    http.Post("/friends/respond", guarded([&](const httplib::Request& req, httplib::Response& res) {
+                  sendJson(res, 200, QJsonDocument(service.respondToRequest(parseBody(req))));
+              }));
+    http.Get(R"(/friends/([^/]+))", guarded([&](const httplib::Request& req, httplib::Response& res) {
+                 sendJson(res, 200, QJsonDocument(service.friends(QString::fromStdString(req.matches[1]))));
+             }));
+    http.Post("/usage", guarded([&](const httplib::Request& req, httplib::Response& res) {
+                  sendJson(res, 200, QJsonDocument(service.uploadAggregates(parseBody(req))));
+              }));
+    http.Get(R"(/leaderboard/([^/]+))", guarded([&](const httplib::Request& req, httplib::Response& res) {
+                 sendJson(res, 200,
+                          QJsonDocument(service.leaderboard(QString::fromStdString(req.matches[1]),
+                                                            QString::fromStdString(req.get_param_value("timeframe")))));
+             }));
+
+    // Whatever matched no route, or a body over the limit: a JSON sentence instead of an empty page.
+    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty())
+            return;
+        switch (res.status) {
+        case 404:
+            sendError(res, 404, QStringLiteral("There is nothing at this address."));
+            break;
+        case 413:
+            sendError(res, 413, QStringLiteral("The request body is larger than 256 KiB."));
+            break;
+        case 400:
+            sendError(res, 400, QStringLiteral("The request could not be read."));
+            break;
+        default:
+            sendError(res, res.status, QStringLiteral("The request failed (HTTP %1).").arg(res.status));
+        }
+    });
+}
+
+} // namespace burnboard::server

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace burnboard::server {
+
+// A mistake of the client: answered with this status and {"error": message}.
+class ClientError : public std::runtime_error {
+public:
+    ClientError(int status, const QString& message)
+        : std::runtime_error(message.toStdString()), m_status(status), m_message(message) {}
+    int status() const { return m_status; }
+    const QString& message() const { return m_message; }
+
+private:
+    int m_status;
+    QString m_message;
+};
+
+// What the leaderboard backend does, apart from HTTP. Users are known only by their id, so
+// ids are credentials: other users' ids never leave the server, only per-viewer aliases.
+class LeaderboardService {
+public:
+    explicit LeaderboardService(const std::string& databasePath, std::function<qint64()> clock = {});
+
+    QJsonObject upsertUser(const QJsonValue& body);
+    QJsonArray sendFriendRequest(const QJsonValue& body);
+    QJsonArray respondToRequest(const QJsonValue& body);
+    QJsonArray friends(const QString& userId);
+    QJsonObject uploadAggregates(const QJsonValue& body);
+    QJsonArray leaderboard(const QString& userId, const QString& timeframe);
+
+    // The id a viewer sees for another user: stable, and useless to anyone else.
+    QString alias(const QString& viewerId, const QString& otherId) const;
+
+private:
+    // A connection per concurrent request, kept for reuse.
+    struct Lease {
+        LeaderboardService* service;
+        std::unique_ptr<Database> db;
+        ~Lease();
+        Database* operator->() { return db.get(); }
+        Database& operator*() { return *db; }
+    };
+    Lease lease();
+
+    QJsonArray friendList(Database& db, const QString& userId);
+    void requireUser(Database& db, const QString& userId);
+    QString uniqueHandle(Database& db, const QString& wanted, const QString& userId);
+    QString uniqueInviteCode(Database& db, const QString& wanted, const QString& userId);
+
+    std::string m_path;
+    QByteArray m_secret;
+    std::function<qint64()> m_clock; // seconds since the epoch
+    std::mutex m_poolMutex;
+    std::vector<std::unique_ptr<Database>> m_pool;
+};
+
+} // namespace burnboard::server

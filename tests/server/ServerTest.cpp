@@ -1,0 +1,262 @@
+#include "model/JsonFields.h"
+#include "sync/SyncClient.h"
+#include "support/Await.h"
+#include "support/ServerProcess.h"
+
+#include <httplib.h>
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace burnboard;
+using burnboard::test::await;
+using burnboard::test::ServerProcess;
+
+namespace {
+
+UserProfile person(const QString& handle, const QString& code) {
+    return {QUuid::createUuid(), handle, code, std::nullopt, QDateTime::currentDateTimeUtc()};
+}
+
+std::vector<TokenAggregate> usage(qint64 cursor, qint64 claude, qint64 codex, const QDateTime& start) {
+    std::vector<TokenAggregate> list;
+    for (Timeframe timeframe : allTimeframes) {
+        list.push_back({CodingApp::cursor, timeframe, start, cursor});
+        list.push_back({CodingApp::claudeCode, timeframe, start, claude});
+        list.push_back({CodingApp::codex, timeframe, start, codex});
+    }
+    return list;
+}
+
+class Server : public testing::Test {
+protected:
+    template <typename Task>
+    QString errorOf(Task&& task) {
+        try {
+            await(std::forward<Task>(task));
+        } catch (const Error& error) {
+            return error.description();
+        }
+        return "(no error)";
+    }
+
+    ServerProcess server;
+    QNetworkAccessManager network;
+    SyncClient client{&network};
+    QString url() const { return server.url(); }
+};
+
+} // namespace
+
+TEST_F(Server, FriendsAndLeaderboardsOfThreeUsers) {
+    const UserProfile ana = await(client.upsertUser(person("ana", "AAAAAAAA"), url()));
+    const UserProfile bo = await(client.upsertUser(person("bo", "BBBBBBBB"), url()));
+    const UserProfile cy = await(client.upsertUser(person("cy", "CCCCCCCC"), url()));
+    EXPECT_EQ(ana.handle, "ana");
+
+    // By handle, ignoring letter case.
+    auto anaFriends = await(client.sendFriendRequest(ana, "BO", url()));
+    ASSERT_EQ(anaFriends.size(), 1u);
+    EXPECT_EQ(anaFriends[0].handle, "bo");
+    EXPECT_EQ(anaFriends[0].status, FriendRequestStatus::pending);
+    EXPECT_EQ(anaFriends[0].direction, FriendRequestDirection::outbound);
+    EXPECT_NE(anaFriends[0].id, bo.id) << "another user's real id never leaves the server";
+
+    auto boFriends = await(client.fetchFriends(bo, url()));
+    ASSERT_EQ(boFriends.size(), 1u);
+    EXPECT_EQ(boFriends[0].direction, FriendRequestDirection::inbound);
+    EXPECT_NE(boFriends[0].id, ana.id);
+
+    // Only the receiver answers: ana cannot accept her own request.
+    EXPECT_EQ(errorOf(client.respondToRequest(ana, anaFriends[0].id, FriendRequestStatus::accepted, url())),
+              "There is no pending request from that user.");
+    boFriends = await(client.respondToRequest(bo, boFriends[0].id, FriendRequestStatus::accepted, url()));
+    EXPECT_EQ(boFriends[0].status, FriendRequestStatus::accepted);
+
+    // By invite code; then declined.
+    await(client.sendFriendRequest(cy, "aaaaaaaa", url()));
+    anaFriends = await(client.fetchFriends(ana, url()));
+    ASSERT_EQ(anaFriends.size(), 2u);
+    const SyncedFriend fromCy = anaFriends[1];
+    EXPECT_EQ(fromCy.handle, "cy");
+    EXPECT_EQ(fromCy.direction, FriendRequestDirection::inbound);
+    anaFriends = await(client.respondToRequest(ana, fromCy.id, FriendRequestStatus::declined, url()));
+    EXPECT_EQ(anaFriends[1].status, FriendRequestStatus::declined);
+    EXPECT_EQ(anaFriends[0].id, await(client.fetchFriends(ana, url()))[0].id) << "aliases are stable";
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    await(client.uploadAggregates(ana, usage(10, 20, 30, now.addSecs(-3600)), url()));
+    await(client.uploadAggregates(bo, usage(100, 0, 0, now.addSecs(-3600)), url()));
+    await(client.uploadAggregates(cy, usage(1000, 0, 0, now.addSecs(-3600)), url()));
+
+    const auto rows = await(client.fetchLeaderboard(ana, Timeframe::today, url()));
+    ASSERT_EQ(rows.size(), 2u) << "accepted friends only";
+    EXPECT_EQ(rows[0].handle, "bo");
+    EXPECT_EQ(rows[0].totalTokens, 100);
+    EXPECT_EQ(rows[0].rank, 1);
+    EXPECT_EQ(rows[0].id, anaFriends[0].id) << "friend rows and leaderboard rows share the alias";
+    EXPECT_FALSE(rows[0].isCurrentUser);
+    EXPECT_EQ(rows[1].id, ana.id);
+    EXPECT_TRUE(rows[1].isCurrentUser);
+    EXPECT_EQ(rows[1].totalTokens, 60);
+    EXPECT_EQ(rows[1].breakdown, (AppTokenMap{{CodingApp::cursor, 10}, {CodingApp::claudeCode, 20}, {CodingApp::codex, 30}}));
+    EXPECT_EQ(rows[1].rank, 2);
+    EXPECT_EQ(await(client.fetchLeaderboard(cy, Timeframe::month, url())).size(), 1u);
+}
+
+TEST_F(Server, StaleAggregatesCountAsZero) {
+    const UserProfile ana = await(client.upsertUser(person("ana", "AAAAAAAA"), url()));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::vector<TokenAggregate> list{{CodingApp::codex, Timeframe::today, now.addSecs(-26 * 3600), 5},
+                                     {CodingApp::codex, Timeframe::week, now.addDays(-7), 7},
+                                     {CodingApp::codex, Timeframe::month, now.addDays(-33), 9}};
+    await(client.uploadAggregates(ana, list, url()));
+    EXPECT_EQ(await(client.fetchLeaderboard(ana, Timeframe::today, url()))[0].totalTokens, 0);
+    EXPECT_EQ(await(client.fetchLeaderboard(ana, Timeframe::week, url()))[0].totalTokens, 7);
+    EXPECT_EQ(await(client.fetchLeaderboard(ana, Timeframe::month, url()))[0].totalTokens, 0);
+    // The latest upload wins.
+    await(client.uploadAggregates(ana, {{CodingApp::codex, Timeframe::today, now.addSecs(-60), 11}}, url()));
+    EXPECT_EQ(await(client.fetchLeaderboard(ana, Timeframe::today, url()))[0].totalTokens, 11);
+}
+
+TEST_F(Server, HandlesAndCodesStayUnique) {
+    const UserProfile ana = await(client.upsertUser(person("ana", "AAAAAAAA"), url()));
+    const UserProfile other = await(client.upsertUser(person("Ana", "AAAAAAAA"), url()));
+    EXPECT_EQ(other.handle, "Ana2");
+    EXPECT_NE(other.inviteCode, "AAAAAAAA");
+    EXPECT_EQ(other.inviteCode.size(), 8);
+    // Updating oneself keeps one's own handle and code, and a new picture.
+    UserProfile again = ana;
+    again.avatarDataURL = "data:image/jpeg;base64,AAAA";
+    const UserProfile updated = await(client.upsertUser(again, url()));
+    EXPECT_EQ(updated.handle, "ana");
+    EXPECT_EQ(updated.inviteCode, "AAAAAAAA");
+    EXPECT_EQ(updated.avatarDataURL, again.avatarDataURL);
+    EXPECT_EQ(updated.createdAt, await(client.upsertUser(ana, url())).createdAt);
+}
+
+TEST_F(Server, FriendRequestRules) {
+    const UserProfile ana = await(client.upsertUser(person("ana", "AAAAAAAA"), url()));
+    const UserProfile bo = await(client.upsertUser(person("bo", "BBBBBBBB"), url()));
+    EXPECT_EQ(errorOf(client.sendFriendRequest(ana, "ana", url())), "You cannot add yourself.");
+    EXPECT_EQ(errorOf(client.sendFriendRequest(ana, "nobody", url())), "No user has that handle or invite code.");
+    EXPECT_EQ(errorOf(client.sendFriendRequest(ana, "  ", url())), "Type a handle or an invite code.");
+    EXPECT_EQ(errorOf(client.fetchFriends(person("ghost", "GGGGGGGG"), url())), "Unknown user.");
+
+    await(client.sendFriendRequest(ana, "bo", url()));
+    const auto repeated = await(client.sendFriendRequest(ana, "BBBBBBBB", url()));
+    ASSERT_EQ(repeated.size(), 1u) << "repeating a request changes nothing";
+    EXPECT_EQ(repeated[0].status, FriendRequestStatus::pending);
+    // Asking back accepts both ways.
+    const auto boFriends = await(client.sendFriendRequest(bo, "ana", url()));
+    ASSERT_EQ(boFriends.size(), 1u);
+    EXPECT_EQ(boFriends[0].status, FriendRequestStatus::accepted);
+    EXPECT_EQ(boFriends[0].direction, FriendRequestDirection::inbound);
+}
+
+TEST_F(Server, BadRequestsGetAJsonSentenceNeverA5xx) {
+    httplib::Client raw("127.0.0.1", server.port());
+    const std::string id = "\"0A7E3F00-1111-4222-8333-444455556666\"";
+    const struct {
+        const char* method;
+        std::string path;
+        std::string body;
+    } cases[] = {
+        {"POST", "/users", "{not json"},
+        {"POST", "/users", "[]"},
+        {"POST", "/users", "{}"},
+        {"POST", "/users", R"({"userId":"x","handle":"ana","inviteCode":"AAAAAAAA"})"},
+        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":7,"inviteCode":"AAAAAAAA"})"},
+        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"a b","inviteCode":"AAAAAAAA"})"},
+        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAA0000"})"},
+        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"javascript:x"})"},
+        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":")" + std::string(65, 'a') + R"(","inviteCode":"AAAAAAAA"})"},
+        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"data:image/png;base64,)" + std::string(250'000, 'A') + "\"}"},
+        {"POST", "/friends/request", "{\"fromUserId\":" + id + "}"},
+        {"POST", "/friends/request", "{\"fromUserId\":" + id + R"(,"handleOrInviteCode":"bo"})"},
+        {"POST", "/friends/respond", "{\"userId\":" + id + ",\"friendId\":" + id + R"(,"status":"pending"})"},
+        {"POST", "/friends/respond", "{\"userId\":" + id + ",\"friendId\":" + id + R"(,"status":"ACCEPTED"})"},
+        {"POST", "/usage", "{\"userId\":" + id + R"(,"handle":"ana","aggregates":{}})"},
+        {"POST", "/usage", "{\"userId\":" + id + R"(,"handle":"ana","aggregates":[{"app":"cursor","timeframe":"Today","periodStart":"2025-01-01T00:00:00Z","tokens":1}]})"},
+        {"POST", "/usage", "{\"userId\":" + id + R"(,"handle":"ana","aggregates":[{"app":"Cursor","timeframe":"Today","periodStart":"2025-01-01","tokens":1}]})"},
+        {"POST", "/usage", "{\"userId\":" + id + R"(,"handle":"ana","aggregates":[{"app":"Cursor","timeframe":"Today","periodStart":"2025-01-01T00:00:00Z","tokens":1.5}]})"},
+        {"POST", "/usage", "{\"userId\":" + id + R"(,"handle":"ana","aggregates":[]})"},
+        {"GET", "/friends/not-a-uuid", ""},
+        {"GET", "/friends/0A7E3F00-1111-4222-8333-444455556666", ""},
+        {"GET", "/leaderboard/0A7E3F00-1111-4222-8333-444455556666?timeframe=Year", ""},
+        {"GET", "/leaderboard/0A7E3F00-1111-4222-8333-444455556666", ""},
+        {"GET", "/nowhere", ""},
+        {"GET", "/users", ""},
+        {"DELETE", "/users", ""},
+        {"PUT", "/usage", "{}"},
+        {"POST", "/usage", std::string(300 * 1024, ' ')},
+    };
+    for (const auto& c : cases) {
+        httplib::Result res = std::string(c.method) == "GET"      ? raw.Get(c.path.c_str())
+                              : std::string(c.method) == "DELETE" ? raw.Delete(c.path.c_str())
+                              : std::string(c.method) == "PUT"    ? raw.Put(c.path.c_str(), c.body, "application/json")
+                                                                  : raw.Post(c.path.c_str(), c.body, "application/json");
+        ASSERT_TRUE(res) << c.method << " " << c.path;
+        EXPECT_GE(res->status, 400) << c.method << " " << c.path << " " << c.body.substr(0, 80);
+        EXPECT_LT(res->status, 500) << c.method << " " << c.path << " " << c.body.substr(0, 80);
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(res->body));
+        EXPECT_FALSE(document.object().value("error").toString().isEmpty()) << c.path << ": " << res->body;
+    }
+    ASSERT_TRUE(raw.Get("/healthz"));
+}
+
+// Every upload the server acknowledged is still there after it is killed.
+TEST(ServerCrash, AcknowledgedUploadsSurviveKill) {
+    ServerProcess server;
+    const std::string id = "0A7E3F00-1111-4222-8333-444455556666";
+    {
+        httplib::Client raw("127.0.0.1", server.port());
+        auto res = raw.Post("/users", R"({"userId":")" + id + R"(","handle":"ana","inviteCode":"AAAAAAAA"})",
+                            "application/json");
+        ASSERT_TRUE(res && res->status == 200);
+    }
+    constexpr int kills = 50;
+    std::int64_t acknowledged = 0;
+    for (int round = 0; round < kills; ++round) {
+        std::atomic<bool> stop{false};
+        std::atomic<std::int64_t> lastAck{acknowledged};
+        std::thread uploader([&, port = server.port()] {
+            httplib::Client raw("127.0.0.1", port);
+            raw.set_connection_timeout(1);
+            for (std::int64_t n = lastAck + 1; !stop; ++n) {
+                const std::string body = R"({"userId":")" + id + R"(","handle":"ana","aggregates":[{"app":"Codex",)"
+                                         R"("timeframe":"Month","periodStart":")" +
+                                         json::dateText(QDateTime::currentDateTimeUtc()).toStdString() +
+                                         R"(","tokens":)" + std::to_string(n) + "}]}";
+                auto res = raw.Post("/usage", body, "application/json");
+                if (!res || res->status != 200)
+                    break;
+                lastAck = n;
+            }
+        });
+        QThread::msleep(QRandomGenerator::global()->bounded(20, 120));
+        server.kill();
+        stop = true;
+        uploader.join();
+        acknowledged = lastAck;
+        server.start();
+        httplib::Client raw("127.0.0.1", server.port());
+        auto res = raw.Get(("/leaderboard/" + id + "?timeframe=Month").c_str());
+        ASSERT_TRUE(res && res->status == 200);
+        const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).array();
+        const qint64 stored = rows.at(0).toObject().value("totalTokens").toInteger();
+        // The one in flight at the kill may or may not have been written.
+        ASSERT_GE(stored, acknowledged) << "round " << round;
+        ASSERT_LE(stored, acknowledged + 1) << "round " << round;
+        acknowledged = stored;
+    }
+    std::cout << "kills=" << kills << " last acknowledged upload=" << acknowledged << std::endl;
+    EXPECT_GT(acknowledged, kills);
+}

@@ -1,0 +1,56 @@
+#include "ServerProcess.h"
+
+#include <httplib.h>
+
+#include <QThread>
+#include <QTcpServer>
+
+#include <stdexcept>
+
+namespace burnboard::test {
+
+int freeLoopbackPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("no free port");
+    return probe.serverPort();
+}
+
+ServerProcess::ServerProcess(QString databasePath)
+    : m_database(databasePath.isEmpty() ? m_dir.filePath("leaderboard.sqlite3") : std::move(databasePath)) {
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    start();
+}
+
+ServerProcess::~ServerProcess() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            kill();
+    }
+}
+
+void ServerProcess::start() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_port = freeLoopbackPort();
+        m_process.start(QStringLiteral(BURNBOARD_SERVER),
+                        {"--listen", QStringLiteral("127.0.0.1:%1").arg(m_port), "--db", m_database});
+        if (!m_process.waitForStarted())
+            continue;
+        httplib::Client client("127.0.0.1", m_port);
+        for (int i = 0; i < 500 && m_process.state() == QProcess::Running; ++i) {
+            if (auto res = client.Get("/healthz"); res && res->status == 200)
+                return;
+            QThread::msleep(10);
+        }
+        kill();
+    }
+    throw std::runtime_error("burnboard-server did not start");
+}
+
+void ServerProcess::kill() {
+    m_process.kill();
+    m_process.waitForFinished();
+}
+
+} // namespace burnboard::test

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace burnboard::test {
+
+// The real burnboard-server on a free loopback port with its own database.
+class ServerProcess {
+public:
+    explicit ServerProcess(QString databasePath = {});
+    ~ServerProcess();
+
+    void start();
+    void kill(); // SIGKILL, as a crash would
+    int port() const { return m_port; }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    const QString& databasePath() const { return m_database; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_database;
+    int m_port = 0;
+    QProcess m_process;
+};
+
+int freeLoopbackPort();
+
+} // namespace burnboard::test
