@@ -3,7 +3,7 @@ SHELL := /bin/bash
 FUZZ_SECONDS ?= 600
 BENCH_SIZE_MB ?= 1024
 
-.PHONY: deps build run test bench fuzz clean
+.PHONY: deps build run run-server test bench bench-server fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -15,6 +15,9 @@ build: deps
 run: build
 	./build/release/src/burnboard
 
+run-server: build
+	./build/release/server/burnboard-server --listen 127.0.0.1:8787
+
 test: deps
 	@cmake --preset ci >/dev/null
 	@cmake --build --preset ci
@@ -22,6 +25,10 @@ test: deps
 
 bench: build
 	@bench/run-bench.sh build/release $(BENCH_SIZE_MB)
+	@bench/run-server-bench.sh build/release
+
+bench-server: build
+	@bench/run-server-bench.sh build/release
 
 fuzz: deps
 	@cmake --preset fuzz >/dev/null

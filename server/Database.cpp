@@ -21,7 +21,10 @@ Database::Database(const std::string& path) {
     exec("PRAGMA foreign_keys=ON");
 }
 
-Database::~Database() { sqlite3_close(m_db); }
+Database::~Database() {
+    m_cache.clear();
+    sqlite3_close(m_db);
+}
 
 void Database::exec(const char* sql) {
     char* error = nullptr;
@@ -33,6 +36,13 @@ void Database::exec(const char* sql) {
 }
 
 Statement Database::prepare(const char* sql) { return Statement(m_db, sql); }
+
+Statement& Database::cached(const char* sql) {
+    auto& slot = m_cache[sql];
+    if (!slot)
+        slot = std::make_unique<Statement>(m_db, sql);
+    return slot->reset();
+}
 
 Statement::Statement(sqlite3* db, const char* sql) : m_db(db) {
     if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
@@ -56,6 +66,12 @@ Statement& Statement::bind(int index, std::int64_t value) {
 Statement& Statement::bindNull(int index) {
     if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
         fail(m_db, "bind");
+    return *this;
+}
+
+Statement& Statement::reset() {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
     return *this;
 }
 

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,8 @@ public:
 
     void exec(const char* sql);
     Statement prepare(const char* sql);
+    // A statement compiled once per connection and reset for each use; `sql` must be a literal.
+    Statement& cached(const char* sql);
     sqlite3* handle() const { return m_db; }
 
     // BEGIN IMMEDIATE … COMMIT, rolled back when the body throws.
@@ -51,6 +55,7 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+    std::map<const char*, std::unique_ptr<Statement>> m_cache;
 };
 
 class Statement {
@@ -66,6 +71,8 @@ public:
     Statement& bind(int index, const std::optional<std::string>& text) {
         return text ? bind(index, *text) : bindNull(index);
     }
+    // Ready for new bindings.
+    Statement& reset();
     // True while a row is available.
     bool step();
     void run() {

@@ -45,6 +45,10 @@ httplib::Server::Handler guarded(Handler handler) {
 
 void installRoutes(httplib::Server& http, LeaderboardService& service) {
     http.set_payload_max_length(maxBodyBytes);
+    // Small JSON answers: without this, Nagle's algorithm and delayed ACKs add ~40 ms to each.
+    http.set_tcp_nodelay(true);
+    // A worker stays with its keep-alive connection, so have more workers than likely clients.
+    http.new_task_queue = [] { return new httplib::ThreadPool(32); };
 
     http.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"status":"ok"})", "application/json");
@@ -65,9 +69,9 @@ void installRoutes(httplib::Server& http, LeaderboardService& service) {
                   sendJson(res, 200, QJsonDocument(service.uploadAggregates(parseBody(req))));
               }));
     http.Get(R"(/leaderboard/([^/]+))", guarded([&](const httplib::Request& req, httplib::Response& res) {
-                 sendJson(res, 200,
-                          QJsonDocument(service.leaderboard(QString::fromStdString(req.matches[1]),
-                                                            QString::fromStdString(req.get_param_value("timeframe")))));
+                 const QByteArray body = service.leaderboard(QString::fromStdString(req.matches[1]),
+                                                             QString::fromStdString(req.get_param_value("timeframe")));
+                 res.set_content(body.constData(), static_cast<size_t>(body.size()), "application/json");
              }));
 
     // Whatever matched no route, or a body over the limit: a JSON sentence instead of an empty page.

@@ -6,6 +6,7 @@
 #include "model/Timeframe.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
@@ -211,6 +212,7 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body) {
                 .bind(1, s(id)).bind(2, s(storedHandle)).bind(3, s(storedHandle.toLower())).bind(4, s(storedCode))
                 .bind(5, avatar ? std::optional(s(*avatar)) : std::nullopt).bind(6, createdAt).run();
         }
+        changed();
         QJsonObject profile{{QStringLiteral("id"), id},
                             {QStringLiteral("handle"), storedHandle},
                             {QStringLiteral("inviteCode"), storedCode},
@@ -269,6 +271,7 @@ QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body) {
             db->prepare("INSERT OR IGNORE INTO requests(from_id, to_id, status, created_at) VALUES(?, ?, 'pending', ?)")
                 .bind(1, s(from)).bind(2, s(to)).bind(3, m_clock()).run();
         }
+        changed();
         return friendList(*db, from);
     });
 }
@@ -297,6 +300,7 @@ QJsonArray LeaderboardService::respondToRequest(const QJsonValue& body) {
             throw ClientError(404, QStringLiteral("There is no pending request from that user."));
         db->prepare("UPDATE requests SET status = ? WHERE from_id = ? AND to_id = ?")
             .bind(1, s(status)).bind(2, s(*sender)).bind(3, s(user)).run();
+        changed();
         return friendList(*db, user);
     });
 }
@@ -348,17 +352,26 @@ QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body) {
                 .bind(1, s(user)).bind(2, s(row.app)).bind(3, s(row.timeframe)).bind(4, row.periodStart)
                 .bind(5, row.tokens).run();
         }
+        changed();
     });
     return QJsonObject{{QStringLiteral("stored"), static_cast<qint64>(rows.size())}};
 }
 
-QJsonArray LeaderboardService::leaderboard(const QString& userId, const QString& timeframeText) {
+QByteArray LeaderboardService::leaderboard(const QString& userId, const QString& timeframeText) {
     const QString id = requireId(userId, QStringLiteral("The user id"));
     const auto timeframe = timeframeFromRawValue(timeframeText);
     if (!timeframe)
         throw ClientError(400, QStringLiteral("\"timeframe\" must be Today, Week or Month."));
-    Lease db = lease();
-    requireUser(*db, id);
+
+    const qint64 now = m_clock();
+    const QString cacheKey = id + QLatin1Char('/') + timeframeText;
+    const std::uint64_t generation = m_generation.load();
+    {
+        std::lock_guard lock(m_cacheMutex);
+        auto hit = m_boards.find(cacheKey);
+        if (hit != m_boards.end() && hit->second.generation == generation && hit->second.expires > now)
+            return hit->second.body;
+    }
 
     struct Member {
         QString id, handle;
@@ -367,26 +380,33 @@ QJsonArray LeaderboardService::leaderboard(const QString& userId, const QString&
         QJsonObject breakdown;
     };
     std::vector<Member> members;
-    auto people = db->prepare(
-        "SELECT u.id, u.handle, u.avatar FROM users u WHERE u.id = ?1 UNION ALL "
-        "SELECT u.id, u.handle, u.avatar FROM requests r JOIN users u "
-        "ON u.id = CASE WHEN r.from_id = ?1 THEN r.to_id ELSE r.from_id END "
-        "WHERE (r.from_id = ?1 OR r.to_id = ?1) AND r.status = 'accepted'");
-    people.bind(1, s(id));
-    while (people.step())
-        members.push_back({q(people.text(0)), q(people.text(1)), people.optionalText(2)});
-
-    const qint64 oldest = m_clock() - maxAgeSeconds(*timeframe);
-    for (Member& member : members) {
-        Statement query = db->prepare(
-            "SELECT app, tokens FROM aggregates WHERE user_id = ? AND timeframe = ? AND period_start > ?");
-        query.bind(1, s(member.id)).bind(2, s(timeframeText)).bind(3, oldest);
+    {
+        Lease db = lease();
+        // The user and their accepted friends, each with the aggregates whose period is current.
+        Statement& query = db->cached(
+            "WITH members(id, handle, avatar) AS ("
+            "  SELECT id, handle, avatar FROM users WHERE id = ?1 UNION ALL"
+            "  SELECT u.id, u.handle, u.avatar FROM requests r JOIN users u"
+            "  ON u.id = CASE WHEN r.from_id = ?1 THEN r.to_id ELSE r.from_id END"
+            "  WHERE (r.from_id = ?1 OR r.to_id = ?1) AND r.status = 'accepted')"
+            " SELECT m.id, m.handle, m.avatar, a.app, a.tokens FROM members m LEFT JOIN aggregates a"
+            " ON a.user_id = m.id AND a.timeframe = ?2 AND a.period_start > ?3");
+        query.bind(1, s(id)).bind(2, s(timeframeText)).bind(3, now - maxAgeSeconds(*timeframe));
         while (query.step()) {
-            const qint64 tokens = query.integer(1);
-            member.breakdown.insert(q(query.text(0)), tokens);
-            member.total = tokens > INT64_MAX - member.total ? INT64_MAX : member.total + tokens;
+            const QString memberId = q(query.text(0));
+            if (members.empty() || members.back().id != memberId)
+                members.push_back({memberId, q(query.text(1)), query.optionalText(2)});
+            if (auto app = query.optionalText(3)) {
+                Member& member = members.back();
+                const qint64 tokens = query.integer(4);
+                member.breakdown.insert(q(*app), tokens);
+                member.total = tokens > INT64_MAX - member.total ? INT64_MAX : member.total + tokens;
+            }
         }
     }
+    if (members.empty() || members.front().id != id)
+        throw ClientError(404, QStringLiteral("Unknown user."));
+
     std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
         if (a.total != b.total)
             return a.total > b.total;
@@ -406,7 +426,14 @@ QJsonArray LeaderboardService::leaderboard(const QString& userId, const QString&
             row.insert(QStringLiteral("avatarDataURL"), q(*member.avatar));
         rows.append(row);
     }
-    return rows;
+    const QByteArray body = QJsonDocument(rows).toJson(QJsonDocument::Compact);
+    std::lock_guard lock(m_cacheMutex);
+    if (m_boards.size() > maxCachedBoards)
+        m_boards.clear();
+    m_boards[cacheKey] = CachedBoard{generation, now + boardCacheSeconds, body};
+    return body;
 }
+
+void LeaderboardService::changed() { ++m_generation; }
 
 } // namespace burnboard::server

@@ -6,7 +6,9 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -38,7 +40,8 @@ public:
     QJsonArray respondToRequest(const QJsonValue& body);
     QJsonArray friends(const QString& userId);
     QJsonObject uploadAggregates(const QJsonValue& body);
-    QJsonArray leaderboard(const QString& userId, const QString& timeframe);
+    // The answer's JSON text. Boards are kept for a few seconds, and dropped at any write.
+    QByteArray leaderboard(const QString& userId, const QString& timeframe);
 
     // The id a viewer sees for another user: stable, and useless to anyone else.
     QString alias(const QString& viewerId, const QString& otherId) const;
@@ -58,6 +61,19 @@ private:
     void requireUser(Database& db, const QString& userId);
     QString uniqueHandle(Database& db, const QString& wanted, const QString& userId);
     QString uniqueInviteCode(Database& db, const QString& wanted, const QString& userId);
+
+    void changed();
+
+    static constexpr qint64 boardCacheSeconds = 5;
+    static constexpr size_t maxCachedBoards = 100'000;
+    struct CachedBoard {
+        std::uint64_t generation;
+        qint64 expires;
+        QByteArray body;
+    };
+    std::atomic<std::uint64_t> m_generation{0};
+    std::mutex m_cacheMutex;
+    std::unordered_map<QString, CachedBoard> m_boards;
 
     std::string m_path;
     QByteArray m_secret;
