@@ -1,0 +1,114 @@
+#include "AppState.h"
+
+#include "model/DecimalText.h"
+#include "sources/CursorUsageAdapter.h"
+#include "sources/LocalLogAdapters.h"
+
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+namespace burnboard {
+
+qint64 sumOf(const AppTokenMap& breakdown) {
+    qint64 total = 0;
+    for (const auto& [app, tokens] : breakdown)
+        total = saturatingAdd(total, tokens);
+    return total;
+}
+
+AppState::AppState(Seams seams, QObject* parent)
+    : QObject(parent), m_store(seams.store ? std::move(seams.store) : std::make_unique<LocalStore>()),
+      m_network(std::make_unique<QNetworkAccessManager>()), m_adapterFactory(std::move(seams.adapters)),
+      m_clock(seams.clock ? std::move(seams.clock) : [] { return QDateTime::currentDateTimeUtc(); }),
+      m_calendar(seams.calendar ? std::move(seams.calendar) : [] { return Calendar::current(); }) {
+    if (!seams.syncClient)
+        m_ownedSyncClient = std::make_unique<SyncClient>(m_network.get());
+    m_syncClient = seams.syncClient ? seams.syncClient : m_ownedSyncClient.get();
+
+    m_data = m_store->load();
+    // A build pointed at a local development backend must not leak into users' documents.
+    if (m_data.backendURL == QStringLiteral("http://127.0.0.1:8787")) {
+        m_data.backendURL = AppData::defaultBackendURL();
+        m_store->save(m_data);
+    }
+    refreshAPIKeyConnections();
+    rebuildLeaderboard();
+}
+
+AppState::AppState(QObject* parent) : AppState(Seams{}, parent) {}
+
+AppState::~AppState() = default;
+
+AppTextMap AppState::apiAccountEmails() const {
+    return m_data.sourceSettings.apiAccountEmails.value_or(AppTextMap{});
+}
+
+std::vector<Friend> AppState::acceptedFriends() const {
+    std::vector<Friend> result;
+    for (const Friend& person : m_data.friends)
+        if (person.status == FriendRequestStatus::accepted)
+            result.push_back(person);
+    return result;
+}
+
+std::vector<Friend> AppState::pendingFriends() const {
+    std::vector<Friend> result;
+    for (const Friend& person : m_data.friends)
+        if (person.status == FriendRequestStatus::pending)
+            result.push_back(person);
+    return result;
+}
+
+qint64 AppState::currentTotal() const { return sumOf(currentBreakdown()); }
+
+void AppState::saveAndRefreshMenuTitle() {
+    m_store->save(m_data);
+    emit dataChanged();
+    if (onMenuBarContentChange)
+        onMenuBarContentChange(menuBarEntries());
+}
+
+void AppState::setSyncStatus(const QString& status) {
+    m_syncStatus = status;
+    emit syncStatusChanged();
+}
+
+void AppState::setRefreshing(bool refreshing) {
+    m_isRefreshing = refreshing;
+    emit isRefreshingChanged();
+}
+
+void AppState::setLeaderboardRows(std::vector<LeaderboardRow> rows) {
+    m_leaderboardRows = std::move(rows);
+    emit leaderboardRowsChanged();
+}
+
+namespace {
+QCoro::Task<> runJob(std::function<QCoro::Task<>()> job, std::function<void()> done) {
+    co_await job();
+    done();
+}
+} // namespace
+
+void AppState::followUp(std::function<QCoro::Task<>()> job) {
+    ++m_runningJobs;
+    QTimer::singleShot(0, this, [this, job = std::move(job)]() mutable {
+        // The task runs on by itself; `done` keeps the count of jobs still running.
+        runJob(std::move(job), [this] {
+            if (--m_runningJobs == 0)
+                emit jobsFinished();
+        });
+    });
+}
+
+std::vector<std::unique_ptr<UsageAdapter>> AppState::makeAdapters() const {
+    if (m_adapterFactory)
+        return m_adapterFactory(m_data.sourceSettings);
+    std::vector<std::unique_ptr<UsageAdapter>> adapters;
+    adapters.push_back(std::make_unique<CursorUsageAdapter>(m_data.sourceSettings, m_network.get()));
+    adapters.push_back(std::make_unique<ClaudeCodeUsageAdapter>(m_data.sourceSettings));
+    adapters.push_back(std::make_unique<CodexUsageAdapter>(m_data.sourceSettings));
+    return adapters;
+}
+
+} // namespace burnboard

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "model/AdapterAvailability.h"
+#include "model/AppData.h"
+#include "model/LeaderboardRow.h"
+#include "model/TokenAggregate.h"
+#include "sources/UsageAdapter.h"
+#include "storage/LocalStore.h"
+#include "sync/SyncClient.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace burnboard {
+
+// The one object every change passes through. Lives on the main thread; its asynchronous
+// operations wait for adapters and the backend off that thread and apply results on it.
+// Split by concern: AppState.cpp (construction, derived values), AppStateSettings.cpp,
+// AppStateRefresh.cpp, AppStateLeaderboard.cpp, AppStateProfile.cpp.
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    using AdapterFactory = std::function<std::vector<std::unique_ptr<UsageAdapter>>(const UsageSourceSettings&)>;
+    using Clock = std::function<QDateTime()>;
+
+    struct Seams {
+        std::unique_ptr<LocalStore> store;   // default: the XDG data folder
+        SyncClient* syncClient = nullptr;    // default: one owned by the state
+        AdapterFactory adapters;             // default: Cursor, Claude Code, Codex
+        Clock clock;                         // default: the system clock
+        std::function<Calendar()> calendar;  // default: the user's settings
+    };
+    explicit AppState(QObject* parent = nullptr);
+    explicit AppState(Seams seams, QObject* parent = nullptr);
+    ~AppState() override;
+
+    // Observable fields.
+    const AppData& data() const { return m_data; }
+    Timeframe selectedTimeframe() const { return m_selectedTimeframe; }
+    const std::map<CodingApp, AdapterAvailability>& adapterStatuses() const { return m_adapterStatuses; }
+    const std::vector<LeaderboardRow>& leaderboardRows() const { return m_leaderboardRows; }
+    const QString& syncStatus() const { return m_syncStatus; }
+    bool isRefreshing() const { return m_isRefreshing; }
+    const std::map<CodingApp, bool>& apiKeyConnections() const { return m_apiKeyConnections; }
+    const std::vector<LeaderboardRow>& todayMenuRows() const { return m_todayMenuRows; }
+
+    // Derived values.
+    const std::optional<UserProfile>& profile() const { return m_data.profile; }
+    bool demoMode() const { return m_data.demoMode; }
+    const QString& backendURL() const { return m_data.backendURL; }
+    const AppSet& enabledApps() const { return m_data.sourceSettings.enabledApps; }
+    const AppTextMap& customPaths() const { return m_data.sourceSettings.customPaths; }
+    AppTextMap apiAccountEmails() const;
+    std::vector<Friend> acceptedFriends() const;
+    std::vector<Friend> pendingFriends() const;
+    AppTokenMap currentBreakdown() const { return breakdown(m_selectedTimeframe); }
+    qint64 currentTotal() const;
+    std::optional<qint64> currentRank() const;
+
+    // Settings.
+    void setDemoMode(bool on);
+    void setBackendURL(const QString& url);
+    void setAppEnabled(CodingApp app, bool enabled);
+    void setCustomPath(const std::optional<QString>& path, CodingApp app);
+    void setTimeframe(Timeframe timeframe);
+    void saveAPIConnection(CodingApp app, const QString& apiKey, const std::optional<QString>& accountEmail);
+    void setAPIAccountEmail(const std::optional<QString>& email, CodingApp app);
+    void removeAPIConnection(CodingApp app);
+    void refreshAPIKeyConnections();
+    void setProfileAvatarDataURL(const std::optional<QString>& dataURL);
+    void resetLocalProfile();
+
+    // Refresh and aggregation.
+    QCoro::Task<> refreshAll();
+    QCoro::Task<> detectAdapters();
+    QCoro::Task<> refreshUsage();
+    std::vector<TokenUsageEvent> deduplicate(const std::vector<TokenUsageEvent>& events) const;
+    static QString eventKey(const TokenUsageEvent& event);
+    AppTokenMap breakdown(Timeframe timeframe) const;
+    std::vector<TokenAggregate> aggregatesForSync() const;
+    QCoro::Task<> syncAggregates();
+
+    // Leaderboard and menu bar.
+    void rebuildLeaderboard();
+    std::vector<LeaderboardRow> localRowsForToday(const UserProfile& profile) const;
+    std::vector<MenuBarEntry> currentMenuBarEntries() const { return menuBarEntries(); }
+    std::vector<MenuBarEntry> menuBarEntries() const;
+    std::function<void(const std::vector<MenuBarEntry>&)> onMenuBarContentChange;
+
+    // Profile, registration and friends.
+    void createProfile(const QString& handle);
+    QCoro::Task<> registerAndRefresh();
+    QCoro::Task<> sendFriendRequest(QString handleOrInviteCode);
+    QCoro::Task<> respondToRequest(Friend person, FriendRequestStatus status);
+    static QString normalizeHandle(const QString& handle);
+    static UserProfile mergeLocalProfile(const UserProfile& local, const UserProfile& backend);
+    void applySyncedFriends(const std::vector<SyncedFriend>& friends);
+
+    // Follow-up jobs still running (tests wait for none).
+    int runningJobs() const { return m_runningJobs; }
+
+signals:
+    void dataChanged();
+    void selectedTimeframeChanged();
+    void adapterStatusesChanged();
+    void leaderboardRowsChanged();
+    void syncStatusChanged();
+    void isRefreshingChanged();
+    void apiKeyConnectionsChanged();
+    void jobsFinished();
+
+private:
+    void saveAndRefreshMenuTitle();
+    void setSyncStatus(const QString& status);
+    void setRefreshing(bool refreshing);
+    void setLeaderboardRows(std::vector<LeaderboardRow> rows);
+    // Starts `job` after the current operation returns, without waiting for it.
+    void followUp(std::function<QCoro::Task<>()> job);
+    QDateTime now() const { return m_clock(); }
+    Calendar calendar() const { return m_calendar(); }
+    QDateTime start(Timeframe timeframe) const { return startDate(timeframe, now(), calendar()); }
+    std::vector<std::unique_ptr<UsageAdapter>> makeAdapters() const;
+
+    std::unique_ptr<LocalStore> m_store;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<SyncClient> m_ownedSyncClient;
+    SyncClient* m_syncClient;
+    AdapterFactory m_adapterFactory;
+    Clock m_clock;
+    std::function<Calendar()> m_calendar;
+
+    AppData m_data;
+    Timeframe m_selectedTimeframe = Timeframe::today;
+    std::map<CodingApp, AdapterAvailability> m_adapterStatuses;
+    std::vector<LeaderboardRow> m_leaderboardRows;
+    QString m_syncStatus = QStringLiteral("Local only");
+    bool m_isRefreshing = false;
+    std::map<CodingApp, bool> m_apiKeyConnections;
+    std::vector<LeaderboardRow> m_todayMenuRows;
+    int m_runningJobs = 0;
+};
+
+qint64 sumOf(const AppTokenMap& breakdown);
+
+} // namespace burnboard

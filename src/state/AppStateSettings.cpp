@@ -1,0 +1,113 @@
+// The settings operations of AppState.
+#include "AppState.h"
+
+#include "storage/KeychainStore.h"
+
+namespace burnboard {
+
+void AppState::setDemoMode(bool on) {
+    m_data.demoMode = on;
+    saveAndRefreshMenuTitle();
+    followUp([this] { return refreshUsage(); });
+}
+
+void AppState::setBackendURL(const QString& url) {
+    m_data.backendURL = url.trimmed();
+    saveAndRefreshMenuTitle();
+}
+
+void AppState::setAppEnabled(CodingApp app, bool enabled) {
+    if (enabled)
+        m_data.sourceSettings.enabledApps.insert(app);
+    else
+        m_data.sourceSettings.enabledApps.erase(app);
+    saveAndRefreshMenuTitle();
+    followUp([this] { return refreshUsage(); });
+}
+
+void AppState::setCustomPath(const std::optional<QString>& path, CodingApp app) {
+    if (path && !path->isEmpty())
+        m_data.sourceSettings.customPaths[app] = *path;
+    else
+        m_data.sourceSettings.customPaths.erase(app);
+    saveAndRefreshMenuTitle();
+    followUp([this]() -> QCoro::Task<> {
+        co_await detectAdapters();
+        co_await refreshUsage();
+    });
+}
+
+void AppState::setTimeframe(Timeframe timeframe) {
+    m_selectedTimeframe = timeframe;
+    emit selectedTimeframeChanged();
+    rebuildLeaderboard();
+    followUp([this] { return registerAndRefresh(); });
+}
+
+void AppState::saveAPIConnection(CodingApp app, const QString& apiKey, const std::optional<QString>& accountEmail) {
+    const QString key = apiKey.trimmed();
+    if (key.isEmpty())
+        return;
+    try {
+        ConnectionSecrets::saveAPIKey(key, app);
+    } catch (const KeychainError& error) {
+        setSyncStatus(error.description()); // never the key itself
+        return;
+    }
+    m_data.sourceSettings.enabledApps.insert(app);
+    m_data.demoMode = false;
+    setAPIAccountEmail(accountEmail, app);
+    refreshAPIKeyConnections();
+    setSyncStatus(shortName(app) + QStringLiteral(" connected"));
+    saveAndRefreshMenuTitle();
+    followUp([this]() -> QCoro::Task<> {
+        co_await detectAdapters();
+        co_await refreshUsage();
+    });
+}
+
+void AppState::setAPIAccountEmail(const std::optional<QString>& email, CodingApp app) {
+    AppTextMap emails = m_data.sourceSettings.apiAccountEmails.value_or(AppTextMap{});
+    const QString normalized = email.value_or(QString()).trimmed().toLower();
+    if (normalized.isEmpty())
+        emails.erase(app);
+    else
+        emails[app] = normalized;
+    m_data.sourceSettings.apiAccountEmails = emails;
+    saveAndRefreshMenuTitle();
+}
+
+void AppState::removeAPIConnection(CodingApp app) {
+    ConnectionSecrets::deleteAPIKey(app);
+    setAPIAccountEmail(std::nullopt, app);
+    refreshAPIKeyConnections();
+    followUp([this]() -> QCoro::Task<> {
+        co_await detectAdapters();
+        co_await refreshUsage();
+    });
+}
+
+void AppState::refreshAPIKeyConnections() {
+    std::map<CodingApp, bool> connections;
+    for (CodingApp app : allCodingApps)
+        connections[app] = ConnectionSecrets::hasAPIKey(app);
+    m_apiKeyConnections = std::move(connections);
+    emit apiKeyConnectionsChanged();
+}
+
+void AppState::setProfileAvatarDataURL(const std::optional<QString>& dataURL) {
+    if (!m_data.profile)
+        return;
+    m_data.profile->avatarDataURL = dataURL;
+    saveAndRefreshMenuTitle();
+    rebuildLeaderboard();
+    followUp([this] { return registerAndRefresh(); });
+}
+
+void AppState::resetLocalProfile() {
+    m_data = AppData::empty();
+    saveAndRefreshMenuTitle();
+    rebuildLeaderboard();
+}
+
+} // namespace burnboard

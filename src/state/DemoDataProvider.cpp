@@ -1,0 +1,108 @@
+#include "DemoDataProvider.h"
+
+#include "AvatarImageData.h"
+#include "model/DecimalText.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+
+namespace burnboard::DemoDataProvider {
+
+qint64 seed(const QString& handle) {
+    // Qt's string hash is seeded per process, like the platform hash this stands for.
+    const qint64 hash = static_cast<qint64>(qHash(handle));
+    return std::llabs(hash % 8000);
+}
+
+qint64 multiplier(Timeframe timeframe) {
+    switch (timeframe) {
+    case Timeframe::today:
+        return 1;
+    case Timeframe::week:
+        return 5;
+    case Timeframe::month:
+        return 18;
+    }
+    return 1;
+}
+
+std::vector<TokenUsageEvent> events(const UserProfile& profile, const QDateTime& since, Timeframe timeframe,
+                                    const QDateTime& now, const Calendar& calendar) {
+    const qint64 s = seed(profile.handle);
+    const QDateTime start = startDate(timeframe, now, calendar);
+    const std::vector<TokenUsageEvent> all{
+        TokenUsageEvent::make(CodingApp::cursor, start.addSecs(900), s + 18400, sourceDescription),
+        TokenUsageEvent::make(CodingApp::claudeCode, start.addSecs(1800), 3 * s + 42900, sourceDescription),
+        TokenUsageEvent::make(CodingApp::codex, start.addSecs(2700), s / 2 + 9700, sourceDescription),
+    };
+    std::vector<TokenUsageEvent> kept;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(kept),
+                 [&](const TokenUsageEvent& e) { return e.timestamp >= since; });
+    return kept;
+}
+
+QUuid stableID(const QString& handle) {
+    if (handle == QStringLiteral("Wynn Larch"))
+        return QUuid::fromString(u"00000000-0000-4000-8000-000000000001");
+    if (handle == QStringLiteral("tern"))
+        return QUuid::fromString(u"00000000-0000-4000-8000-000000000002");
+    if (handle == QStringLiteral("ibis"))
+        return QUuid::fromString(u"00000000-0000-4000-8000-000000000003");
+    return QUuid::createUuid();
+}
+
+std::optional<QString> wynnAvatarDataURL() {
+    QFile resource(QStringLiteral(":/burnboard/WynnLarch.jpg"));
+    if (!resource.exists())
+        return std::nullopt;
+    QImage picture;
+    if (!resource.open(QIODevice::ReadOnly) || !picture.loadFromData(resource.readAll()))
+        return std::nullopt;
+    return AvatarImageData::dataURL(picture, 160);
+}
+
+LeaderboardRow demoRow(const QString& handle, qint64 cursor, qint64 claude, qint64 codex, qint64 multiplier,
+                       std::optional<QString> avatarDataURL) {
+    LeaderboardRow row;
+    row.id = stableID(handle);
+    row.handle = handle;
+    row.avatarDataURL = std::move(avatarDataURL);
+    row.breakdown = {{CodingApp::cursor, cursor * multiplier},
+                     {CodingApp::claudeCode, claude * multiplier},
+                     {CodingApp::codex, codex * multiplier}};
+    row.totalTokens = (cursor + claude + codex) * multiplier;
+    return row;
+}
+
+void rank(std::vector<LeaderboardRow>& rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const LeaderboardRow& a, const LeaderboardRow& b) { return a.totalTokens > b.totalTokens; });
+    qint64 position = 0;
+    for (LeaderboardRow& row : rows)
+        row.rank = ++position;
+}
+
+std::vector<LeaderboardRow> leaderboard(const UserProfile& profile, Timeframe timeframe,
+                                        const AppTokenMap& currentBreakdown) {
+    const qint64 m = multiplier(timeframe);
+    LeaderboardRow user;
+    user.id = profile.id;
+    user.handle = profile.handle;
+    user.avatarDataURL = profile.avatarDataURL;
+    user.breakdown = currentBreakdown;
+    for (const auto& [app, tokens] : currentBreakdown)
+        user.totalTokens = saturatingAdd(user.totalTokens, tokens);
+    user.isCurrentUser = true;
+    std::vector<LeaderboardRow> rows{
+        user,
+        demoRow(QStringLiteral("Wynn Larch"), 18300, 83100, 7700, m, wynnAvatarDataURL()),
+        demoRow(QStringLiteral("tern"), 51200, 22400, 14500, m, std::nullopt),
+        demoRow(QStringLiteral("ibis"), 9900, 40200, 31800, m, std::nullopt),
+    };
+    rank(rows);
+    return rows;
+}
+
+} // namespace burnboard::DemoDataProvider
