@@ -7,6 +7,10 @@
 #include <QHash>
 
 #include <algorithm>
+#include <mutex>
+
+// Resources of a static library are linked in only when asked for by name.
+static void initStateResources() { Q_INIT_RESOURCE(state); }
 
 namespace burnboard::DemoDataProvider {
 
@@ -54,6 +58,8 @@ QUuid stableID(const QString& handle) {
 }
 
 std::optional<QString> wynnAvatarDataURL() {
+    static std::once_flag once;
+    std::call_once(once, initStateResources);
     QFile resource(QStringLiteral(":/burnboard/WynnLarch.jpg"));
     if (!resource.exists())
         return std::nullopt;

@@ -1,0 +1,351 @@
+#include "model/JsonFields.h"
+#include "sources/CursorUsageAdapter.h"
+#include "sources/LocalLogAdapters.h"
+#include "state/AppState.h"
+#include "state/DemoDataProvider.h"
+#include "storage/KeychainStore.h"
+#include "support/Await.h"
+#include "support/HttpTestServer.h"
+#include "support/ServerProcess.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+using namespace burnboard;
+using burnboard::test::await;
+using burnboard::test::HttpTestServer;
+using burnboard::test::ServerProcess;
+using burnboard::test::TempDir;
+
+namespace {
+
+const Calendar utcMonday{QTimeZone::utc(), Qt::Monday};
+
+// A temporary home with small logs, a state folder and captured log lines.
+struct Home {
+    TempDir dir;
+    QByteArray oldHome = qgetenv("HOME");
+    QStringList log;
+    Home() { qputenv("HOME", dir.path().toUtf8()); }
+    ~Home() { qputenv("HOME", oldHome); }
+
+    void writeLogs(const QDateTime& when) const {
+        const QByteArray stamp = json::dateText(when).toUtf8();
+        dir.write(".claude/projects/app/session.jsonl",
+                  "{\"timestamp\":\"" + stamp + "\",\"message\":{\"usage\":{\"input_tokens\":100,\"output_tokens\":50}}}\n");
+        dir.write(".codex/sessions/2026/12/01/rollout-a.jsonl",
+                  "{\"timestamp\":\"" + stamp + "\",\"payload\":{\"info\":{\"total_token_usage\":{\"total_tokens\":900},"
+                  "\"last_token_usage\":{\"total_tokens\":40}}}}\n");
+    }
+    QString stateFolder() const { return dir.filePath("state"); }
+    std::unique_ptr<LocalStore> store() {
+        return std::make_unique<LocalStore>(stateFolder(), [this](const QString& m) { log << m; });
+    }
+};
+
+// Waits until every follow-up job has ended.
+void settle(AppState& state) {
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (state.runningJobs() > 0 && clock.elapsed() < 30'000);
+    ASSERT_EQ(state.runningJobs(), 0);
+}
+
+struct Fixture {
+    Home home;
+    QNetworkAccessManager network;
+    SyncClient client{&network, std::chrono::seconds(10)};
+    std::unique_ptr<AppState> state;
+    QDateTime clock = QDateTime::currentDateTimeUtc();
+    QUrl cursorURL = QUrl("http://127.0.0.1:1");
+
+    void start(const QString& backend = {}) {
+        AppState::Seams seams;
+        seams.store = home.store();
+        seams.syncClient = &client;
+        seams.clock = [this] { return clock; };
+        seams.calendar = [] { return utcMonday; };
+        seams.adapters = [this](const UsageSourceSettings& settings) {
+            std::vector<std::unique_ptr<UsageAdapter>> adapters;
+            adapters.push_back(std::make_unique<CursorUsageAdapter>(settings, &network, cursorURL));
+            adapters.push_back(std::make_unique<ClaudeCodeUsageAdapter>(settings));
+            adapters.push_back(std::make_unique<CodexUsageAdapter>(settings));
+            return adapters;
+        };
+        state = std::make_unique<AppState>(std::move(seams));
+        if (!backend.isEmpty())
+            state->setBackendURL(backend);
+    }
+    ~Fixture() {
+        if (state)
+            settle(*state);
+    }
+};
+
+qint64 tokensOf(const std::vector<TokenUsageEvent>& events) {
+    qint64 sum = 0;
+    for (const auto& e : events)
+        sum += e.tokens;
+    return sum;
+}
+
+} // namespace
+
+TEST(AppState, FirstStartWritesNothing) {
+    Fixture f;
+    f.start();
+    const AppState& s = *f.state;
+    EXPECT_FALSE(s.profile());
+    EXPECT_TRUE(s.demoMode());
+    EXPECT_EQ(s.enabledApps().size(), 3u);
+    EXPECT_EQ(s.syncStatus(), "Local only");
+    EXPECT_TRUE(s.leaderboardRows().empty());
+    EXPECT_FALSE(QFile::exists(f.home.stateFolder() + "/state.json"));
+    EXPECT_TRUE(s.currentMenuBarEntries().empty());
+}
+
+TEST(AppState, LocalDevelopmentBackendIsReplacedAtStart) {
+    for (const auto& [stored, expected] : {std::pair{QString("http://127.0.0.1:8787"), AppData::defaultBackendURL()},
+                                           std::pair{QString("http://127.0.0.1:8787/"), QString("http://127.0.0.1:8787/")}}) {
+        Home home;
+        AppData data = AppData::empty();
+        data.backendURL = stored;
+        home.store()->save(data);
+        AppState::Seams seams;
+        seams.store = home.store();
+        AppState state(std::move(seams));
+        EXPECT_EQ(state.backendURL(), expected);
+        EXPECT_EQ(home.store()->load().backendURL, expected) << "and the file says so";
+    }
+}
+
+TEST(AppState, HandlesAreNormalised) {
+    const struct {
+        const char* typed;
+        const char* handle;
+    } cases[] = {
+        {"  Ana Test! ", "anatest"},
+        {"José_Ñu-9", "josé_ñu-9"},
+        {"Дмитрий 漢字 ٣", "дмитрий漢字٣"},
+        {"e\xcc\x81toile", "e\xcc\x81toile"}, // a combining accent stays with its letter
+        {"🚀🚀 !!", ""},
+        {"a.b@c", "abc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppState::normalizeHandle(QString::fromUtf8(c.typed)), QString::fromUtf8(c.handle)) << c.typed;
+
+    Fixture f;
+    f.start("http://127.0.0.1:1");
+    f.state->createProfile("🚀");
+    EXPECT_FALSE(f.state->profile());
+    f.state->createProfile("  Ana ");
+    ASSERT_TRUE(f.state->profile());
+    const QUuid first = f.state->profile()->id;
+    f.state->createProfile("Ana");
+    EXPECT_NE(f.state->profile()->id, first) << "a new profile, not an update";
+}
+
+TEST(AppState, FullRefreshAgainstTheRealServer) {
+    ServerProcess server;
+    Fixture f;
+    f.home.writeLogs(QDateTime::currentDateTimeUtc().addSecs(-60));
+    f.start(server.url());
+    f.state->createProfile("Ana");
+    f.state->setDemoMode(false);
+    settle(*f.state);
+    await(f.state->refreshAll());
+    const AppState& s = *f.state;
+    EXPECT_EQ(s.syncStatus(), "Synced");
+    EXPECT_EQ(tokensOf(s.data().usageEvents), 150 + 40) << "Claude Code plus Codex's own turn";
+    EXPECT_TRUE(s.data().lastRefreshAt);
+    EXPECT_EQ(s.adapterStatuses().size(), 3u);
+    ASSERT_EQ(s.leaderboardRows().size(), 1u);
+    EXPECT_EQ(s.leaderboardRows()[0].totalTokens, 190) << "the server's row, from the nine aggregates";
+    EXPECT_EQ(s.leaderboardRows()[0].breakdown,
+              (AppTokenMap{{CodingApp::cursor, 0}, {CodingApp::claudeCode, 150}, {CodingApp::codex, 40}}));
+    EXPECT_EQ(s.currentRank(), 1);
+    EXPECT_EQ(s.aggregatesForSync().size(), 9u);
+    EXPECT_EQ(f.home.store()->load().usageEvents.size(), 2u);
+
+    // The server goes away: the local rows come back.
+    server.kill();
+    await(f.state->refreshAll());
+    EXPECT_TRUE(s.syncStatus().startsWith("Backend offline: ")) << qPrintable(s.syncStatus());
+    EXPECT_TRUE(s.syncStatus().contains("refused", Qt::CaseInsensitive)) << qPrintable(s.syncStatus());
+    ASSERT_EQ(s.leaderboardRows().size(), 1u);
+    EXPECT_EQ(s.leaderboardRows()[0].totalTokens, 190);
+    EXPECT_EQ(s.leaderboardRows()[0].rank, 1);
+}
+
+TEST(AppState, OneFailingSourceDoesNotStopTheOthers) {
+    Fixture f;
+    f.home.writeLogs(QDateTime::currentDateTimeUtc().addSecs(-60));
+    f.start("http://127.0.0.1:1");
+    f.state->createProfile("ana");
+    settle(*f.state);
+    // Cursor has a key but its API is unreachable.
+    f.state->saveAPIConnection(CodingApp::cursor, "  key_app_state_test  ", " Dev@Team.Example ");
+    EXPECT_EQ(f.state->syncStatus(), "Cursor connected");
+    EXPECT_FALSE(f.state->demoMode());
+    EXPECT_EQ(f.state->apiAccountEmails(), (AppTextMap{{CodingApp::cursor, "dev@team.example"}}));
+    EXPECT_TRUE(f.state->apiKeyConnections().at(CodingApp::cursor));
+    settle(*f.state);
+    await(f.state->refreshUsage());
+    EXPECT_TRUE(f.state->syncStatus().startsWith("Aggregate sync failed: ")) << qPrintable(f.state->syncStatus());
+    EXPECT_EQ(tokensOf(f.state->data().usageEvents), 190);
+    f.state->setAppEnabled(CodingApp::claudeCode, false);
+    settle(*f.state);
+    EXPECT_EQ(tokensOf(f.state->data().usageEvents), 40) << "a disabled source's events are gone";
+
+    // The key is in the keyring only: not in the state folder, not in a log line.
+    bool found = false;
+    for (QDirIterator it(f.home.stateFolder(), QDir::Files); it.hasNext();) {
+        QFile file(it.next());
+        file.open(QIODevice::ReadOnly);
+        found = found || file.readAll().contains("key_app_state_test");
+    }
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(f.home.log.join("\n").contains("key_app_state_test"));
+    EXPECT_FALSE(f.state->syncStatus().contains("key_app_state_test"));
+
+    // Reset keeps the key.
+    f.state->resetLocalProfile();
+    EXPECT_FALSE(f.state->profile());
+    EXPECT_TRUE(f.state->demoMode());
+    EXPECT_TRUE(f.state->apiKeyConnections().at(CodingApp::cursor));
+    EXPECT_EQ(ConnectionSecrets::apiKey(CodingApp::cursor), "key_app_state_test");
+
+    f.state->removeAPIConnection(CodingApp::cursor);
+    EXPECT_FALSE(f.state->apiKeyConnections().at(CodingApp::cursor));
+    EXPECT_EQ(f.state->enabledApps().count(CodingApp::cursor), 1u);
+    // A key of spaces changes nothing.
+    const QString status = f.state->syncStatus();
+    f.state->saveAPIConnection(CodingApp::codex, "   ", std::nullopt);
+    EXPECT_EQ(f.state->syncStatus(), status);
+    EXPECT_FALSE(ConnectionSecrets::hasAPIKey(CodingApp::codex));
+}
+
+TEST(AppState, DemoWeekAndMonthOnTheirFirstDays) {
+    const struct {
+        const char* now;
+        Timeframe same;
+    } cases[] = {{"2026-12-14T10:00:00Z", Timeframe::week}, {"2026-12-01T10:00:00Z", Timeframe::month}};
+    for (const auto& c : cases) {
+        Fixture f;
+        f.clock = QDateTime::fromString(c.now, Qt::ISODate);
+        f.start("http://127.0.0.1:1");
+        f.state->createProfile("ana");
+        settle(*f.state);
+        await(f.state->refreshUsage());
+        const AppTokenMap today = f.state->breakdown(Timeframe::today);
+        EXPECT_EQ(f.state->breakdown(c.same), today) << c.now;
+        for (const auto& event : f.state->data().usageEvents)
+            EXPECT_EQ(event.sourceDescription, "Demo Mode");
+        const auto& rows = f.state->leaderboardRows();
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[0].handle, "Wynn Larch");
+        EXPECT_TRUE(rows[0].avatarDataURL && rows[0].avatarDataURL->startsWith("data:image/jpeg;base64,"));
+        EXPECT_EQ(rows[3].rank, 4);
+    }
+}
+
+TEST(AppState, DemoLeaderboardForTheMonth) {
+    UserProfile profile = UserProfile::make("ana");
+    const auto rows = DemoDataProvider::leaderboard(profile, Timeframe::month, {{CodingApp::codex, 300'000}});
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].totalTokens, 1'963'800);
+    EXPECT_EQ(rows[1].totalTokens, 1'585'800);
+    EXPECT_EQ(rows[2].totalTokens, 1'474'200);
+    EXPECT_EQ(rows[0].id, QUuid::fromString(u"00000000-0000-4000-8000-000000000001"));
+    EXPECT_TRUE(rows[3].isCurrentUser);
+    EXPECT_EQ(rows[3].rank, 4);
+}
+
+TEST(AppState, FriendsThroughASecondUser) {
+    ServerProcess server;
+    Fixture f;
+    f.start(server.url());
+    f.state->createProfile("ana");
+    f.state->setDemoMode(false);
+    settle(*f.state);
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
+    const UserProfile cy = await(f.client.upsertUser(UserProfile::make("cy"), server.url()));
+    await(f.state->sendFriendRequest(" bo "));
+    EXPECT_EQ(f.state->syncStatus(), "Friend request sent");
+    await(f.state->sendFriendRequest(cy.inviteCode));
+    EXPECT_EQ(f.state->pendingFriends().size(), 2u);
+    for (const UserProfile& other : {bo, cy}) {
+        const auto list = await(f.client.fetchFriends(other, server.url()));
+        await(f.client.respondToRequest(other, list.at(0).id, FriendRequestStatus::accepted, server.url()));
+    }
+    await(f.client.uploadAggregates(bo, {{CodingApp::codex, Timeframe::today, QDateTime::currentDateTimeUtc().addSecs(-60), 500}},
+                                    server.url()));
+    await(f.state->refreshAll());
+    EXPECT_EQ(f.state->acceptedFriends().size(), 2u);
+    EXPECT_EQ(f.state->leaderboardRows().size(), 3u);
+    const auto entries = f.state->currentMenuBarEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].handle, "ana");
+    EXPECT_EQ(entries[1].handle, "bo");
+    EXPECT_EQ(entries[1].tokens, 500);
+    EXPECT_EQ(entries[2].tokens, 0);
+    await(f.state->sendFriendRequest("nobody-here"));
+    EXPECT_EQ(f.state->syncStatus(), "No user has that handle or invite code.");
+}
+
+TEST(AppState, TimeframeChangeAsksForOneOrTwoBoards) {
+    HttpTestServer stub;
+    stub.respondWith([](const HttpTestServer::Request& r) {
+        if (r.path == "/users")
+            return HttpTestServer::Answer{200, R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"AAAAAAAA","createdAt":"2025-01-01T00:00:00Z"})"};
+        if (r.path == "/usage")
+            return HttpTestServer::Answer{200, "{}"};
+        return HttpTestServer::Answer{200, "[]"};
+    });
+    Fixture f;
+    f.start(stub.baseURL().toString());
+    f.state->createProfile("ana");
+    settle(*f.state);
+    const auto boards = [&] {
+        size_t n = 0;
+        for (const auto& r : stub.requests())
+            n += r.path.rfind("/leaderboard/", 0) == 0;
+        return n;
+    };
+    const size_t before = boards();
+    EXPECT_EQ(before, 1u) << "registration with Today selected";
+    f.state->setTimeframe(Timeframe::week);
+    settle(*f.state);
+    EXPECT_EQ(boards() - before, 2u);
+    EXPECT_EQ(f.state->syncStatus(), "Synced");
+}
+
+TEST(AppState, LocalRowsAndMenuBar) {
+    Fixture f;
+    f.start("http://127.0.0.1:1");
+    f.state->createProfile("ana");
+    f.state->setDemoMode(false);
+    settle(*f.state);
+    f.state->applySyncedFriends({{QUuid::createUuid(), "bo", std::nullopt, std::nullopt, FriendRequestStatus::accepted,
+                                  FriendRequestDirection::inbound},
+                                 {QUuid::createUuid(), "cy", std::nullopt, std::nullopt, FriendRequestStatus::accepted,
+                                  FriendRequestDirection::outbound},
+                                 {QUuid::createUuid(), "di", std::nullopt, std::nullopt, FriendRequestStatus::pending,
+                                  FriendRequestDirection::inbound},
+                                 {QUuid::createUuid(), "ed", std::nullopt, std::nullopt, FriendRequestStatus::declined,
+                                  FriendRequestDirection::inbound}});
+    const auto& rows = f.state->leaderboardRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0].isCurrentUser);
+    EXPECT_EQ(rows[1].handle, "bo");
+    EXPECT_EQ(rows[2].rank, 3);
+    EXPECT_EQ(f.state->currentMenuBarEntries().size(), 3u) << "pending and declined friends stay out";
+}
