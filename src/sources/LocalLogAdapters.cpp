@@ -39,20 +39,23 @@ QCoro::Task<std::vector<TokenUsageEvent>> LocalLogAdapter::fetchUsageSince(QDate
     };
     const UsageLogParser parser(m_app, explainDataSource(), m_skippedMembers);
     // Choosing the path touches the disk too, so it happens off the calling thread as well.
-    QFuture<Outcome> future = QtConcurrent::run([this, parser, date]() -> Outcome {
+    // Shared, so handing a hundred thousand events back to the caller's thread copies none.
+    QFuture<std::shared_ptr<Outcome>> future = QtConcurrent::run([this, parser, date] {
+        auto outcome = std::make_shared<Outcome>();
         const QString path = fetchPath();
         if (path.isEmpty())
-            return {};
+            return outcome;
         try {
-            return {parser.events(date, path), std::nullopt};
+            outcome->events = parser.events(date, path);
         } catch (const UsageAdapterError& error) {
-            return {{}, error.description()};
+            outcome->error = error.description();
         }
+        return outcome;
     });
-    Outcome outcome = co_await future;
-    if (outcome.error)
-        throw UsageAdapterError::unavailable(*outcome.error);
-    co_return std::move(outcome.events);
+    const std::shared_ptr<Outcome> outcome = co_await future;
+    if (outcome->error)
+        throw UsageAdapterError::unavailable(*outcome->error);
+    co_return std::move(outcome->events);
 }
 
 ClaudeCodeUsageAdapter::ClaudeCodeUsageAdapter(UsageSourceSettings settings)

@@ -5,7 +5,9 @@
 #include "sources/LocalLogAdapters.h"
 
 #include <QNetworkAccessManager>
+#include <QFutureWatcher>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace burnboard {
 
@@ -37,7 +39,12 @@ AppState::AppState(Seams seams, QObject* parent)
 
 AppState::AppState(QObject* parent) : AppState(Seams{}, parent) {}
 
-AppState::~AppState() = default;
+AppState::~AppState() {
+    // Nothing is lost on quit: finish the write in flight, then the one waiting.
+    m_save.waitForFinished();
+    if (m_pendingSave)
+        m_store->save(*m_pendingSave);
+}
 
 AppTextMap AppState::apiAccountEmails() const {
     return m_data.sourceSettings.apiAccountEmails.value_or(AppTextMap{});
@@ -61,8 +68,30 @@ std::vector<Friend> AppState::pendingFriends() const {
 
 qint64 AppState::currentTotal() const { return sumOf(currentBreakdown()); }
 
+void AppState::persist() {
+    m_pendingSave = m_data;
+    if (!m_saveRunning)
+        startSave();
+}
+
+void AppState::startSave() {
+    m_saveRunning = true;
+    AppData snapshot = std::move(*m_pendingSave);
+    m_pendingSave.reset();
+    // A month of heavy use is a large document: encoding it must not stall the interface.
+    m_save = QtConcurrent::run([store = m_store.get(), snapshot = std::move(snapshot)] { store->save(snapshot); });
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_saveRunning = false;
+        if (m_pendingSave)
+            startSave();
+    });
+    watcher->setFuture(m_save);
+}
+
 void AppState::saveAndRefreshMenuTitle() {
-    m_store->save(m_data);
+    persist();
     emit dataChanged();
     if (onMenuBarContentChange)
         onMenuBarContentChange(menuBarEntries());

@@ -9,6 +9,7 @@
 #include "sync/SyncClient.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QObject>
 
 #include <functional>
@@ -105,6 +106,8 @@ public:
 
     // Follow-up jobs still running (tests wait for none).
     int runningJobs() const { return m_runningJobs; }
+    // A save of the document is being written or waits to be.
+    bool isSaving() const { return m_saveRunning; }
 
 signals:
     void dataChanged();
@@ -118,6 +121,10 @@ signals:
 
 private:
     void saveAndRefreshMenuTitle();
+    // Writes a snapshot of the document on a worker thread; saves never overlap and only the
+    // latest waiting snapshot is written.
+    void persist();
+    void startSave();
     void setSyncStatus(const QString& status);
     void setRefreshing(bool refreshing);
     void setLeaderboardRows(std::vector<LeaderboardRow> rows);
@@ -145,6 +152,9 @@ private:
     std::map<CodingApp, bool> m_apiKeyConnections;
     std::vector<LeaderboardRow> m_todayMenuRows;
     int m_runningJobs = 0;
+    bool m_saveRunning = false;
+    std::optional<AppData> m_pendingSave;
+    QFuture<void> m_save;
 };
 
 qint64 sumOf(const AppTokenMap& breakdown);

@@ -4,6 +4,9 @@
 #include "DemoDataProvider.h"
 #include "model/DecimalText.h"
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <unordered_set>
 
 namespace burnboard {
@@ -48,7 +51,12 @@ QCoro::Task<> AppState::refreshUsage() {
             }
         }
     }
-    m_data.usageEvents = deduplicate(collected);
+    // A month of heavy use is a hundred thousand events: sift them off the main thread.
+    QFuture<std::shared_ptr<std::vector<TokenUsageEvent>>> unique =
+        QtConcurrent::run([this, events = std::move(collected)] {
+            return std::make_shared<std::vector<TokenUsageEvent>>(deduplicate(events));
+        });
+    m_data.usageEvents = std::move(*co_await unique);
     m_data.lastRefreshAt = now();
     saveAndRefreshMenuTitle();
     rebuildLeaderboard();

@@ -55,8 +55,9 @@ void settle(AppState& state) {
     clock.start();
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (state.runningJobs() > 0 && clock.elapsed() < 30'000);
+    } while ((state.runningJobs() > 0 || state.isSaving()) && clock.elapsed() < 30'000);
     ASSERT_EQ(state.runningJobs(), 0);
+    ASSERT_FALSE(state.isSaving());
 }
 
 struct Fixture {
@@ -173,6 +174,7 @@ TEST(AppState, FullRefreshAgainstTheRealServer) {
               (AppTokenMap{{CodingApp::cursor, 0}, {CodingApp::claudeCode, 150}, {CodingApp::codex, 40}}));
     EXPECT_EQ(s.currentRank(), 1);
     EXPECT_EQ(s.aggregatesForSync().size(), 9u);
+    settle(*f.state);
     EXPECT_EQ(f.home.store()->load().usageEvents.size(), 2u);
 
     // The server goes away: the local rows come back.

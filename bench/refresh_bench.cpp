@@ -1,0 +1,51 @@
+// A full refresh as the app runs it, against a running burnboard-server, while a 1 ms timer
+// on the main thread records the longest wait of its event loop.
+// Usage: HOME=<home> refresh_bench BACKEND_URL STATE_FOLDER
+#include "state/AppState.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+QCoro::Task<> run(burnboard::AppState& state, QCoreApplication& app) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, largestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        largestGap = std::max(largestGap, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start(1);
+    co_await state.refreshAll();
+    const qint64 elapsed = clock.elapsed();
+    std::printf("events=%zu status=\"%s\" elapsed_ms=%lld largest_event_loop_gap_ms=%lld\n",
+                state.data().usageEvents.size(), qPrintable(state.syncStatus()), static_cast<long long>(elapsed),
+                static_cast<long long>(std::max(largestGap, elapsed - lastTick)));
+    app.quit();
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    using namespace burnboard;
+    {
+        LocalStore store(QString::fromLocal8Bit(argv[2]));
+        AppData data = AppData::empty();
+        data.demoMode = false;
+        data.backendURL = QString::fromLocal8Bit(argv[1]);
+        data.profile = UserProfile::make(QStringLiteral("bench"));
+        store.save(data);
+    }
+    AppState::Seams seams;
+    seams.store = std::make_unique<LocalStore>(QString::fromLocal8Bit(argv[2]));
+    AppState state(std::move(seams));
+    QTimer::singleShot(0, [&] { run(state, app); });
+    return app.exec();
+}
