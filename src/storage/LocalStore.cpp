@@ -1,5 +1,6 @@
 #include "LocalStore.h"
 
+#include "StateWriter.h"
 #include "model/DecodingError.h"
 
 #include <QDir>
@@ -62,10 +63,7 @@ AppData LocalStore::load() {
     }
 }
 
-QByteArray LocalStore::encode(const AppData& data) {
-    // QJsonObject keeps its keys sorted, so every object is written in ascending key order.
-    return QJsonDocument(toJson(data)).toJson(QJsonDocument::Indented);
-}
+QByteArray LocalStore::encode(const AppData& data) { return encodeState(data); }
 
 bool LocalStore::setAsideUnreadableFile(QString& error) {
     if (!QFile::exists(m_filePath))

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -188,4 +189,18 @@ TEST(LocalStore, KilledWhileSavingLeavesOneWholeDocument) {
               << " distinct generations=" << seen.size() << std::endl;
     EXPECT_GT(loadedDocuments, kills / 2);
     EXPECT_GT(seen.size(), 10u);
+}
+
+// The streaming writer must say exactly what Qt's JSON writer says, for every member.
+TEST(LocalStore, StreamingWriterMatchesQtsJsonText) {
+    AppData data = sampleDocument();
+    data.profile->handle = QStringLiteral("ana \"q\" \\ / \n\t\x01 ünï 漢 🚀");
+    data.friends.push_back(Friend{QUuid::createUuid(), "cy", "ZZZZ2222", "data:image/jpeg;base64,/9j/",
+                                  FriendRequestStatus::declined, FriendRequestDirection::outbound,
+                                  QDateTime::fromSecsSinceEpoch(-86'400, Qt::UTC)});
+    data.usageEvents.push_back(TokenUsageEvent::make(CodingApp::cursor, QDateTime::currentDateTimeUtc(), -5, "\x1f"));
+    data.sourceSettings.apiAccountEmails = AppTextMap{{CodingApp::cursor, "a@b.c"}};
+    for (const AppData& document : {data, AppData::empty()})
+        EXPECT_EQ(QString::fromUtf8(LocalStore::encode(document)),
+                  QString::fromUtf8(QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented)));
 }

@@ -1,0 +1,216 @@
+#include "StateWriter.h"
+
+#include "model/JsonFields.h"
+
+namespace burnboard {
+
+namespace {
+
+class Writer {
+public:
+    explicit Writer(size_t reserve) { m_out.reserve(static_cast<qsizetype>(reserve)); }
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+
+    // Inside an object: the key of the next value.
+    void key(const char* name) {
+        item();
+        m_out += '"';
+        m_out += name;
+        m_out += "\": ";
+        m_afterKey = true;
+    }
+    void string(const QString& text) {
+        item();
+        escaped(text);
+    }
+    void integer(qint64 value) {
+        item();
+        m_out += QByteArray::number(value);
+    }
+    void boolean(bool value) {
+        item();
+        m_out += value ? "true" : "false";
+    }
+    QByteArray take() {
+        m_out += '\n';
+        return std::move(m_out);
+    }
+
+private:
+    // Before any value or key: the separator and indentation its position needs.
+    void item() {
+        if (m_afterKey) {
+            m_afterKey = false;
+            return;
+        }
+        if (m_depth == 0)
+            return;
+        if (!m_first)
+            m_out += ',';
+        m_out += '\n';
+        indent(m_depth);
+        m_first = false;
+    }
+    void open(char bracket) {
+        item();
+        m_out += bracket;
+        ++m_depth;
+        m_first = true;
+    }
+    void close(char bracket) {
+        --m_depth;
+        m_out += '\n';
+        indent(m_depth);
+        m_out += bracket;
+        m_first = false;
+    }
+    void indent(int depth) { m_out.append(depth * 4, ' '); }
+    void escaped(const QString& text) {
+        m_out += '"';
+        const QByteArray utf8 = text.toUtf8();
+        for (char c : utf8) {
+            switch (c) {
+            case '"':
+                m_out += "\\\"";
+                break;
+            case '\\':
+                m_out += "\\\\";
+                break;
+            case '\b':
+                m_out += "\\b";
+                break;
+            case '\f':
+                m_out += "\\f";
+                break;
+            case '\n':
+                m_out += "\\n";
+                break;
+            case '\r':
+                m_out += "\\r";
+                break;
+            case '\t':
+                m_out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned char>(c));
+                    m_out += hex;
+                } else {
+                    m_out += c;
+                }
+            }
+        }
+        m_out += '"';
+    }
+
+    QByteArray m_out;
+    int m_depth = 0;
+    bool m_first = true;
+    bool m_afterKey = false;
+};
+
+void optionalString(Writer& w, const char* key, const std::optional<QString>& value) {
+    if (value) {
+        w.key(key);
+        w.string(*value);
+    }
+}
+
+void appTextMap(Writer& w, const AppTextMap& map) {
+    w.beginArray();
+    for (const auto& [app, text] : map) {
+        w.string(rawValue(app));
+        w.string(text);
+    }
+    w.endArray();
+}
+
+} // namespace
+
+QByteArray encodeState(const AppData& data) {
+    Writer w(4096 + data.usageEvents.size() * 260);
+    w.beginObject();
+    w.key("backendURL");
+    w.string(data.backendURL);
+    w.key("demoMode");
+    w.boolean(data.demoMode);
+    w.key("friends");
+    w.beginArray();
+    for (const Friend& person : data.friends) {
+        w.beginObject();
+        optionalString(w, "avatarDataURL", person.avatarDataURL);
+        w.key("createdAt");
+        w.string(json::dateText(person.createdAt));
+        w.key("direction");
+        w.string(rawValue(person.direction));
+        w.key("handle");
+        w.string(person.handle);
+        w.key("id");
+        w.string(json::uuidText(person.id));
+        optionalString(w, "inviteCode", person.inviteCode);
+        w.key("status");
+        w.string(rawValue(person.status));
+        w.endObject();
+    }
+    w.endArray();
+    if (data.lastRefreshAt) {
+        w.key("lastRefreshAt");
+        w.string(json::dateText(*data.lastRefreshAt));
+    }
+    if (data.profile) {
+        const UserProfile& p = *data.profile;
+        w.key("profile");
+        w.beginObject();
+        optionalString(w, "avatarDataURL", p.avatarDataURL);
+        w.key("createdAt");
+        w.string(json::dateText(p.createdAt));
+        w.key("handle");
+        w.string(p.handle);
+        w.key("id");
+        w.string(json::uuidText(p.id));
+        w.key("inviteCode");
+        w.string(p.inviteCode);
+        w.endObject();
+    }
+    const UsageSourceSettings& settings = data.sourceSettings;
+    w.key("sourceSettings");
+    w.beginObject();
+    if (settings.apiAccountEmails) {
+        w.key("apiAccountEmails");
+        appTextMap(w, *settings.apiAccountEmails);
+    }
+    w.key("customPaths");
+    appTextMap(w, settings.customPaths);
+    w.key("enabledApps");
+    w.beginArray();
+    for (CodingApp app : settings.enabledApps)
+        w.string(rawValue(app));
+    w.endArray();
+    w.endObject();
+    w.key("usageEvents");
+    w.beginArray();
+    for (const TokenUsageEvent& event : data.usageEvents) {
+        w.beginObject();
+        w.key("app");
+        w.string(rawValue(event.app));
+        w.key("id");
+        w.string(json::uuidText(event.id));
+        w.key("sourceDescription");
+        w.string(event.sourceDescription);
+        w.key("timestamp");
+        w.string(json::dateText(event.timestamp));
+        w.key("tokens");
+        w.integer(event.tokens);
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+    return w.take();
+}
+
+} // namespace burnboard
