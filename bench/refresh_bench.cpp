@@ -21,8 +21,15 @@ QCoro::Task<> run(burnboard::AppState& state, QCoreApplication& app) {
         lastTick = now;
     });
     ticker.start(1);
-    co_await state.refreshAll();
+    // The three steps of refreshAll, timed one by one.
+    co_await state.detectAdapters();
+    const qint64 detected = clock.elapsed();
+    co_await state.refreshUsage();
+    const qint64 refreshed = clock.elapsed();
+    co_await state.registerAndRefresh();
     const qint64 elapsed = clock.elapsed();
+    std::printf("detect_ms=%lld usage_ms=%lld register_ms=%lld\n", static_cast<long long>(detected),
+                static_cast<long long>(refreshed - detected), static_cast<long long>(elapsed - refreshed));
     std::printf("events=%zu status=\"%s\" elapsed_ms=%lld largest_event_loop_gap_ms=%lld\n",
                 state.data().usageEvents.size(), qPrintable(state.syncStatus()), static_cast<long long>(elapsed),
                 static_cast<long long>(std::max(largestGap, elapsed - lastTick)));

@@ -52,3 +52,20 @@ c, a = r["check"]["median"], r["adapter"]["median"]
 print(f"median check {c:.3f} s, adapter {a:.3f} s, ratio adapter/check {a/c:.2f}")
 PY
 for i in 1 2 3 4 5; do HOME=$home "$build/bench/adapter_fetch_bench"; done
+
+echo
+echo "A full refresh (AppState::refreshAll) against a local burnboard-server, same tree:"
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+serverdb=$(mktemp -d)
+"$build/server/burnboard-server" --listen "127.0.0.1:$port" --db "$serverdb/db.sqlite3" 2>/dev/null &
+server=$!
+for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/healthz" >/dev/null && break; sleep 0.1; done
+for i in 1 2 3 4 5; do
+    state=$(mktemp -d)
+    HOME=$home DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent /usr/bin/time -v \
+        "$build/bench/refresh_bench" "http://127.0.0.1:$port" "$state" 2>&1 |
+        grep -E 'events=|detect_ms|Maximum resident' | tr '\n' ' '
+    echo
+    rm -rf "$state"
+done
+kill $server; rm -rf "$serverdb"

@@ -42,8 +42,8 @@ AppState::AppState(QObject* parent) : AppState(Seams{}, parent) {}
 AppState::~AppState() {
     // Nothing is lost on quit: finish the write in flight, then the one waiting.
     m_save.waitForFinished();
-    if (m_pendingSave)
-        m_store->save(*m_pendingSave);
+    if (m_saveWanted)
+        m_store->save(m_data);
 }
 
 AppTextMap AppState::apiAccountEmails() const {
@@ -69,23 +69,27 @@ std::vector<Friend> AppState::pendingFriends() const {
 qint64 AppState::currentTotal() const { return sumOf(currentBreakdown()); }
 
 void AppState::persist() {
-    m_pendingSave = m_data;
-    if (!m_saveRunning)
-        startSave();
+    m_saveWanted = true;
+    if (m_saveRunning)
+        return;
+    // Changes made in the same turn of the event loop are written once.
+    m_saveRunning = true;
+    QTimer::singleShot(0, this, [this] { startSave(); });
 }
 
 void AppState::startSave() {
+    if (!m_saveWanted) {
+        m_saveRunning = false;
+        return;
+    }
+    m_saveWanted = false;
     m_saveRunning = true;
-    AppData snapshot = std::move(*m_pendingSave);
-    m_pendingSave.reset();
     // A month of heavy use is a large document: encoding it must not stall the interface.
-    m_save = QtConcurrent::run([store = m_store.get(), snapshot = std::move(snapshot)] { store->save(snapshot); });
+    m_save = QtConcurrent::run([store = m_store.get(), snapshot = m_data] { store->save(snapshot); });
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
         watcher->deleteLater();
-        m_saveRunning = false;
-        if (m_pendingSave)
-            startSave();
+        startSave(); // the latest document, if anything changed meanwhile
     });
     watcher->setFuture(m_save);
 }

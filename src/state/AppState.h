@@ -153,7 +153,7 @@ private:
     std::vector<LeaderboardRow> m_todayMenuRows;
     int m_runningJobs = 0;
     bool m_saveRunning = false;
-    std::optional<AppData> m_pendingSave;
+    bool m_saveWanted = false;
     QFuture<void> m_save;
 };
 

@@ -70,13 +70,30 @@ QString AppState::eventKey(const TokenUsageEvent& event) {
            QString::number(event.tokens) + QLatin1Char('-') + event.sourceDescription;
 }
 
+namespace {
+// The parts of the event key, compared as values: equal exactly when the key texts are equal
+// (the key writes the time as a shortest round-trip decimal, so equal times give equal texts).
+struct EventKeyParts {
+    CodingApp app;
+    qint64 msecs;
+    qint64 tokens;
+    QString sourceDescription;
+    bool operator==(const EventKeyParts&) const = default;
+};
+struct EventKeyHash {
+    size_t operator()(const EventKeyParts& k) const {
+        return qHashMulti(0, static_cast<int>(k.app), k.msecs, k.tokens, k.sourceDescription);
+    }
+};
+} // namespace
+
 std::vector<TokenUsageEvent> AppState::deduplicate(const std::vector<TokenUsageEvent>& events) const {
-    std::unordered_set<QString> seen;
+    std::unordered_set<EventKeyParts, EventKeyHash> seen;
     seen.reserve(events.size());
     std::vector<TokenUsageEvent> kept;
     kept.reserve(events.size());
     for (const TokenUsageEvent& event : events) {
-        if (seen.insert(eventKey(event)).second)
+        if (seen.insert({event.app, event.timestamp.toMSecsSinceEpoch(), event.tokens, event.sourceDescription}).second)
             kept.push_back(event);
     }
     return kept;

@@ -2,6 +2,9 @@
 
 #include "model/JsonFields.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace burnboard {
 
 namespace {
@@ -71,8 +74,19 @@ private:
     void indent(int depth) { m_out.append(depth * 4, ' '); }
     void escaped(const QString& text) {
         m_out += '"';
-        const QByteArray utf8 = text.toUtf8();
-        for (char c : utf8) {
+        // Nearly every text here is ASCII: write it without an intermediate UTF-8 copy.
+        const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii) {
+            for (QChar ch : text)
+                character(static_cast<char>(ch.unicode()));
+        } else {
+            for (char c : text.toUtf8())
+                character(c);
+        }
+        m_out += '"';
+    }
+    void character(char c) {
+        {
             switch (c) {
             case '"':
                 m_out += "\\\"";
@@ -105,7 +119,6 @@ private:
                 }
             }
         }
-        m_out += '"';
     }
 
     QByteArray m_out;

@@ -351,3 +351,19 @@ TEST(AppState, LocalRowsAndMenuBar) {
     EXPECT_EQ(rows[2].rank, 3);
     EXPECT_EQ(f.state->currentMenuBarEntries().size(), 3u) << "pending and declined friends stay out";
 }
+
+// Saves run on a worker thread; quitting right after a change must still keep it.
+TEST(AppState, ChangesMadeJustBeforeQuitAreKept) {
+    Home home;
+    {
+        AppState::Seams seams;
+        seams.store = home.store();
+        AppState state(std::move(seams));
+        state.createProfile("zed");
+        state.setBackendURL("  http://127.0.0.1:1  ");
+    }
+    const AppData stored = home.store()->load();
+    ASSERT_TRUE(stored.profile);
+    EXPECT_EQ(stored.profile->handle, "zed");
+    EXPECT_EQ(stored.backendURL, "http://127.0.0.1:1");
+}
