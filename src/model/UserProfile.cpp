@@ -21,7 +21,7 @@ QJsonObject toJson(const UserProfile& profile) {
     return o;
 }
 
-UserProfile userProfileFromJson(const QJsonValue& value) {
+UserProfile userProfileFromJson(const QJsonValue& value, const std::function<QDateTime(const QJsonValue&)>& readDate) {
     const QJsonObject o = json::object(value, QStringLiteral("profile"));
     UserProfile profile;
     profile.id = json::uuid(json::required(o, QStringLiteral("id")), QStringLiteral("id"));
@@ -29,7 +29,8 @@ UserProfile userProfileFromJson(const QJsonValue& value) {
     profile.inviteCode = json::string(json::required(o, QStringLiteral("inviteCode")), QStringLiteral("inviteCode"));
     if (auto avatar = json::optional(o, QStringLiteral("avatarDataURL")))
         profile.avatarDataURL = json::string(*avatar, QStringLiteral("avatarDataURL"));
-    profile.createdAt = json::date(json::required(o, QStringLiteral("createdAt")), QStringLiteral("createdAt"));
+    const QJsonValue createdAt = json::required(o, QStringLiteral("createdAt"));
+    profile.createdAt = readDate ? readDate(createdAt) : json::date(createdAt, QStringLiteral("createdAt"));
     return profile;
 }
 

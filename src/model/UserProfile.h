@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace burnboard {
@@ -23,6 +24,8 @@ struct UserProfile {
 };
 
 QJsonObject toJson(const UserProfile& profile);
-UserProfile userProfileFromJson(const QJsonValue& value); // throws DecodingError
+// Throws DecodingError. `readDate` reads `createdAt` (the state file's form by default).
+UserProfile userProfileFromJson(const QJsonValue& value,
+                                const std::function<QDateTime(const QJsonValue&)>& readDate = {});
 
 } // namespace burnboard

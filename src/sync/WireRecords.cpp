@@ -115,17 +115,7 @@ QJsonObject uploadRequest(const UserProfile& profile, const std::vector<TokenAgg
             {QStringLiteral("aggregates"), list}};
 }
 
-UserProfile userProfile(const QJsonValue& value) {
-    const QJsonObject o = json::object(value, QStringLiteral("profile"));
-    UserProfile profile;
-    profile.id = json::uuid(json::required(o, QStringLiteral("id")), QStringLiteral("id"));
-    profile.handle = json::string(json::required(o, QStringLiteral("handle")), QStringLiteral("handle"));
-    profile.inviteCode = json::string(json::required(o, QStringLiteral("inviteCode")), QStringLiteral("inviteCode"));
-    if (auto avatar = json::optional(o, QStringLiteral("avatarDataURL")))
-        profile.avatarDataURL = json::string(*avatar, QStringLiteral("avatarDataURL"));
-    profile.createdAt = readDate(json::required(o, QStringLiteral("createdAt")));
-    return profile;
-}
+UserProfile userProfile(const QJsonValue& value) { return userProfileFromJson(value, readDate); }
 
 std::vector<SyncedFriend> syncedFriends(const QJsonValue& value) {
     std::vector<SyncedFriend> friends;

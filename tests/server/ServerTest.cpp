@@ -17,6 +17,7 @@
 
 using namespace burnboard;
 using burnboard::test::await;
+using burnboard::test::errorOf;
 using burnboard::test::ServerProcess;
 
 namespace {
@@ -37,15 +38,6 @@ std::vector<TokenAggregate> usage(qint64 cursor, qint64 claude, qint64 codex, co
 
 class Server : public testing::Test {
 protected:
-    template <typename Task>
-    QString errorOf(Task&& task) {
-        try {
-            await(std::forward<Task>(task));
-        } catch (const Error& error) {
-            return error.description();
-        }
-        return "(no error)";
-    }
 
     ServerProcess server;
     QNetworkAccessManager network;

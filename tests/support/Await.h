@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Error.h"
+
 #include <QCoro/QCoroTask>
 
 #include <exception>
@@ -44,6 +46,17 @@ inline void await(QCoro::Task<>&& task) {
     QCoro::waitFor(detail::captureVoid(std::move(task), &error));
     if (error)
         std::rethrow_exception(error);
+}
+
+// The description of whatever a task throws, or "(no error)".
+template <typename Task>
+QString errorOf(Task&& task) {
+    try {
+        await(std::forward<Task>(task));
+    } catch (const Error& error) {
+        return error.description();
+    }
+    return QStringLiteral("(no error)");
 }
 
 } // namespace burnboard::test

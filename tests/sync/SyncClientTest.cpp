@@ -13,6 +13,7 @@
 
 using namespace burnboard;
 using burnboard::test::await;
+using burnboard::test::errorOf;
 using burnboard::test::HttpTestServer;
 
 namespace {
@@ -35,16 +36,6 @@ class Sync : public testing::Test {
 protected:
     QString backend() const { return server.baseURL().toString() + "/api"; }
 
-    // The description of whatever a task throws.
-    template <typename Task>
-    QString errorOf(Task&& task) {
-        try {
-            await(std::forward<Task>(task));
-        } catch (const Error& error) {
-            return error.description();
-        }
-        return "(no error)";
-    }
 
     HttpTestServer server;
     QNetworkAccessManager network;
