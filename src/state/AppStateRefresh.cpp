@@ -5,6 +5,7 @@
 #include "model/DecimalText.h"
 
 #include <QCoro/QCoroFuture>
+#include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <unordered_set>
@@ -52,10 +53,10 @@ QCoro::Task<> AppState::refreshUsage() {
         }
     }
     // A month of heavy use is a hundred thousand events: sift them off the main thread.
-    QFuture<std::shared_ptr<std::vector<TokenUsageEvent>>> unique =
-        QtConcurrent::run([this, events = std::move(collected)] {
-            return std::make_shared<std::vector<TokenUsageEvent>>(deduplicate(events));
-        });
+    auto all = std::make_shared<const std::vector<TokenUsageEvent>>(std::move(collected));
+    QFuture<std::shared_ptr<std::vector<TokenUsageEvent>>> unique = QtConcurrent::run([this, all] {
+        return std::make_shared<std::vector<TokenUsageEvent>>(deduplicate(*all));
+    });
     m_data.usageEvents = std::move(*co_await unique);
     m_data.lastRefreshAt = now();
     saveAndRefreshMenuTitle();
@@ -77,12 +78,16 @@ struct EventKeyParts {
     CodingApp app;
     qint64 msecs;
     qint64 tokens;
-    QString sourceDescription;
-    bool operator==(const EventKeyParts&) const = default;
+    const QString* sourceDescription;
+    size_t descriptionHash;
+    bool operator==(const EventKeyParts& o) const {
+        return app == o.app && msecs == o.msecs && tokens == o.tokens && descriptionHash == o.descriptionHash &&
+               *sourceDescription == *o.sourceDescription;
+    }
 };
 struct EventKeyHash {
     size_t operator()(const EventKeyParts& k) const {
-        return qHashMulti(0, static_cast<int>(k.app), k.msecs, k.tokens, k.sourceDescription);
+        return qHashMulti(k.descriptionHash, static_cast<int>(k.app), k.msecs, k.tokens);
     }
 };
 } // namespace
@@ -90,10 +95,16 @@ struct EventKeyHash {
 std::vector<TokenUsageEvent> AppState::deduplicate(const std::vector<TokenUsageEvent>& events) const {
     std::unordered_set<EventKeyParts, EventKeyHash> seen;
     seen.reserve(events.size());
+    // Every event of one source shares one description text: hash each text once.
+    QHash<const QChar*, size_t> descriptionHashes;
     std::vector<TokenUsageEvent> kept;
     kept.reserve(events.size());
     for (const TokenUsageEvent& event : events) {
-        if (seen.insert({event.app, event.timestamp.toMSecsSinceEpoch(), event.tokens, event.sourceDescription}).second)
+        const QString& description = event.sourceDescription;
+        auto cached = descriptionHashes.find(description.constData());
+        if (cached == descriptionHashes.end())
+            cached = descriptionHashes.insert(description.constData(), qHash(description));
+        if (seen.insert({event.app, event.timestamp.toMSecsSinceEpoch(), event.tokens, &description, *cached}).second)
             kept.push_back(event);
     }
     return kept;

@@ -2,6 +2,7 @@
 #include "sources/CursorUsageAdapter.h"
 #include "sources/LocalLogAdapters.h"
 #include "state/AppState.h"
+#include "state/AvatarImageData.h"
 #include "state/DemoDataProvider.h"
 #include "storage/KeychainStore.h"
 #include "support/Await.h"
@@ -366,4 +367,75 @@ TEST(AppState, ChangesMadeJustBeforeQuitAreKept) {
     ASSERT_TRUE(stored.profile);
     EXPECT_EQ(stored.profile->handle, "zed");
     EXPECT_EQ(stored.backendURL, "http://127.0.0.1:1");
+}
+
+TEST(AppState, DuplicatesFutureEventsAndMerges) {
+    Fixture f;
+    f.start("http://127.0.0.1:1");
+    const QDateTime t = f.clock.addSecs(-10);
+    const TokenUsageEvent a = TokenUsageEvent::make(CodingApp::codex, t, 5, "logs");
+    TokenUsageEvent sameButId = a;
+    sameButId.id = QUuid::createUuid();
+    const TokenUsageEvent otherSource = TokenUsageEvent::make(CodingApp::codex, t, 5, "other logs");
+    const TokenUsageEvent otherMillisecond = TokenUsageEvent::make(CodingApp::codex, t.addMSecs(1), 5, "logs");
+    const auto kept = f.state->deduplicate({a, sameButId, otherSource, otherMillisecond});
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].id, a.id) << "the first occurrence wins";
+    EXPECT_EQ(AppState::eventKey(a), AppState::eventKey(sameButId));
+    EXPECT_NE(AppState::eventKey(a), AppState::eventKey(otherMillisecond));
+
+    const auto aggregates = f.state->aggregatesForSync();
+    ASSERT_EQ(aggregates.size(), 9u);
+    for (const auto& aggregate : aggregates)
+        EXPECT_EQ(aggregate.tokens, 0);
+    EXPECT_EQ(aggregates[0].periodStart, startDate(Timeframe::today, f.clock, utcMonday));
+
+    UserProfile local = UserProfile::make("ana");
+    local.avatarDataURL = "data:image/jpeg;base64,AAAA";
+    UserProfile backend = UserProfile::make("ana2");
+    EXPECT_EQ(AppState::mergeLocalProfile(local, backend).avatarDataURL, local.avatarDataURL);
+    EXPECT_EQ(AppState::mergeLocalProfile(local, backend).handle, "ana2");
+    backend.avatarDataURL = "data:image/jpeg;base64,BBBB";
+    EXPECT_EQ(AppState::mergeLocalProfile(local, backend).avatarDataURL, backend.avatarDataURL);
+}
+
+TEST(AppState, AnsweringARequestRegistersAgain) {
+    ServerProcess server;
+    Fixture f;
+    f.start(server.url());
+    f.state->createProfile("ana");
+    f.state->setDemoMode(false);
+    settle(*f.state);
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
+    await(f.client.sendFriendRequest(bo, f.state->profile()->handle, server.url()));
+    await(f.state->registerAndRefresh());
+    ASSERT_EQ(f.state->pendingFriends().size(), 1u);
+    QStringList statuses;
+    QObject::connect(f.state.get(), &AppState::syncStatusChanged, [&] { statuses << f.state->syncStatus(); });
+    await(f.state->respondToRequest(f.state->pendingFriends()[0], FriendRequestStatus::accepted));
+    EXPECT_EQ(statuses.value(0), "Friend accepted");
+    EXPECT_EQ(f.state->syncStatus(), "Synced");
+    EXPECT_EQ(f.state->acceptedFriends().size(), 1u);
+    EXPECT_EQ(f.state->leaderboardRows().size(), 2u);
+}
+
+TEST(AvatarImageData, ThumbnailsOnlyShrink) {
+    const struct {
+        QSize source;
+        QSize expected;
+    } cases[] = {{{1200, 800}, {160, 107}}, {{100, 50}, {100, 50}}, {{90, 3000}, {5, 160}}};
+    for (const auto& c : cases) {
+        QImage picture(c.source, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const auto url = AvatarImageData::dataURL(picture);
+        ASSERT_TRUE(url);
+        EXPECT_TRUE(url->startsWith("data:image/jpeg;base64,"));
+        const auto back = AvatarImageData::image(url);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->size(), c.expected);
+    }
+    EXPECT_FALSE(AvatarImageData::dataURL(QImage()));
+    EXPECT_FALSE(AvatarImageData::image(QString("data:image/jpeg;base64,@@@")));
+    EXPECT_FALSE(AvatarImageData::image(QString("not a url")));
+    EXPECT_FALSE(AvatarImageData::dataURL(QStringLiteral("/no/such/picture.png")));
 }
