@@ -83,6 +83,7 @@ public:
     QCoro::Task<> detectAdapters();
     QCoro::Task<> refreshUsage();
     std::vector<TokenUsageEvent> deduplicate(const std::vector<TokenUsageEvent>& events) const;
+    static std::vector<TokenUsageEvent> deduplicate(std::vector<TokenUsageEvent>&& events);
     static QString eventKey(const TokenUsageEvent& event);
     AppTokenMap breakdown(Timeframe timeframe) const;
     std::vector<TokenAggregate> aggregatesForSync() const;

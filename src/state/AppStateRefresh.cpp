@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <unordered_set>
 
 namespace burnboard {
 
@@ -53,9 +52,9 @@ QCoro::Task<> AppState::refreshUsage() {
         }
     }
     // A month of heavy use is a hundred thousand events: sift them off the main thread.
-    auto all = std::make_shared<const std::vector<TokenUsageEvent>>(std::move(collected));
-    QFuture<std::shared_ptr<std::vector<TokenUsageEvent>>> unique = QtConcurrent::run([this, all] {
-        return std::make_shared<std::vector<TokenUsageEvent>>(deduplicate(*all));
+    auto all = std::make_shared<std::vector<TokenUsageEvent>>(std::move(collected));
+    QFuture<std::shared_ptr<std::vector<TokenUsageEvent>>> unique = QtConcurrent::run([all] {
+        return std::make_shared<std::vector<TokenUsageEvent>>(deduplicate(std::move(*all)));
     });
     m_data.usageEvents = std::move(*co_await unique);
     m_data.lastRefreshAt = now();
@@ -72,40 +71,46 @@ QString AppState::eventKey(const TokenUsageEvent& event) {
 }
 
 namespace {
-// The parts of the event key, compared as values: equal exactly when the key texts are equal
-// (the key writes the time as a shortest round-trip decimal, so equal times give equal texts).
-struct EventKeyParts {
-    CodingApp app;
-    qint64 msecs;
-    qint64 tokens;
-    const QString* sourceDescription;
-    size_t descriptionHash;
-    bool operator==(const EventKeyParts& o) const {
-        return app == o.app && msecs == o.msecs && tokens == o.tokens && descriptionHash == o.descriptionHash &&
-               *sourceDescription == *o.sourceDescription;
-    }
-};
-struct EventKeyHash {
-    size_t operator()(const EventKeyParts& k) const {
-        return qHashMulti(k.descriptionHash, static_cast<int>(k.app), k.msecs, k.tokens);
-    }
-};
+// Two events are the same usage when their event-key texts are equal, that is when app,
+// instant, tokens and source text are equal (the key writes the instant as a shortest
+// round-trip decimal, so equal instants give equal texts and different ones differ).
+bool sameKey(const TokenUsageEvent& a, const TokenUsageEvent& b) {
+    return a.app == b.app && a.tokens == b.tokens && a.timestamp.toMSecsSinceEpoch() == b.timestamp.toMSecsSinceEpoch() &&
+           a.sourceDescription == b.sourceDescription;
+}
 } // namespace
 
 std::vector<TokenUsageEvent> AppState::deduplicate(const std::vector<TokenUsageEvent>& events) const {
-    std::unordered_set<EventKeyParts, EventKeyHash> seen;
-    seen.reserve(events.size());
+    std::vector<TokenUsageEvent> copy = events;
+    return deduplicate(std::move(copy));
+}
+
+std::vector<TokenUsageEvent> AppState::deduplicate(std::vector<TokenUsageEvent>&& events) {
     // Every event of one source shares one description text: hash each text once.
     QHash<const QChar*, size_t> descriptionHashes;
+    // Hash of the key → index of the first event kept with it.
+    QMultiHash<size_t, size_t> firstByHash;
+    firstByHash.reserve(static_cast<qsizetype>(events.size()));
     std::vector<TokenUsageEvent> kept;
     kept.reserve(events.size());
-    for (const TokenUsageEvent& event : events) {
+    for (TokenUsageEvent& event : events) {
         const QString& description = event.sourceDescription;
-        auto cached = descriptionHashes.find(description.constData());
-        if (cached == descriptionHashes.end())
+        auto cached = descriptionHashes.constFind(description.constData());
+        if (cached == descriptionHashes.cend())
             cached = descriptionHashes.insert(description.constData(), qHash(description));
-        if (seen.insert({event.app, event.timestamp.toMSecsSinceEpoch(), event.tokens, &description, *cached}).second)
-            kept.push_back(event);
+        const size_t hash = qHashMulti(*cached, static_cast<int>(event.app), event.timestamp.toMSecsSinceEpoch(),
+                                       event.tokens);
+        bool seen = false;
+        for (auto it = firstByHash.constFind(hash); it != firstByHash.cend() && it.key() == hash; ++it) {
+            if (sameKey(kept[*it], event)) {
+                seen = true;
+                break;
+            }
+        }
+        if (!seen) {
+            firstByHash.insert(hash, kept.size());
+            kept.push_back(std::move(event));
+        }
     }
     return kept;
 }

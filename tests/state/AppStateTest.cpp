@@ -439,3 +439,28 @@ TEST(AvatarImageData, ThumbnailsOnlyShrink) {
     EXPECT_FALSE(AvatarImageData::image(QString("not a url")));
     EXPECT_FALSE(AvatarImageData::dataURL(QStringLiteral("/no/such/picture.png")));
 }
+
+TEST(AppState, SettingsEdgeCases) {
+    Fixture f;
+    f.start();
+    // No profile: changing the picture saves nothing and starts nothing.
+    f.state->setProfileAvatarDataURL(QStringLiteral("data:image/jpeg;base64,AAAA"));
+    EXPECT_EQ(f.state->runningJobs(), 0);
+    settle(*f.state);
+    EXPECT_FALSE(QFile::exists(f.home.stateFolder() + "/state.json"));
+
+    AppData withoutEmails = AppData::empty();
+    withoutEmails.sourceSettings.apiAccountEmails = std::nullopt;
+    f.home.store()->save(withoutEmails);
+    f.state.reset();
+    f.start();
+    f.state->setAPIAccountEmail(QStringLiteral("   "), CodingApp::cursor);
+    ASSERT_TRUE(f.state->data().sourceSettings.apiAccountEmails);
+    EXPECT_TRUE(f.state->data().sourceSettings.apiAccountEmails->empty()) << "present and empty";
+
+    f.state->setBackendURL(QStringLiteral("   "));
+    EXPECT_EQ(f.state->backendURL(), "");
+    f.state->createProfile("ana");
+    settle(*f.state);
+    EXPECT_EQ(f.state->syncStatus(), "Backend offline: Invalid backend URL.");
+}
