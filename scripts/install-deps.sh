@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git curl python3
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   qcoro-qt6-dev
   libsimdjson-dev
