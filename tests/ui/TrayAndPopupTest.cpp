@@ -1,0 +1,68 @@
+#include "state/AvatarImageData.h"
+#include "support/TempDir.h"
+#include "ui/PopupPlacement.h"
+#include "ui/TrayTitle.h"
+
+#include <gtest/gtest.h>
+
+using namespace burnboard;
+
+TEST(PopupPlacement, NextToTheIconInsideTheScreen) {
+    const QSize popup(400, 600);
+    const struct {
+        const char* name;
+        QRect available;
+        QRect icon;
+        QPoint cursor;
+        QPoint expected;
+    } cases[] = {
+        {"top panel, right corner", {0, 28, 1920, 1052}, {1800, 2, 24, 24}, {}, {1520, 28}},
+        {"bottom panel, left corner", {0, 0, 1920, 1040}, {100, 1050, 24, 24}, {}, {0, 440}},
+        {"left panel", {48, 0, 1872, 1080}, {12, 500, 24, 24}, {}, {48, 480}},
+        {"right panel", {0, 0, 1872, 1080}, {1884, 900, 24, 24}, {}, {1472, 480}},
+        {"second screen to the right", {1920, 28, 1920, 1052}, {3000, 2, 24, 24}, {}, {2811, 28}},
+        {"no icon geometry: the cursor", {0, 28, 1920, 1052}, {}, {500, 10}, {300, 28}},
+        {"no icon geometry near the bottom", {0, 0, 1920, 1040}, {}, {1900, 1060}, {1520, 440}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(popupPosition(c.available, c.icon, c.cursor, popup), c.expected) << c.name;
+}
+
+TEST(TrayTitle, Initials) {
+    const struct {
+        const char* handle;
+        const char* initials;
+    } cases[] = {
+        {"ana bo", "AB"}, {"ana", "AN"}, {"a", "A"}, {"", ""}, {"ana bo cy", "AB"}, {"  ana", "  "},
+        {"e\xcc\x81" "cole bo", "E\xcc\x81" "B"}, {"\xf0\x9f\x9a\x80 x", "\xf0\x9f\x9a\x80X"}, {"a\tb", "A\t"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TrayTitle::initials(QString::fromUtf8(c.handle)), QString::fromUtf8(c.initials)) << c.handle;
+}
+
+TEST(TrayTitle, AvatarsAndTitle) {
+    const QImage initialsOnly = TrayTitle::menuBarImage("ana bo", std::nullopt);
+    ASSERT_EQ(initialsOnly.size(), QSize(18, 18));
+    EXPECT_EQ(qAlpha(initialsOnly.pixel(0, 0)), 0) << "outside the circle";
+    const QColor middleLeft = initialsOnly.pixelColor(9, 2); // inside the ring, above the letters
+    EXPECT_GT(middleLeft.blue(), 200);
+    EXPECT_LT(middleLeft.red(), 60);
+    for (const char* broken : {"no comma", "data:image/jpeg;base64,@@@", "data:image/jpeg;base64,AAAA"})
+        EXPECT_EQ(TrayTitle::menuBarImage("ana bo", QString(broken)), initialsOnly) << broken;
+
+    QImage red(40, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QImage picture = TrayTitle::menuBarImage("ana", AvatarImageData::dataURL(red));
+    EXPECT_GT(picture.pixelColor(9, 9).red(), 200) << "stretched into the circle";
+    EXPECT_LT(picture.pixelColor(9, 9).blue(), 60);
+
+    const std::vector<MenuBarEntry> entries{{"ana", std::nullopt, 1234}, {"bo", std::nullopt, 300}, {"cy", std::nullopt, 0}};
+    EXPECT_EQ(TrayTitle::menuBarTitleText({}), "Burnboard");
+    EXPECT_EQ(TrayTitle::menuBarTitleText(entries), "ana 1.2K   bo 300   cy 0");
+    const QImage none = TrayTitle::menuBarTitle({}, Qt::black);
+    const QImage three = TrayTitle::menuBarTitle(entries, Qt::black);
+    EXPECT_GT(none.width(), 40);
+    EXPECT_GT(three.width(), 3 * 18);
+    burnboard::test::TempDir dir;
+    EXPECT_TRUE(three.save(dir.filePath("title.png")));
+}
