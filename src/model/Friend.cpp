@@ -66,8 +66,7 @@ QJsonObject toJson(const Friend& person) {
     return o;
 }
 
-Friend friendFromJson(const QJsonValue& value) {
-    const QJsonObject o = json::object(value, QStringLiteral("friend"));
+Friend friendMembersFromJson(const QJsonObject& o) {
     Friend person;
     person.id = json::uuid(json::required(o, QStringLiteral("id")), QStringLiteral("id"));
     person.handle = json::string(json::required(o, QStringLiteral("handle")), QStringLiteral("handle"));
@@ -77,6 +76,12 @@ Friend friendFromJson(const QJsonValue& value) {
         person.avatarDataURL = json::string(*avatar, QStringLiteral("avatarDataURL"));
     person.status = friendRequestStatusFromJson(json::required(o, QStringLiteral("status")));
     person.direction = friendRequestDirectionFromJson(json::required(o, QStringLiteral("direction")));
+    return person;
+}
+
+Friend friendFromJson(const QJsonValue& value) {
+    const QJsonObject o = json::object(value, QStringLiteral("friend"));
+    Friend person = friendMembersFromJson(o);
     person.createdAt = json::date(json::required(o, QStringLiteral("createdAt")), QStringLiteral("createdAt"));
     return person;
 }

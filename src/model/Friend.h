@@ -33,5 +33,7 @@ struct Friend {
 
 QJsonObject toJson(const Friend& person);
 Friend friendFromJson(const QJsonValue& value); // throws DecodingError
+// Every member but createdAt, which only the state file carries (the wire form has none).
+Friend friendMembersFromJson(const QJsonObject& object); // throws DecodingError
 
 } // namespace burnboard

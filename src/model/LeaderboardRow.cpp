@@ -26,7 +26,19 @@ QJsonObject toJson(const LeaderboardRow& row) {
     return o;
 }
 
-LeaderboardRow leaderboardRowFromJson(const QJsonValue& value) {
+namespace {
+AppTokenMap flatBreakdown(const QJsonValue& value) {
+    const QJsonArray breakdown = json::array(value, QStringLiteral("breakdown"));
+    if (breakdown.size() % 2 != 0)
+        throw DecodingError(QStringLiteral("Expected key and value pairs in \"breakdown\""));
+    AppTokenMap map;
+    for (qsizetype i = 0; i < breakdown.size(); i += 2)
+        map[codingAppFromJson(breakdown[i])] = json::int64(breakdown[i + 1], QStringLiteral("breakdown"));
+    return map;
+}
+} // namespace
+
+LeaderboardRow leaderboardRowFromJson(const QJsonValue& value, const BreakdownReader& readBreakdown) {
     const QJsonObject o = json::object(value, QStringLiteral("row"));
     LeaderboardRow row;
     row.id = json::uuid(json::required(o, QStringLiteral("id")), QStringLiteral("id"));
@@ -34,11 +46,8 @@ LeaderboardRow leaderboardRowFromJson(const QJsonValue& value) {
     if (auto avatar = json::optional(o, QStringLiteral("avatarDataURL")))
         row.avatarDataURL = json::string(*avatar, QStringLiteral("avatarDataURL"));
     row.totalTokens = json::int64(json::required(o, QStringLiteral("totalTokens")), QStringLiteral("totalTokens"));
-    const QJsonArray breakdown = json::array(json::required(o, QStringLiteral("breakdown")), QStringLiteral("breakdown"));
-    if (breakdown.size() % 2 != 0)
-        throw DecodingError(QStringLiteral("Expected key and value pairs in \"breakdown\""));
-    for (qsizetype i = 0; i < breakdown.size(); i += 2)
-        row.breakdown[codingAppFromJson(breakdown[i])] = json::int64(breakdown[i + 1], QStringLiteral("breakdown"));
+    const QJsonValue breakdown = json::required(o, QStringLiteral("breakdown"));
+    row.breakdown = readBreakdown ? readBreakdown(breakdown) : flatBreakdown(breakdown);
     row.isCurrentUser = json::boolean(json::required(o, QStringLiteral("isCurrentUser")), QStringLiteral("isCurrentUser"));
     row.rank = json::int64(json::required(o, QStringLiteral("rank")), QStringLiteral("rank"));
     return row;

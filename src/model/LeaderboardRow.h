@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -28,7 +29,10 @@ struct LeaderboardRow {
 };
 
 QJsonObject toJson(const LeaderboardRow& row);
-LeaderboardRow leaderboardRowFromJson(const QJsonValue& value); // throws DecodingError
+// Throws DecodingError. `readBreakdown` reads the breakdown member (the flat array of
+// alternating assistant and count by default; the backend sends an object instead).
+using BreakdownReader = std::function<AppTokenMap(const QJsonValue&)>;
+LeaderboardRow leaderboardRowFromJson(const QJsonValue& value, const BreakdownReader& readBreakdown = {});
 
 // One person in the tray title.
 struct MenuBarEntry {

@@ -120,41 +120,27 @@ UserProfile userProfile(const QJsonValue& value) { return userProfileFromJson(va
 std::vector<SyncedFriend> syncedFriends(const QJsonValue& value) {
     std::vector<SyncedFriend> friends;
     for (const QJsonValue& item : json::array(value, QStringLiteral("friends"))) {
-        const QJsonObject o = json::object(item, QStringLiteral("friend"));
-        SyncedFriend person;
-        person.id = json::uuid(json::required(o, QStringLiteral("id")), QStringLiteral("id"));
-        person.handle = json::string(json::required(o, QStringLiteral("handle")), QStringLiteral("handle"));
-        if (auto code = json::optional(o, QStringLiteral("inviteCode")))
-            person.inviteCode = json::string(*code, QStringLiteral("inviteCode"));
-        if (auto avatar = json::optional(o, QStringLiteral("avatarDataURL")))
-            person.avatarDataURL = json::string(*avatar, QStringLiteral("avatarDataURL"));
-        person.status = friendRequestStatusFromJson(json::required(o, QStringLiteral("status")));
-        person.direction = friendRequestDirectionFromJson(json::required(o, QStringLiteral("direction")));
-        friends.push_back(std::move(person));
+        const Friend person = friendMembersFromJson(json::object(item, QStringLiteral("friend")));
+        friends.push_back({person.id, person.handle, person.inviteCode, person.avatarDataURL, person.status,
+                           person.direction});
     }
     return friends;
 }
 
 std::vector<LeaderboardRow> leaderboardRows(const QJsonValue& value) {
-    std::vector<LeaderboardRow> rows;
-    for (const QJsonValue& item : json::array(value, QStringLiteral("leaderboard"))) {
-        const QJsonObject o = json::object(item, QStringLiteral("row"));
-        LeaderboardRow row;
-        row.id = json::uuid(json::required(o, QStringLiteral("id")), QStringLiteral("id"));
-        row.handle = json::string(json::required(o, QStringLiteral("handle")), QStringLiteral("handle"));
-        if (auto avatar = json::optional(o, QStringLiteral("avatarDataURL")))
-            row.avatarDataURL = json::string(*avatar, QStringLiteral("avatarDataURL"));
-        row.totalTokens = json::int64(json::required(o, QStringLiteral("totalTokens")), QStringLiteral("totalTokens"));
-        const QJsonObject breakdown = json::object(json::required(o, QStringLiteral("breakdown")), QStringLiteral("breakdown"));
+    // The backend sends the breakdown as an object; keys that name no assistant are dropped.
+    const auto objectBreakdown = [](const QJsonValue& member) {
+        AppTokenMap map;
+        const QJsonObject breakdown = json::object(member, QStringLiteral("breakdown"));
         for (auto it = breakdown.begin(); it != breakdown.end(); ++it) {
-            // Keys that name no assistant are dropped without complaint.
             if (auto app = codingAppFromRawValue(it.key()))
-                row.breakdown[*app] = json::int64(it.value(), QStringLiteral("breakdown"));
+                map[*app] = json::int64(it.value(), QStringLiteral("breakdown"));
         }
-        row.isCurrentUser = json::boolean(json::required(o, QStringLiteral("isCurrentUser")), QStringLiteral("isCurrentUser"));
-        row.rank = json::int64(json::required(o, QStringLiteral("rank")), QStringLiteral("rank"));
-        rows.push_back(std::move(row));
-    }
+        return map;
+    };
+    std::vector<LeaderboardRow> rows;
+    for (const QJsonValue& item : json::array(value, QStringLiteral("leaderboard")))
+        rows.push_back(leaderboardRowFromJson(item, objectBreakdown));
     return rows;
 }
 
