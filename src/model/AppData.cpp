@@ -68,7 +68,7 @@ AppData appDataFromJson(const QJsonValue& value) {
     for (const QJsonValue& person : json::array(json::required(o, QStringLiteral("friends")), QStringLiteral("friends")))
         data.friends.push_back(friendFromJson(person));
     const QJsonArray events = json::array(json::required(o, QStringLiteral("usageEvents")), QStringLiteral("usageEvents"));
-    data.usageEvents.reserve(static_cast<size_t>(events.size()));
+    data.usageEvents.reserve(events.size());
     for (const QJsonValue& event : events)
         data.usageEvents.push_back(tokenUsageEventFromJson(event));
     data.sourceSettings = usageSourceSettingsFromJson(json::required(o, QStringLiteral("sourceSettings")));

@@ -7,6 +7,8 @@
 
 #include <QJsonObject>
 
+#include <QList>
+
 #include <optional>
 #include <vector>
 
@@ -32,7 +34,8 @@ UsageSourceSettings usageSourceSettingsFromJson(const QJsonValue& value); // thr
 struct AppData {
     std::optional<UserProfile> profile;
     std::vector<Friend> friends;
-    std::vector<TokenUsageEvent> usageEvents;
+    // Implicitly shared: saving takes a snapshot of a month of events without copying them.
+    QList<TokenUsageEvent> usageEvents;
     UsageSourceSettings sourceSettings;
     bool demoMode = true;
     QString backendURL;

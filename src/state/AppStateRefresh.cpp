@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroFuture>
 #include <QHash>
+
+#include <array>
 #include <QtConcurrent/QtConcurrentRun>
 
 
@@ -45,7 +47,11 @@ QCoro::Task<> AppState::refreshUsage() {
                 continue;
             try {
                 std::vector<TokenUsageEvent> events = co_await adapter->fetchUsageSince(since);
-                std::move(events.begin(), events.end(), std::back_inserter(collected));
+                if (collected.empty())
+                    collected = std::move(events);
+                else
+                    collected.insert(collected.end(), std::make_move_iterator(events.begin()),
+                                     std::make_move_iterator(events.end()));
             } catch (const Error& error) {
                 setSyncStatus(shortName(adapter->app()) + QStringLiteral(": ") + error.description());
             }
@@ -53,8 +59,12 @@ QCoro::Task<> AppState::refreshUsage() {
     }
     // A month of heavy use is a hundred thousand events: sift them off the main thread.
     auto all = std::make_shared<std::vector<TokenUsageEvent>>(std::move(collected));
-    QFuture<std::shared_ptr<std::vector<TokenUsageEvent>>> unique = QtConcurrent::run([all] {
-        return std::make_shared<std::vector<TokenUsageEvent>>(deduplicate(std::move(*all)));
+    QFuture<std::shared_ptr<QList<TokenUsageEvent>>> unique = QtConcurrent::run([all] {
+        std::vector<TokenUsageEvent> kept = deduplicate(std::move(*all));
+        auto list = std::make_shared<QList<TokenUsageEvent>>();
+        list->reserve(static_cast<qsizetype>(kept.size()));
+        std::move(kept.begin(), kept.end(), std::back_inserter(*list));
+        return list;
     });
     m_data.usageEvents = std::move(*co_await unique);
     m_data.lastRefreshAt = now();
@@ -116,14 +126,25 @@ std::vector<TokenUsageEvent> AppState::deduplicate(std::vector<TokenUsageEvent>&
 }
 
 AppTokenMap AppState::breakdown(Timeframe timeframe) const {
-    const QDateTime from = start(timeframe);
-    AppTokenMap sums;
+    // Runs on the main thread over a month of events several times per refresh: compare
+    // plain milliseconds and add into an array instead of comparing QDateTimes into a map.
+    const qint64 from = start(timeframe).toMSecsSinceEpoch();
+    std::array<qint64, allCodingApps.size()> sums{};
+    std::array<bool, allCodingApps.size()> seen{};
     for (const TokenUsageEvent& event : m_data.usageEvents) {
         // No upper bound: an event dated in the future counts.
-        if (event.timestamp >= from)
-            sums[event.app] = saturatingAdd(sums[event.app], event.tokens);
+        if (event.timestamp.toMSecsSinceEpoch() >= from) {
+            const auto i = static_cast<size_t>(event.app);
+            sums[i] = saturatingAdd(sums[i], event.tokens);
+            seen[i] = true;
+        }
     }
-    return sums;
+    AppTokenMap result;
+    for (CodingApp app : allCodingApps) {
+        if (seen[static_cast<size_t>(app)])
+            result[app] = sums[static_cast<size_t>(app)];
+    }
+    return result;
 }
 
 std::vector<TokenAggregate> AppState::aggregatesForSync() const {

@@ -92,7 +92,8 @@ struct Fixture {
     }
 };
 
-qint64 tokensOf(const std::vector<TokenUsageEvent>& events) {
+template <typename Events>
+qint64 tokensOf(const Events& events) {
     qint64 sum = 0;
     for (const auto& e : events)
         sum += e.tokens;
