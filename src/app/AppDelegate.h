@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/LeaderboardRow.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+namespace burnboard {
+
+class AppState;
+class MainWindow;
+class PopupWindow;
+class TrayItem;
+
+// Owns the one AppState, the tray item, the popup and the main window, and keeps the
+// tray's title in step with the state.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(std::unique_ptr<AppState> state, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching();
+    // A second launch (the desktop's "reopen"): the main window comes forward.
+    void applicationShouldHandleReopen();
+    void togglePopover();
+    void showMainWindow();
+    void updateMenuBarContent(const std::vector<MenuBarEntry>& entries);
+
+    AppState& state() const { return *m_state; }
+    TrayItem* statusItem() const { return m_statusItem; }
+    MainWindow* mainWindow() const;
+    PopupWindow* popover() const { return m_popover.get(); }
+
+signals:
+    void mainWindowShown();
+
+private:
+    std::unique_ptr<AppState> m_state;
+    TrayItem* m_statusItem = nullptr;
+    QPointer<MainWindow> m_mainWindow;
+    std::unique_ptr<PopupWindow> m_popover;
+};
+
+} // namespace burnboard

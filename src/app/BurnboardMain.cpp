@@ -1,0 +1,59 @@
+#include "BurnboardMain.h"
+
+#include "AppDelegate.h"
+#include "UsageFixtureCheck.h"
+#include "state/AppState.h"
+#include "storage/LocalStore.h"
+#include "ui/EditCommands.h"
+#include "ui/SingleInstance.h"
+#include "ui/TrayItem.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+
+namespace burnboard {
+
+namespace {
+bool hasFixtureArgument(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--usage-fixture") == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+int BurnboardMain::main(int argc, char** argv, const Launched& launched) {
+    if (hasFixtureArgument(argc, argv)) {
+        // No application object in this mode: parse, print, exit.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        const int status = UsageFixtureCheck::run(arguments);
+        std::fflush(stdout);
+        return status;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Burnboard"));
+    QApplication::setDesktopFileName(QStringLiteral("burnboard"));
+    // Closing the window leaves the app running in the tray (or reachable by launching again).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance(LocalStore::defaultFolder());
+    if (!instance.claim())
+        return 0; // the running one shows its window
+
+    EditCommands editCommands;
+    app.installEventFilter(&editCommands);
+    AppDelegate delegate(std::make_unique<AppState>());
+    QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::applicationShouldHandleReopen);
+    delegate.applicationDidFinishLaunching();
+    if (launched)
+        launched(delegate);
+    return app.exec();
+}
+
+} // namespace burnboard

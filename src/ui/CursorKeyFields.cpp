@@ -1,0 +1,37 @@
+#include "CursorKeyFields.h"
+
+#include "Clipboard.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace burnboard {
+
+CursorKeyFields::CursorKeyFields(QWidget* parent) : QWidget(parent) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_key = new QLineEdit;
+    m_key->setEchoMode(QLineEdit::Password);
+    m_key->setPlaceholderText(QStringLiteral("Cursor Admin API key"));
+    m_key->setAccessibleName(QStringLiteral("Cursor Admin API key"));
+    m_paste = new QPushButton(QStringLiteral("Paste Key"));
+    row->addWidget(m_key, 1);
+    row->addWidget(m_paste);
+    stack->addLayout(row);
+    m_email = new QLineEdit;
+    m_email->setPlaceholderText(QStringLiteral("Cursor account email, optional"));
+    m_email->setAccessibleName(QStringLiteral("Cursor account email, optional"));
+    stack->addWidget(m_email);
+    // The clipboard's text replaces the field, also when it is empty.
+    connect(m_paste, &QPushButton::clicked, this, [this] { m_key->setText(Clipboard::pastedText()); });
+    connect(m_key, &QLineEdit::textChanged, this, &CursorKeyFields::keyChanged);
+}
+
+bool CursorKeyFields::keyIsBlank() const { return m_key->text().trimmed().isEmpty(); }
+
+} // namespace burnboard

@@ -1,0 +1,69 @@
+#include "EditCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace burnboard {
+
+EditCommands::EditCommands(QObject* parent) : QObject(parent) {}
+
+void EditCommands::perform(Command command) {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* field = qobject_cast<QLineEdit*>(focus)) {
+        switch (command) {
+        case Command::cut: field->cut(); break;
+        case Command::copy: field->copy(); break;
+        case Command::paste:
+        case Command::pasteKey: field->paste(); break;
+        case Command::selectAll: field->selectAll(); break;
+        }
+    } else if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+        switch (command) {
+        case Command::cut: text->cut(); break;
+        case Command::copy: text->copy(); break;
+        case Command::paste:
+        case Command::pasteKey: text->paste(); break;
+        case Command::selectAll: text->selectAll(); break;
+        }
+    }
+}
+
+bool EditCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_K || key->modifiers() != Qt::ControlModifier || !qobject_cast<QLineEdit*>(watched))
+        return false;
+    if (event->type() == QEvent::KeyPress)
+        perform(Command::pasteKey);
+    event->accept();
+    return true;
+}
+
+void EditCommands::addActions(QWidget* window) {
+    const struct {
+        const char* text;
+        QKeySequence keys;
+        Command command;
+    } items[] = {
+        {"Cut", QKeySequence(Qt::CTRL | Qt::Key_X), Command::cut},
+        {"Copy", QKeySequence(Qt::CTRL | Qt::Key_C), Command::copy},
+        {"Paste", QKeySequence(Qt::CTRL | Qt::Key_V), Command::paste},
+        {"Paste Key", QKeySequence(Qt::CTRL | Qt::Key_K), Command::pasteKey},
+        {"Select All", QKeySequence(Qt::CTRL | Qt::Key_A), Command::selectAll},
+    };
+    for (const auto& item : items) {
+        auto* action = new QAction(QString::fromLatin1(item.text), window);
+        action->setShortcut(item.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        const Command command = item.command;
+        QObject::connect(action, &QAction::triggered, window, [command] { perform(command); });
+        window->addAction(action);
+    }
+}
+
+} // namespace burnboard

@@ -1,0 +1,157 @@
+#include "OnboardingView.h"
+
+#include "Components.h"
+#include "CursorKeyFields.h"
+#include "Icons.h"
+#include "Style.h"
+#include "ViewJob.h"
+#include "state/AppState.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace burnboard {
+
+namespace {
+
+QWidget* makeCursorConnectedLabel() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    auto* icon = new QLabel;
+    icon->setPixmap(Icons::symbol(QStringLiteral("checkmark.circle.fill"), Style::green(), 12));
+    layout->addWidget(icon);
+    layout->addWidget(Style::label(QStringLiteral("Cursor API connected"), Style::Text::caption, QFont::Normal,
+                                   Style::Tone::green));
+    layout->addStretch();
+    return row;
+}
+
+} // namespace
+
+OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(22, 22, 22, 22);
+    form->setSpacing(18);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(new AppMark);
+    auto* title = new QLabel(QStringLiteral("Burnboard"));
+    title->setFont(Style::fontOfSize(34, QFont::Bold));
+    header->addWidget(title);
+    auto* tagline = Style::label(QStringLiteral("A tiny private leaderboard for AI coding token usage."),
+                                 Style::Text::callout, QFont::Normal, Style::Tone::secondary);
+    Style::wrap(tagline);
+    header->addWidget(tagline);
+    form->addLayout(header);
+
+    auto* card = new CleanCard;
+    auto* steps = card->contentLayout();
+    steps->setSpacing(14);
+    steps->addWidget(new LabeledFieldTitle(QStringLiteral("1"), QStringLiteral("Pick a handle")));
+    m_handle = new QLineEdit;
+    m_handle->setPlaceholderText(QStringLiteral("quill"));
+    m_handle->setAccessibleName(QStringLiteral("Handle"));
+    steps->addWidget(m_handle);
+    steps->addWidget(new LabeledFieldTitle(QStringLiteral("2"), QStringLiteral("Connect apps")));
+    auto* switches = new QVBoxLayout;
+    switches->setSpacing(6);
+    for (CodingApp app : allCodingApps) {
+        auto* toggle = new QCheckBox(rawValue(app));
+        connect(toggle, &QCheckBox::toggled, this, [this, app](bool on) { m_state.setAppEnabled(app, on); });
+        m_appSwitches[app] = toggle;
+        switches->addWidget(toggle);
+    }
+    steps->addLayout(switches);
+
+    m_cursorSection = new QWidget;
+    auto* cursor = new QVBoxLayout(m_cursorSection);
+    cursor->setContentsMargins(0, 0, 0, 0);
+    m_cursorConnected = makeCursorConnectedLabel();
+    cursor->addWidget(m_cursorConnected);
+    m_cursorForm = new QWidget;
+    auto* cursorForm = new QVBoxLayout(m_cursorForm);
+    cursorForm->setContentsMargins(0, 0, 0, 0);
+    cursorForm->setSpacing(8);
+    m_cursorFields = new CursorKeyFields;
+    cursorForm->addWidget(m_cursorFields);
+    auto* keyNote = Style::label(
+        QStringLiteral("Used locally to pull exact Cursor token usage. Stored in the system keyring."),
+        Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
+    Style::wrap(keyNote);
+    cursorForm->addWidget(keyNote);
+    cursor->addWidget(m_cursorForm);
+    steps->addWidget(m_cursorSection);
+
+    steps->addWidget(new LabeledFieldTitle(QStringLiteral("3"), QStringLiteral("Privacy")));
+    auto* privacy = Style::label(
+        QStringLiteral("Raw logs and API keys stay on this computer. Friends only see aggregate token counts."),
+        Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    Style::wrap(privacy);
+    steps->addWidget(privacy);
+    m_demoMode = new QCheckBox(QStringLiteral("Demo Mode"));
+    m_demoMode->setChecked(true);
+    m_demoMode->setToolTip(QStringLiteral("Shows clearly marked sample leaderboard rows until local usage is connected."));
+    steps->addWidget(m_demoMode);
+    form->addWidget(card);
+
+    form->addStretch(1);
+    m_start = new QPushButton(QStringLiteral("Start Tracking"));
+    m_start->setStyleSheet(Style::prominentButtonStyle());
+    m_start->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_start->setDefault(true);
+    form->addWidget(m_start);
+
+    connect(m_handle, &QLineEdit::textChanged, this, [this] { m_start->setEnabled(!m_handle->text().trimmed().isEmpty()); });
+    connect(m_handle, &QLineEdit::returnPressed, this, [this] {
+        if (m_start->isEnabled())
+            startTracking();
+    });
+    connect(m_start, &QPushButton::clicked, this, &OnboardingView::startTracking);
+    m_start->setEnabled(false);
+
+    connect(&m_state, &AppState::dataChanged, this, &OnboardingView::render);
+    connect(&m_state, &AppState::apiKeyConnectionsChanged, this, &OnboardingView::render);
+    render();
+}
+
+void OnboardingView::render() {
+    for (const auto& [app, toggle] : m_appSwitches) {
+        const QSignalBlocker quiet(toggle);
+        toggle->setChecked(m_state.enabledApps().count(app) > 0);
+    }
+    const bool cursorOn = m_state.enabledApps().count(CodingApp::cursor) > 0;
+    const auto connection = m_state.apiKeyConnections().find(CodingApp::cursor);
+    const bool connected = connection != m_state.apiKeyConnections().end() && connection->second;
+    m_cursorSection->setVisible(cursorOn);
+    m_cursorConnected->setVisible(connected);
+    m_cursorForm->setVisible(!connected);
+}
+
+void OnboardingView::startTracking() {
+    // The state trims and normalises; the view hands over what was typed.
+    m_state.createProfile(m_handle->text());
+    m_state.setDemoMode(m_demoMode->isChecked());
+    if (m_cursorFields->keyIsBlank())
+        return;
+    m_state.saveAPIConnection(CodingApp::cursor, m_cursorFields->keyField()->text(),
+                              m_cursorFields->emailField()->text());
+    m_cursorFields->keyField()->clear();
+}
+
+void OnboardingView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_demoMode->setChecked(m_state.demoMode());
+    startViewJob<OnboardingView>(this, [state = &m_state] { return state->detectAdapters(); });
+}
+
+} // namespace burnboard

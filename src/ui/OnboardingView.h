@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+#include <map>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace burnboard {
+
+class AppState;
+class CursorKeyFields;
+enum class CodingApp;
+
+// The first screen: pick a handle, choose the assistants, optionally connect a Cursor
+// key, set demo mode, then "Start Tracking".
+class OnboardingView : public QWidget {
+    Q_OBJECT
+public:
+    explicit OnboardingView(AppState& state, QWidget* parent = nullptr);
+
+    QLineEdit* handleField() const { return m_handle; }
+    QPushButton* startButton() const { return m_start; }
+    QCheckBox* demoModeSwitch() const { return m_demoMode; }
+    QCheckBox* appSwitch(CodingApp app) const { return m_appSwitches.at(app); }
+    CursorKeyFields* cursorFields() const { return m_cursorFields; }
+    QWidget* cursorConnectedLabel() const { return m_cursorConnected; }
+
+    void startTracking();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void render();
+
+    AppState& m_state;
+    QLineEdit* m_handle;
+    std::map<CodingApp, QCheckBox*> m_appSwitches;
+    QWidget* m_cursorSection;
+    QWidget* m_cursorConnected;
+    QWidget* m_cursorForm;
+    CursorKeyFields* m_cursorFields;
+    QCheckBox* m_demoMode;
+    QPushButton* m_start;
+    bool m_appeared = false;
+};
+
+} // namespace burnboard

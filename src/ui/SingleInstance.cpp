@@ -1,0 +1,72 @@
+#include "SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace burnboard {
+
+namespace {
+
+QString socketNameFor(const QString& stateFolder) {
+    // A short name (socket paths are limited) that differs per state folder.
+    const QByteArray digest =
+        QCryptographicHash::hash(QDir(stateFolder).absolutePath().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    return runtime + QStringLiteral("/burnboard-") + QString::fromLatin1(digest);
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& stateFolder, QObject* parent)
+    : QObject(parent), m_socketName(socketNameFor(stateFolder)), m_lock(stateFolder + QStringLiteral("/burnboard.lock")) {
+    QDir().mkpath(stateFolder);
+    m_lock.setStaleLockTime(0); // a lock of a process that died is taken over
+}
+
+SingleInstance::~SingleInstance() {
+    if (m_server)
+        m_server->close();
+}
+
+bool SingleInstance::claim() {
+    if (m_lock.tryLock(0)) {
+        QLocalServer::removeServer(m_socketName); // left by a process that died
+        m_server = std::make_unique<QLocalServer>();
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        m_server->listen(m_socketName);
+        connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket* peer = m_server->nextPendingConnection()) {
+                connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+                connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+                    if (peer->readAll().startsWith("show"))
+                        emit showRequested();
+                });
+            }
+        });
+        return true;
+    }
+    // The running one may still be starting: give it a moment to listen.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3000) {
+        QLocalSocket socket;
+        socket.connectToServer(m_socketName);
+        if (socket.waitForConnected(500)) {
+            socket.write("show\n");
+            socket.waitForBytesWritten(1000);
+            socket.disconnectFromServer();
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+} // namespace burnboard

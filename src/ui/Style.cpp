@@ -1,0 +1,146 @@
+#include "Style.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPalette>
+#include <QResizeEvent>
+
+#include <cmath>
+
+namespace burnboard::Style {
+
+namespace {
+
+// Sizes of the standard text styles in layout points.
+qreal pointsOf(Text style) {
+    switch (style) {
+    case Text::title2: return 17;
+    case Text::headline: return 13;
+    case Text::subheadline: return 11;
+    case Text::body: return 13;
+    case Text::callout: return 12;
+    case Text::caption: return 11;
+    case Text::caption2: return 10.5;
+    }
+    return 13;
+}
+
+// The system's body text is 13 layout points; a larger system font scales every style.
+qreal scale() {
+    const qreal body = QFontInfo(QApplication::font()).pixelSize();
+    return std::clamp(body / 13.0, 0.9, 1.5);
+}
+
+// Keeps the whole text for the tool tip and shows what fits.
+class ElideFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::DynamicPropertyChange)
+            update(static_cast<QLabel*>(watched));
+        return false;
+    }
+    static void update(QLabel* label) {
+        const QString full = label->property("fullText").toString();
+        const QString shown = label->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, label->width()));
+        if (label->text() != shown)
+            label->setText(shown);
+        label->setToolTip(shown == full ? QString() : full);
+    }
+};
+
+} // namespace
+
+QFont font(Text style, QFont::Weight weight) {
+    QFont f = fontOfSize(pointsOf(style), weight);
+    if (style == Text::headline && weight == QFont::Normal)
+        f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QFont fontOfSize(qreal size, QFont::Weight weight) {
+    QFont f = QApplication::font();
+    f.setPixelSize(std::max(1, int(std::lround(size * scale()))));
+    f.setWeight(weight);
+    return f;
+}
+
+QFont monospaced(QFont font) {
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
+
+QColor accent(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::Highlight); }
+
+QColor secondary(const QPalette& palette, qreal opacity) {
+    return withOpacity(palette.color(QPalette::WindowText), 0.6 * opacity);
+}
+
+QColor green() { return QColor(52, 199, 89); }
+QColor orange() { return QColor(255, 149, 0); }
+
+QColor withOpacity(QColor color, qreal opacity) {
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+QColor material(const QPalette& palette) {
+    const QColor base = palette.color(QPalette::Base);
+    return withOpacity(base.lightness() < 128 ? base.lighter(140) : base, 0.72);
+}
+
+QColor controlBackground(const QPalette& palette) { return palette.color(QPalette::Base); }
+QColor windowBackground(const QPalette& palette) { return palette.color(QPalette::Window); }
+
+QColor colorOf(Tone tone, const QPalette& palette) {
+    switch (tone) {
+    case Tone::primary: return palette.color(QPalette::WindowText);
+    case Tone::secondary: return secondary(palette);
+    case Tone::white: return Qt::white;
+    case Tone::accent: return accent(palette);
+    case Tone::green: return green();
+    }
+    return palette.color(QPalette::WindowText);
+}
+
+QLabel* label(const QString& text, Text style, QFont::Weight weight, Tone tone, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font(style, weight));
+    setTone(l, tone);
+    return l;
+}
+
+void setTone(QLabel* label, Tone tone) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colorOf(tone, QApplication::palette()));
+    label->setPalette(p);
+}
+
+void wrap(QLabel* label) {
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+}
+
+void elide(QLabel* label) {
+    label->setProperty("fullText", label->text());
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    label->setMinimumWidth(1);
+    label->installEventFilter(new ElideFilter(label));
+    ElideFilter::update(label);
+}
+
+void setElidedText(QLabel* label, const QString& text) { label->setProperty("fullText", text); }
+
+QString prominentButtonStyle() {
+    return QStringLiteral(
+        "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none;"
+        " border-radius: 8px; padding: 8px; font-weight: 600; }"
+        "QPushButton:disabled { background: palette(button); color: palette(mid); }"
+        "QPushButton:pressed { background: palette(dark); }");
+}
+
+} // namespace burnboard::Style

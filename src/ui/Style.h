@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QPalette;
+class QWidget;
+
+// The look shared by every view: text styles, colours and label helpers. Sizes are
+// device-independent pixels; text styles keep the proportions of the desktop's standard
+// styles and scale with the system font.
+namespace burnboard::Style {
+
+enum class Text { title2, headline, subheadline, body, callout, caption, caption2 };
+enum class Tone { primary, secondary, white, accent, green };
+
+// The system font at a text style's size.
+QFont font(Text style, QFont::Weight weight = QFont::Normal);
+// The system font at a size in points of the layout (the rounded design maps to it too).
+QFont fontOfSize(qreal size, QFont::Weight weight = QFont::Normal);
+QFont monospaced(QFont font);
+
+QColor accent(const QPalette& palette);
+// The dimmed foreground; `opacity` multiplies its own.
+QColor secondary(const QPalette& palette, qreal opacity = 1);
+QColor green();
+QColor orange();
+QColor withOpacity(QColor color, qreal opacity);
+// Standard translucent backdrop of cards and bars.
+QColor material(const QPalette& palette);
+QColor controlBackground(const QPalette& palette);
+QColor windowBackground(const QPalette& palette);
+QColor colorOf(Tone tone, const QPalette& palette);
+
+// A label in a style and tone; word wrap off unless asked for.
+QLabel* label(const QString& text, Text style, QFont::Weight weight = QFont::Normal, Tone tone = Tone::primary,
+              QWidget* parent = nullptr);
+void setTone(QLabel* label, Tone tone);
+// Wraps over as many lines as needed instead of being cut.
+void wrap(QLabel* label);
+// Shows what fits on one line and ends with an ellipsis (the whole text stays the tool tip).
+void elide(QLabel* label);
+// Changes the text of a label made with elide().
+void setElidedText(QLabel* label, const QString& text);
+
+// Style sheet of the one prominent button of a screen: filled with the accent colour.
+QString prominentButtonStyle();
+
+} // namespace burnboard::Style

@@ -1,0 +1,146 @@
+#include "storage/KeychainStore.h"
+#include "ui/ContentView.h"
+#include "ui/CursorKeyFields.h"
+#include "ui/DashboardView.h"
+#include "ui/EditCommands.h"
+#include "ui/OnboardingView.h"
+#include "ui/UiFixture.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPushButton>
+
+using namespace burnboard;
+using namespace burnboard::test;
+
+namespace {
+
+struct Onboarding : UiFixture {
+    std::unique_ptr<ContentView> root;
+    OnboardingView* view() const { return qobject_cast<OnboardingView*>(root->screen()); }
+    void open() {
+        if (!state)
+            start();
+        root = std::make_unique<ContentView>(*state);
+        root->show();
+        pump();
+    }
+    ~Onboarding() {
+        root.reset();
+        ConnectionSecrets::deleteAPIKey(CodingApp::cursor);
+    }
+};
+
+} // namespace
+
+TEST(Onboarding, StartTrackingIsEnabledOnlyForAHandleWithText) {
+    Onboarding f;
+    f.open();
+    const struct {
+        const char* typed;
+        bool enabled;
+    } cases[] = {{"", false}, {"   ", false}, {" \t ", false}, {"quill", true}, {"  quill  ", true}, {"!!!", true}};
+    for (const auto& c : cases) {
+        f.view()->handleField()->clear();
+        type(f.view()->handleField(), c.typed);
+        EXPECT_EQ(f.view()->startButton()->isEnabled(), c.enabled) << '"' << c.typed << '"';
+    }
+}
+
+TEST(Onboarding, StartTrackingCreatesTheProfileAndShowsTheDashboard) {
+    Onboarding f;
+    f.open();
+    type(f.view()->handleField(), "  Quill  ");
+    f.view()->demoModeSwitch()->setChecked(false);
+    click(f.view()->startButton());
+    pump();
+    ASSERT_TRUE(f.state->profile());
+    EXPECT_EQ(f.state->profile()->handle, "quill");
+    EXPECT_NE(qobject_cast<DashboardView*>(f.root->screen()), nullptr);
+    const AppData stored = f.stored();
+    ASSERT_TRUE(stored.profile);
+    EXPECT_EQ(stored.profile->handle, "quill");
+    EXPECT_FALSE(stored.demoMode);
+}
+
+TEST(Onboarding, SwitchesAreStoredAtOnceAndCursorOffHidesTheKeyFields) {
+    Onboarding f;
+    f.open();
+    OnboardingView* v = f.view();
+    EXPECT_TRUE(v->cursorFields()->isVisibleTo(v));
+    click(v->appSwitch(CodingApp::cursor));
+    click(v->appSwitch(CodingApp::codex));
+    EXPECT_EQ(f.state->enabledApps(), AppSet{CodingApp::claudeCode});
+    EXPECT_FALSE(v->cursorFields()->isVisibleTo(v));
+    EXPECT_FALSE(v->cursorConnectedLabel()->isVisibleTo(v));
+    EXPECT_EQ(f.stored().sourceSettings.enabledApps, AppSet{CodingApp::claudeCode}) << "stored before any profile";
+    click(v->appSwitch(CodingApp::cursor));
+    EXPECT_TRUE(v->cursorFields()->isVisibleTo(v));
+}
+
+TEST(Onboarding, DemoSwitchTakesTheStoredValueWhenShown) {
+    Onboarding f;
+    f.start();
+    f.state->setDemoMode(false);
+    f.open();
+    EXPECT_FALSE(f.view()->demoModeSwitch()->isChecked());
+    click(f.view()->demoModeSwitch());
+    EXPECT_FALSE(f.state->demoMode()) << "nothing is stored until Start Tracking";
+}
+
+TEST(Onboarding, PasteKeyReplacesTheFieldWithTheTrimmedClipboardText) {
+    Onboarding f;
+    f.open();
+    CursorKeyFields* fields = f.view()->cursorFields();
+    type(fields->keyField(), "typed");
+    QApplication::clipboard()->setText("  key_abc123 \n");
+    click(fields->pasteButton());
+    EXPECT_EQ(fields->keyField()->text(), "key_abc123");
+    QApplication::clipboard()->setMimeData(new QMimeData); // no text at all
+    click(fields->pasteButton());
+    EXPECT_EQ(fields->keyField()->text(), "");
+    QApplication::clipboard()->clear();
+    type(fields->keyField(), "x");
+    click(fields->pasteButton());
+    EXPECT_EQ(fields->keyField()->text(), "");
+}
+
+TEST(Onboarding, CtrlKPastesLikeCtrlV) {
+    Onboarding f;
+    f.open();
+    EditCommands commands;
+    qApp->installEventFilter(&commands);
+    QLineEdit* handle = f.view()->handleField();
+    type(handle, "ab");
+    QApplication::clipboard()->setText("cd");
+    QTest::keyClick(handle, Qt::Key_Home);
+    QTest::keyClick(handle, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(handle->text(), "cdab") << "pasted at the cursor, nothing deleted";
+    qApp->removeEventFilter(&commands);
+}
+
+// Needs the keyring session: the key goes to the Secret Service.
+TEST(Onboarding, AKeyIsConnectedEvenWhenNoProfileCanBeMade) {
+    Onboarding f;
+    f.open();
+    OnboardingView* v = f.view();
+    click(v->appSwitch(CodingApp::cursor)); // off: a typed key still connects and enables Cursor
+    v->cursorFields()->keyField()->setText("key_secret");
+    v->cursorFields()->emailField()->setText("  Me@Example.COM ");
+    type(v->handleField(), "!!! ");
+    v->handleField()->insert(QString::fromUtf8("\xF0\x9F\x94\xA5")); // as an input method would
+    click(v->startButton());
+    pump();
+    EXPECT_FALSE(f.state->profile()) << "punctuation and emoji make no handle";
+    ASSERT_EQ(qobject_cast<OnboardingView*>(f.root->screen()), v) << "the onboarding stays";
+    EXPECT_EQ(v->cursorFields()->keyField()->text(), "");
+    EXPECT_EQ(ConnectionSecrets::apiKey(CodingApp::cursor), std::optional<QString>("key_secret"));
+    EXPECT_TRUE(f.state->enabledApps().count(CodingApp::cursor));
+    EXPECT_FALSE(f.state->demoMode()) << "connecting a key ends demo mode";
+    const AppData stored = f.stored();
+    ASSERT_TRUE(stored.sourceSettings.apiAccountEmails);
+    EXPECT_EQ(stored.sourceSettings.apiAccountEmails->at(CodingApp::cursor), "me@example.com");
+    EXPECT_TRUE(v->cursorConnectedLabel()->isVisibleTo(v));
+    EXPECT_FALSE(v->cursorFields()->isVisibleTo(v));
+}

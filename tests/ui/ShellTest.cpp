@@ -1,0 +1,131 @@
+#include "app/AppDelegate.h"
+#include "ui/ContentView.h"
+#include "ui/MainWindow.h"
+#include "ui/PopupWindow.h"
+#include "ui/SingleInstance.h"
+#include "ui/TrayItem.h"
+#include "ui/UiFixture.h"
+
+#include <QProcess>
+#include <QThread>
+#include <QSignalSpy>
+
+using namespace burnboard;
+using namespace burnboard::test;
+
+namespace {
+struct Shell : UiFixture {
+    std::unique_ptr<AppDelegate> delegate;
+    void launch() {
+        delegate = std::make_unique<AppDelegate>(std::make_unique<AppState>(seams()));
+        delegate->state().setBackendURL("http://127.0.0.1:1");
+        delegate->applicationDidFinishLaunching();
+        pump();
+    }
+    ~Shell() {
+        if (delegate) {
+            QElapsedTimer clock;
+            clock.start();
+            while ((delegate->state().runningJobs() > 0 || delegate->state().isRefreshing()) && clock.elapsed() < 20'000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+};
+} // namespace
+
+TEST(Shell, LaunchShowsTheFixedMainWindowAndTheWordInTheTray) {
+    Shell f;
+    f.launch();
+    MainWindow* window = f.delegate->mainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Burnboard");
+    EXPECT_EQ(window->size(), QSize(400, 600));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "not resizable";
+    EXPECT_EQ(f.delegate->statusItem()->toolTip(), "Burnboard");
+    EXPECT_FALSE(f.delegate->popover()->isVisible());
+}
+
+TEST(Shell, ClosingHidesTheSameWindowWhichComesBackWhereItWas) {
+    Shell f;
+    f.launch();
+    MainWindow* window = f.delegate->mainWindow();
+    window->move(123, 45);
+    const QPoint where = window->pos();
+    window->close();
+    pump();
+    EXPECT_FALSE(window->isVisible());
+    f.delegate->applicationShouldHandleReopen();
+    EXPECT_EQ(f.delegate->mainWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), where);
+}
+
+TEST(Shell, TrayClickTogglesThePopupAndTheTitleFollowsTheState) {
+    Shell f;
+    f.launch();
+    PopupWindow* popup = f.delegate->popover();
+    f.delegate->togglePopover();
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->size(), QSize(400, 600));
+    QApplication::setActiveWindow(f.delegate->mainWindow()); // clicking elsewhere
+    pump();
+    EXPECT_TRUE(popup->isVisible());
+    f.delegate->togglePopover();
+    EXPECT_FALSE(popup->isVisible());
+
+    f.delegate->state().createProfile("quill");
+    pump();
+    EXPECT_EQ(f.delegate->statusItem()->toolTip(), "quill 0");
+    EXPECT_NE(popup->content()->screen(), nullptr);
+}
+
+TEST(Shell, TheMenuHandlerOutlivesTheDelegateHarmlessly) {
+    Shell f;
+    f.launch();
+    auto handler = f.delegate->state().onMenuBarContentChange;
+    f.delegate.reset();
+    handler({{"quill", std::nullopt, 1}}); // must not touch the gone delegate
+}
+
+TEST(SingleInstance, ASecondClaimAsksTheFirstToShowItself) {
+    TempDir folder;
+    SingleInstance first(folder.path());
+    ASSERT_TRUE(first.claim());
+    QSignalSpy shown(&first, &SingleInstance::showRequested);
+    SingleInstance second(folder.path());
+    EXPECT_FALSE(second.claim());
+    EXPECT_TRUE(shown.wait(5000));
+    TempDir other;
+    SingleInstance elsewhere(other.path());
+    EXPECT_TRUE(elsewhere.claim()) << "another state folder is another app";
+}
+
+TEST(SingleInstance, ASecondLaunchOfTheProgramExitsAndTheFirstRunsOn) {
+    TempDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.remove("XDG_DATA_HOME");
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(BURNBOARD_EXECUTABLE, {});
+    ASSERT_TRUE(first.waitForStarted());
+    // Wait until the first holds the lock.
+    const QString lock = home.filePath(".local/share/Burnboard/burnboard.lock");
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(lock) && clock.elapsed() < 10'000)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFile::exists(lock));
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(BURNBOARD_EXECUTABLE, {});
+    ASSERT_TRUE(second.waitForFinished(10'000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    EXPECT_TRUE(first.waitForFinished(10'000));
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "sources/CursorUsageAdapter.h"
+#include "sources/LocalLogAdapters.h"
+#include "state/AppState.h"
+#include "storage/LocalStore.h"
+#include "support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace burnboard::test {
+
+// A real AppState on a temporary HOME; the backend is whatever URL the test gives
+// (nothing listens on the default one here).
+struct UiFixture {
+    TempDir home;
+    QByteArray oldHome = qgetenv("HOME");
+    QNetworkAccessManager network;
+    SyncClient client{&network, std::chrono::seconds(10)};
+    std::unique_ptr<AppState> state;
+
+    UiFixture() { qputenv("HOME", home.path().toUtf8()); }
+    ~UiFixture() {
+        if (state)
+            settle();
+        qputenv("HOME", oldHome);
+    }
+    QString stateFolder() const { return home.filePath("state"); }
+
+    AppState& start(const QString& backend = QStringLiteral("http://127.0.0.1:1")) {
+        state = std::make_unique<AppState>(seams());
+        state->setBackendURL(backend);
+        return *state;
+    }
+    AppState::Seams seams() {
+        AppState::Seams seams;
+        seams.store = std::make_unique<LocalStore>(stateFolder(), [](const QString&) {});
+        seams.syncClient = &client;
+        seams.adapters = [this](const UsageSourceSettings& settings) {
+            std::vector<std::unique_ptr<UsageAdapter>> adapters;
+            adapters.push_back(std::make_unique<CursorUsageAdapter>(settings, &network, QUrl("http://127.0.0.1:1")));
+            adapters.push_back(std::make_unique<ClaudeCodeUsageAdapter>(settings));
+            adapters.push_back(std::make_unique<CodexUsageAdapter>(settings));
+            return adapters;
+        };
+        return seams;
+    }
+    // The document as written to disk, once every save and job has ended.
+    AppData stored() {
+        settle();
+        return LocalStore(stateFolder(), [](const QString&) {}).load();
+    }
+    void settle() {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        } while ((state->runningJobs() > 0 || state->isSaving()) && clock.elapsed() < 30'000);
+        ASSERT_EQ(state->runningJobs(), 0);
+    }
+};
+
+// Lets deferred work (deleteLater, zero timers) happen.
+inline void pump(int milliseconds = 0) {
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (clock.elapsed() < milliseconds);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+template <typename W = QAbstractButton>
+W* findByText(QWidget* root, const QString& text) {
+    for (W* widget : root->findChildren<W*>()) {
+        if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_same_v<W, QLabel>) {
+            if (widget->text() == text && widget->isVisibleTo(root))
+                return widget;
+        }
+    }
+    return nullptr;
+}
+
+inline QLineEdit* fieldWithPlaceholder(QWidget* root, const QString& placeholder) {
+    for (QLineEdit* field : root->findChildren<QLineEdit*>())
+        if (field->placeholderText() == placeholder && field->isVisibleTo(root))
+            return field;
+    return nullptr;
+}
+
+inline void click(QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    // A check box reacts on its box and label only, which sit at its leading edge.
+    const QPoint where = qobject_cast<QCheckBox*>(button) ? QPoint(6, button->height() / 2) : button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, {}, where);
+}
+
+inline void type(QLineEdit* field, const QString& text) {
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, text);
+}
+
+} // namespace burnboard::test
