@@ -3,7 +3,7 @@ SHELL := /bin/bash
 FUZZ_SECONDS ?= 600
 BENCH_SIZE_MB ?= 1024
 
-.PHONY: deps build run run-server test bench bench-server fuzz clean
+.PHONY: deps build run run-server test bench bench-server fuzz screenshots clean
 
 deps:
 	@scripts/install-deps.sh
@@ -37,6 +37,9 @@ fuzz: deps
 	@cp -n tests/fixtures/tree/claude/*.jsonl tests/fixtures/tree/codex/*.json build/fuzz/corpus/ 2>/dev/null || true
 	./build/fuzz/tests/fuzz/log_content_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
 	  -print_final_stats=1 build/fuzz/corpus
+
+screenshots: build
+	@scripts/screenshots.sh build/release
 
 clean:
 	rm -rf build

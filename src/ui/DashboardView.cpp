@@ -1,17 +1,175 @@
 #include "DashboardView.h"
 
-#include "Style.h"
+#include "AvatarView.h"
+#include "Clipboard.h"
+#include "Components.h"
+#include "Controls.h"
+#include "FriendsCard.h"
+#include "Icons.h"
+#include "SettingsView.h"
+#include "UsageCards.h"
 #include "state/AppState.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace burnboard {
 
 DashboardView::DashboardView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Style::label(QStringLiteral("@") + state.profile()->handle, Style::Text::headline));
-    layout->addStretch();
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(makeHeader());
+
+    QStringList names;
+    for (Timeframe timeframe : allTimeframes)
+        names << rawValue(timeframe);
+    m_timeframe = new SegmentedControl(QStringLiteral("Timeframe"), names);
+    auto* timeframeBox = new QHBoxLayout;
+    timeframeBox->setContentsMargins(16, 0, 16, 12);
+    timeframeBox->addWidget(m_timeframe);
+    stack->addLayout(timeframeBox);
+    connect(m_timeframe, &SegmentedControl::chosen, this,
+            [this](int index) { m_state.setTimeframe(allTimeframes[size_t(index)]); });
+
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* column = new QWidget;
+    column->setAutoFillBackground(false);
+    auto* cards = new QVBoxLayout(column);
+    cards->setContentsMargins(16, 0, 16, 14);
+    cards->setSpacing(12);
+    m_userCard = new CurrentUserCard(m_state);
+    m_cursorCard = new CursorAPIKeyCard(m_state);
+    m_leaderboardCard = new LeaderboardCard(m_state);
+    m_friendsCard = new FriendsCard(m_state);
+    for (QWidget* card : std::initializer_list<QWidget*>{m_userCard, m_cursorCard, m_leaderboardCard, m_friendsCard})
+        cards->addWidget(card);
+    cards->addStretch(1);
+    m_scroll->setWidget(column);
+    stack->addWidget(m_scroll, 1);
+    stack->addWidget(makeFooter());
+
+    connect(&m_state, &AppState::dataChanged, this, &DashboardView::render);
+    connect(&m_state, &AppState::selectedTimeframeChanged, this, &DashboardView::render);
+    connect(&m_state, &AppState::apiKeyConnectionsChanged, this, &DashboardView::render);
+    connect(&m_state, &AppState::syncStatusChanged, this, &DashboardView::render);
+    connect(&m_state, &AppState::isRefreshingChanged, this, &DashboardView::render);
+    render();
+}
+
+QWidget* DashboardView::makeHeader() {
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 14, 16, 12);
+    row->setSpacing(12);
+    if (const auto& profile = m_state.profile()) {
+        m_avatar = new AvatarView(profile->handle, profile->avatarDataURL, 38);
+        row->addWidget(m_avatar);
+        auto* text = new QVBoxLayout;
+        text->setSpacing(3);
+        m_handle = Style::label({}, Style::Text::headline);
+        text->addWidget(m_handle);
+        m_invite = plainButton(QStringLiteral("click to invite friends"));
+        m_invite->setFont(Style::font(Style::Text::caption));
+        QPalette p = m_invite->palette();
+        p.setColor(QPalette::ButtonText, Style::secondary(p));
+        m_invite->setPalette(p);
+        connect(m_invite, &QPushButton::clicked, this, [this] {
+            if (const auto& profile = m_state.profile())
+                copyInviteCode(profile->inviteCode);
+        });
+        text->addWidget(m_invite, 0, Qt::AlignLeft);
+        row->addLayout(text);
+    } else {
+        row->addWidget(new AppMark);
+    }
+    row->addStretch(1);
+    auto* gearBox = new RoundedBox(15, [](const QPalette& p) { return Style::material(p); });
+    gearBox->setFixedSize(30, 30);
+    auto* gearLayout = new QHBoxLayout(gearBox);
+    gearLayout->setContentsMargins(0, 0, 0, 0);
+    m_gear = new QPushButton;
+    m_gear->setFlat(true);
+    m_gear->setAccessibleName(QStringLiteral("Settings"));
+    m_gear->setToolTip(QStringLiteral("Settings"));
+    m_gear->setCursor(Qt::PointingHandCursor);
+    m_gear->setIcon(QIcon(Icons::symbol(QStringLiteral("gearshape"), palette().color(QPalette::WindowText), 15)));
+    m_gear->setIconSize(QSize(15, 15));
+    m_gear->setFixedSize(30, 30);
+    m_gear->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    gearLayout->addWidget(m_gear);
+    connect(m_gear, &QPushButton::clicked, this, &DashboardView::showSettings);
+    row->addWidget(gearBox);
+    return header;
+}
+
+QWidget* DashboardView::makeFooter() {
+    auto* footer = new RoundedBox(0, [](const QPalette& p) { return Style::material(p); });
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(8);
+    m_dot = new Dot(7);
+    row->addWidget(m_dot);
+    m_status = Style::label({}, Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
+    m_status->setTextFormat(Qt::PlainText); // shown verbatim
+    Style::elide(m_status);
+    row->addWidget(m_status, 1);
+    m_refresh = new RefreshButton;
+    connect(m_refresh, &RefreshButton::clicked, this, [state = &m_state] {
+        [](AppState* s) -> QCoro::Task<> { co_await s->refreshAll(); }(state);
+    });
+    row->addWidget(m_refresh);
+    return footer;
+}
+
+void DashboardView::render() {
+    if (const auto& profile = m_state.profile(); profile && m_avatar) {
+        m_avatar->setPerson(profile->handle, profile->avatarDataURL);
+        m_handle->setText(QStringLiteral("@") + profile->handle);
+    }
+    for (size_t i = 0; i < allTimeframes.size(); ++i)
+        if (allTimeframes[i] == m_state.selectedTimeframe())
+            m_timeframe->setSelected(int(i));
+    const auto connection = m_state.apiKeyConnections().find(CodingApp::cursor);
+    m_cursorCard->setVisible(connection == m_state.apiKeyConnections().end() || !connection->second);
+    const bool synced = m_state.syncStatus() == QLatin1String("Synced");
+    m_dot->setColor(synced ? Style::green() : Style::secondary(palette(), 0.45));
+    Style::setElidedText(m_status, m_state.syncStatus());
+    m_refresh->setSpinning(m_state.isRefreshing());
+}
+
+void DashboardView::copyInviteCode(const QString& code) {
+    Clipboard::copyText(code);
+    setCopiedInvite(true);
+    // Every press schedules its own reset; none is cancelled.
+    QTimer::singleShot(inviteCopiedMilliseconds, this, [this] { setCopiedInvite(false); });
+}
+
+void DashboardView::setCopiedInvite(bool copied) {
+    m_copiedInvite = copied;
+    if (m_invite)
+        m_invite->setText(copied ? QStringLiteral("invite copied") : QStringLiteral("click to invite friends"));
+}
+
+SettingsView* DashboardView::settings() const { return qobject_cast<SettingsView*>(m_settings.data()); }
+
+void DashboardView::showSettings() {
+    if (m_settings && m_settings->isVisible())
+        return;
+    auto* sheet = new SettingsView(m_state, window());
+    m_settings = sheet;
+    // The sheet belongs to the window: a reset replaces this dashboard while it is open.
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    sheet->open();
 }
 
 } // namespace burnboard

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace burnboard {
@@ -35,9 +36,24 @@ QWidget* makeCursorConnectedLabel() {
 } // namespace
 
 OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-    auto* form = new QVBoxLayout(this);
-    form->setContentsMargins(22, 22, 22, 22);
-    form->setSpacing(18);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 22);
+    outer->setSpacing(0);
+    // The form scrolls rather than squeezing its fields when a large system font makes it
+    // taller than the frame; the button stays at the bottom.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto* form = new QVBoxLayout(page);
+    form->setContentsMargins(22, 22, 22, 14);
+    // Tighter than the desktop's own forms: desktop text fields and check boxes are taller,
+    // and the whole form has to fit the 600-point frame.
+    form->setSpacing(14);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
@@ -53,7 +69,7 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
 
     auto* card = new CleanCard;
     auto* steps = card->contentLayout();
-    steps->setSpacing(14);
+    steps->setSpacing(8);
     steps->addWidget(new LabeledFieldTitle(QStringLiteral("1"), QStringLiteral("Pick a handle")));
     m_handle = new QLineEdit;
     m_handle->setPlaceholderText(QStringLiteral("quill"));
@@ -61,7 +77,7 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     steps->addWidget(m_handle);
     steps->addWidget(new LabeledFieldTitle(QStringLiteral("2"), QStringLiteral("Connect apps")));
     auto* switches = new QVBoxLayout;
-    switches->setSpacing(6);
+    switches->setSpacing(2);
     for (CodingApp app : allCodingApps) {
         auto* toggle = new QCheckBox(rawValue(app));
         connect(toggle, &QCheckBox::toggled, this, [this, app](bool on) { m_state.setAppEnabled(app, on); });
@@ -102,11 +118,16 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     form->addWidget(card);
 
     form->addStretch(1);
+    scroll->setWidget(page);
+    outer->addWidget(scroll, 1);
     m_start = new QPushButton(QStringLiteral("Start Tracking"));
     m_start->setStyleSheet(Style::prominentButtonStyle());
     m_start->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_start->setDefault(true);
-    form->addWidget(m_start);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(22, 0, 22, 0);
+    bottom->addWidget(m_start);
+    outer->addLayout(bottom);
 
     connect(m_handle, &QLineEdit::textChanged, this, [this] { m_start->setEnabled(!m_handle->text().trimmed().isEmpty()); });
     connect(m_handle, &QLineEdit::returnPressed, this, [this] {

@@ -1,0 +1,116 @@
+#include "FriendsCard.h"
+
+#include "ViewJob.h"
+#include "state/AppState.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace burnboard {
+
+FriendRequestRow::FriendRequestRow(AppState& state, const Friend& person, QWidget* parent)
+    : RoundedBox(12, [](const QPalette& p) { return Style::secondary(p, 0.07); }, parent), m_friend(person) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 10, 10, 10);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(Style::label(QStringLiteral("@") + person.handle, Style::Text::callout, QFont::DemiBold));
+    const bool incoming = person.direction == FriendRequestDirection::inbound;
+    text->addWidget(Style::label(incoming ? QStringLiteral("Incoming request") : QStringLiteral("Pending"),
+                                 Style::Text::caption2, QFont::Normal, Style::Tone::secondary));
+    row->addLayout(text);
+    row->addStretch(1);
+    if (!incoming)
+        return;
+    // Stays pressable while an answer is on its way: a second press sends a second answer.
+    for (const auto& [title, status] : {std::pair{QStringLiteral("Accept"), FriendRequestStatus::accepted},
+                                        std::pair{QStringLiteral("Decline"), FriendRequestStatus::declined}}) {
+        auto* button = new QPushButton(title);
+        connect(button, &QPushButton::clicked, this, [&state, person, status = status] {
+            [](AppState* s, Friend f, FriendRequestStatus answer) -> QCoro::Task<> {
+                co_await s->respondToRequest(f, answer);
+            }(&state, person, status);
+        });
+        row->addWidget(button);
+    }
+}
+
+FriendsCard::FriendsCard(AppState& state, QWidget* parent) : CleanCard(QStringLiteral("Friends"), parent), m_state(state) {
+    m_body = new QWidget;
+    auto* stack = new QVBoxLayout(m_body);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+
+    auto* invite = new QHBoxLayout;
+    invite->addWidget(Style::label(QStringLiteral("Invite"), Style::Text::callout, QFont::Normal, Style::Tone::secondary));
+    invite->addStretch(1);
+    m_code = Style::label({}, Style::Text::callout, QFont::Bold);
+    m_code->setFont(Style::monospaced(m_code->font()));
+    m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    invite->addWidget(capsuleLabel(m_code, [](const QPalette& p) { return Style::secondary(p, 0.10); }, 10, 5));
+    stack->addLayout(invite);
+
+    auto* request = new QHBoxLayout;
+    request->setSpacing(8);
+    m_input = new QLineEdit;
+    m_input->setPlaceholderText(QStringLiteral("Handle or share code"));
+    m_input->setAccessibleName(QStringLiteral("Handle or share code"));
+    m_add = new QPushButton(QStringLiteral("Add"));
+    m_add->setEnabled(false);
+    request->addWidget(m_input, 1);
+    request->addWidget(m_add);
+    stack->addLayout(request);
+
+    m_pending = new QWidget;
+    auto* pending = new QVBoxLayout(m_pending);
+    pending->setContentsMargins(0, 0, 0, 0);
+    pending->setSpacing(8);
+    stack->addWidget(m_pending);
+    contentLayout()->addWidget(m_body);
+
+    connect(m_input, &QLineEdit::textChanged, this, [this] { m_add->setEnabled(!m_input->text().trimmed().isEmpty()); });
+    connect(m_add, &QPushButton::clicked, this, &FriendsCard::add);
+    connect(&m_state, &AppState::dataChanged, this, &FriendsCard::render);
+    render();
+}
+
+void FriendsCard::add() {
+    // The text as it is now, untrimmed; the field empties when the request has ended,
+    // whatever its outcome.
+    const QString text = m_input->text();
+    startViewJob<FriendsCard>(
+        this, [state = &m_state, text] { return state->sendFriendRequest(text); },
+        [](FriendsCard* card) { card->m_input->clear(); });
+}
+
+std::vector<FriendRequestRow*> FriendsCard::requestRows() const {
+    std::vector<FriendRequestRow*> rows;
+    for (int i = 0; i < m_pending->layout()->count(); ++i)
+        if (auto* row = qobject_cast<FriendRequestRow*>(m_pending->layout()->itemAt(i)->widget()))
+            rows.push_back(row);
+    return rows;
+}
+
+void FriendsCard::render() {
+    const auto& profile = m_state.profile();
+    m_body->setVisible(profile.has_value());
+    if (profile)
+        m_code->setText(profile->inviteCode);
+    const std::vector<Friend> pending = m_state.pendingFriends();
+    if (m_rendered && pending == m_shown)
+        return;
+    m_rendered = true;
+    m_shown = pending;
+    while (QLayoutItem* item = m_pending->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const Friend& person : pending)
+        m_pending->layout()->addWidget(new FriendRequestRow(m_state, person));
+    m_pending->setVisible(!pending.empty());
+}
+
+} // namespace burnboard

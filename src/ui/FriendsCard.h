@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Components.h"
+#include "model/Friend.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace burnboard {
+
+class AppState;
+
+// A pending friend request; the incoming ones can be answered.
+class FriendRequestRow : public RoundedBox {
+    Q_OBJECT
+public:
+    FriendRequestRow(AppState& state, const Friend& person, QWidget* parent = nullptr);
+    const Friend& person() const { return m_friend; }
+
+private:
+    Friend m_friend;
+};
+
+// The user's invite code, the field to send a request by handle or share code, and the
+// requests still pending.
+class FriendsCard : public CleanCard {
+    Q_OBJECT
+public:
+    explicit FriendsCard(AppState& state, QWidget* parent = nullptr);
+    QLineEdit* input() const { return m_input; }
+    QPushButton* addButton() const { return m_add; }
+    QLabel* inviteCode() const { return m_code; }
+    std::vector<FriendRequestRow*> requestRows() const;
+
+private:
+    void render();
+    void add();
+
+    AppState& m_state;
+    QWidget* m_body;
+    QLabel* m_code;
+    QLineEdit* m_input;
+    QPushButton* m_add;
+    QWidget* m_pending;
+    std::vector<Friend> m_shown;
+    bool m_rendered = false;
+};
+
+} // namespace burnboard

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "model/LeaderboardRow.h"
+
+#include <QString>
+
+// The texts of a leaderboard row.
+namespace burnboard::LeaderboardText {
+
+// The handle as it is when it holds a space (a full name), otherwise "@" + handle.
+QString displayName(const QString& handle);
+// "Cursor 0 / Claude 1.2K / Codex 350": every assistant, in order, also those with nothing.
+QString appSummary(const AppTokenMap& breakdown);
+// "#3", or "-" without a rank.
+QString rankText(const std::optional<qint64>& rank);
+
+} // namespace burnboard::LeaderboardText

@@ -1,0 +1,375 @@
+#include "SettingsView.h"
+
+#include "AvatarView.h"
+#include "CursorAPIKeyHelpView.h"
+#include "CursorKeyFields.h"
+#include "ViewJob.h"
+#include "sources/CursorUsageAdapter.h"
+#include "sources/LocalLogAdapters.h"
+#include "state/AppState.h"
+#include "state/AvatarImageData.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace burnboard {
+
+namespace {
+
+QColor controlBackground(const QPalette& p) { return Style::controlBackground(p); }
+
+bool isConnected(const AppState& state, CodingApp app) {
+    const auto it = state.apiKeyConnections().find(app);
+    return it != state.apiKeyConnections().end() && it->second;
+}
+
+QString explanationFor(const AppState& state, CodingApp app) {
+    const UsageSourceSettings& settings = state.data().sourceSettings;
+    switch (app) {
+    case CodingApp::cursor: return CursorUsageAdapter(settings, nullptr).explainDataSource();
+    case CodingApp::claudeCode: return ClaudeCodeUsageAdapter(settings).explainDataSource();
+    case CodingApp::codex: return CodexUsageAdapter(settings).explainDataSource();
+    }
+    return {};
+}
+
+QLabel* headline(const QString& text) { return Style::label(text, Style::Text::headline); }
+
+} // namespace
+
+QString ProfilePictureSection::chooserMessage() {
+    return QStringLiteral("Choose a profile picture. Burnboard stores and syncs only a small thumbnail.");
+}
+
+ProfilePictureSection::ProfilePictureSection(AppState& state, QWidget* parent)
+    : RoundedBox(12, controlBackground, parent), m_state(state) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setSpacing(10);
+    stack->addWidget(headline(QStringLiteral("Profile Picture")));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_person = new QWidget;
+    auto* person = new QHBoxLayout(m_person);
+    person->setContentsMargins(0, 0, 0, 0);
+    person->setSpacing(12);
+    m_avatar = new AvatarView({}, std::nullopt, 54);
+    person->addWidget(m_avatar);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(4);
+    m_handle = Style::label({}, Style::Text::body, QFont::DemiBold);
+    text->addWidget(m_handle);
+    auto* note = Style::label(QStringLiteral("Friends see this thumbnail next to your token count."), Style::Text::caption,
+                              QFont::Normal, Style::Tone::secondary);
+    Style::wrap(note);
+    text->addWidget(note);
+    person->addLayout(text, 1);
+    row->addWidget(m_person, 1);
+    row->addStretch(0);
+    m_choose = new QPushButton(QStringLiteral("Choose"));
+    m_remove = new QPushButton(QStringLiteral("Remove"));
+    row->addWidget(m_choose);
+    row->addWidget(m_remove);
+    stack->addLayout(row);
+    connect(m_choose, &QPushButton::clicked, this, &ProfilePictureSection::chooseAvatar);
+    connect(m_remove, &QPushButton::clicked, this, [this] { m_state.setProfileAvatarDataURL(std::nullopt); });
+    connect(&m_state, &AppState::dataChanged, this, &ProfilePictureSection::render);
+    render();
+}
+
+void ProfilePictureSection::render() {
+    const auto& profile = m_state.profile();
+    m_person->setVisible(profile.has_value());
+    m_remove->setVisible(profile && profile->avatarDataURL);
+    if (profile) {
+        m_avatar->setPerson(profile->handle, profile->avatarDataURL);
+        m_handle->setText(QStringLiteral("@") + profile->handle);
+    }
+}
+
+void ProfilePictureSection::chooseAvatar() {
+    if (m_chooser)
+        return;
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    m_chooser = new QFileDialog(window(), chooserMessage());
+    m_chooser->setFileMode(QFileDialog::ExistingFile);
+    m_chooser->setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+    m_chooser->setOption(QFileDialog::DontUseNativeDialog, false);
+    m_chooser->setWindowModality(Qt::WindowModal);
+    connect(m_chooser, &QFileDialog::finished, this, [this](int result) {
+        QFileDialog* chooser = m_chooser;
+        m_chooser = nullptr;
+        chooser->deleteLater();
+        const QStringList files = chooser->selectedFiles();
+        if (result != QDialog::Accepted || files.isEmpty())
+            return;
+        // A file that is no picture is ignored; the old picture stays.
+        if (const auto dataURL = AvatarImageData::dataURL(files.first()))
+            m_state.setProfileAvatarDataURL(*dataURL);
+    });
+    m_chooser->open();
+}
+
+UsageSourceRow::UsageSourceRow(AppState& state, CodingApp app, QWidget* parent)
+    : RoundedBox(10, controlBackground, parent), m_state(state), m_app(app) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setSpacing(10);
+    auto* top = new QHBoxLayout;
+    m_switch = new QCheckBox(rawValue(app));
+    top->addWidget(m_switch);
+    top->addStretch(1);
+    m_badge = Style::label({}, Style::Text::caption2, QFont::Bold);
+    m_badgeBox = capsuleLabel(m_badge, {}, 8, 4);
+    top->addWidget(m_badgeBox);
+    stack->addLayout(top);
+    connect(m_switch, &QCheckBox::toggled, this, [this](bool on) { m_state.setAppEnabled(m_app, on); });
+
+    if (app != CodingApp::cursor) {
+        auto* local = Style::label(QStringLiteral("Auto-detects local sessions. No upload, no picker, no API key."),
+                                   Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+        Style::wrap(local);
+        stack->addWidget(local);
+    } else {
+        m_connectedRow = new QWidget;
+        auto* connected = new QHBoxLayout(m_connectedRow);
+        connected->setContentsMargins(0, 0, 0, 0);
+        m_connectedText = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+        connected->addWidget(m_connectedText, 1);
+        m_disconnect = new QPushButton(QStringLiteral("Disconnect"));
+        connected->addWidget(m_disconnect);
+        stack->addWidget(m_connectedRow);
+
+        m_keyForm = new QWidget;
+        auto* form = new QVBoxLayout(m_keyForm);
+        form->setContentsMargins(0, 0, 0, 0);
+        form->setSpacing(8);
+        m_fields = new CursorKeyFields;
+        form->addWidget(m_fields);
+        m_connect = new QPushButton(QStringLiteral("Connect Cursor API"));
+    m_connect->setMinimumWidth(m_connect->sizeHint().width() + 12);
+        m_connect->setEnabled(false);
+        form->addWidget(m_connect, 0, Qt::AlignLeft);
+        m_help = new CursorAPIKeyHelpView;
+        form->addWidget(m_help);
+        stack->addWidget(m_keyForm);
+
+        // Filled from the stored e-mail when the row appears.
+        const AppTextMap emails = m_state.apiAccountEmails();
+        if (const auto it = emails.find(app); it != emails.end())
+            m_fields->emailField()->setText(it->second);
+        connect(m_fields, &CursorKeyFields::keyChanged, this, [this] { m_connect->setEnabled(!m_fields->keyIsBlank()); });
+        connect(m_connect, &QPushButton::clicked, this, [this] {
+            m_state.saveAPIConnection(m_app, m_fields->keyField()->text(), m_fields->emailField()->text());
+            m_fields->keyField()->clear();
+        });
+        connect(m_disconnect, &QPushButton::clicked, this, [this] {
+            m_state.removeAPIConnection(m_app);
+            m_fields->keyField()->clear();
+            m_fields->emailField()->clear();
+        });
+    }
+    m_explanation = Style::label({}, Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
+    Style::wrap(m_explanation);
+    stack->addWidget(m_explanation);
+
+    connect(&m_state, &AppState::dataChanged, this, &UsageSourceRow::render);
+    connect(&m_state, &AppState::adapterStatusesChanged, this, &UsageSourceRow::render);
+    connect(&m_state, &AppState::apiKeyConnectionsChanged, this, &UsageSourceRow::render);
+    render();
+}
+
+void UsageSourceRow::render() {
+    {
+        const QSignalBlocker quiet(m_switch);
+        m_switch->setChecked(m_state.enabledApps().count(m_app) > 0);
+    }
+    const auto status = m_state.adapterStatuses().find(m_app);
+    const bool found = status != m_state.adapterStatuses().end() && status->second.isAvailable;
+    m_badge->setText(found ? QStringLiteral("Connected") : QStringLiteral("Not found"));
+    Style::setTone(m_badge, found ? Style::Tone::green : Style::Tone::secondary);
+    static_cast<RoundedBox*>(m_badgeBox)->setFill([found](const QPalette& p) {
+        return Style::withOpacity(found ? Style::green() : Style::secondary(p), 0.12);
+    });
+    m_explanation->setText(explanationFor(m_state, m_app));
+    if (m_app != CodingApp::cursor)
+        return;
+    const bool connected = isConnected(m_state, m_app);
+    m_connectedRow->setVisible(connected);
+    m_keyForm->setVisible(!connected);
+    const AppTextMap emails = m_state.apiAccountEmails();
+    const auto email = emails.find(m_app);
+    m_connectedText->setText(email != emails.end() ? QStringLiteral("Filtering to ") + email->second
+                                                   : QStringLiteral("Connected to Cursor Admin API"));
+}
+
+DetectedSourceBox::DetectedSourceBox(AppState& state, CodingApp app, QWidget* parent)
+    : RoundedBox(10, controlBackground, parent), m_state(state), m_app(app) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(10, 10, 10, 10);
+    stack->setSpacing(4);
+    stack->addWidget(Style::label(rawValue(app), Style::Text::body, QFont::DemiBold));
+    m_message = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    Style::wrap(m_message);
+    stack->addWidget(m_message);
+    m_paths = new QWidget;
+    auto* paths = new QVBoxLayout(m_paths);
+    paths->setContentsMargins(0, 0, 0, 0);
+    paths->setSpacing(4);
+    stack->addWidget(m_paths);
+    connect(&m_state, &AppState::adapterStatusesChanged, this, &DetectedSourceBox::render);
+    render();
+}
+
+QStringList DetectedSourceBox::shownPaths() const {
+    QStringList shown;
+    for (QLabel* path : m_paths->findChildren<QLabel*>())
+        shown << path->property("fullText").toString();
+    return shown;
+}
+
+void DetectedSourceBox::render() {
+    const auto status = m_state.adapterStatuses().find(m_app);
+    const bool checked = status != m_state.adapterStatuses().end();
+    m_message->setText(checked ? status->second.message : QStringLiteral("Not checked yet."));
+    while (QLayoutItem* item = m_paths->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!checked)
+        return;
+    for (const QString& path : status->second.detectedPaths) {
+        auto* line = Style::label(path, Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
+        line->setFont(Style::monospaced(line->font()));
+        Style::elide(line);
+        m_paths->layout()->addWidget(line);
+    }
+}
+
+SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), m_state(state) {
+    setWindowTitle(QStringLiteral("Settings"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(sheetSize);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto* title = new QHBoxLayout;
+    title->setContentsMargins(16, 12, 16, 12);
+    title->addWidget(Style::label(QStringLiteral("Settings"), Style::Text::title2, QFont::Bold));
+    title->addStretch(1);
+    m_done = new QPushButton(QStringLiteral("Done"));
+    m_done->setDefault(false);
+    m_done->setAutoDefault(false);
+    title->addWidget(m_done);
+    stack->addLayout(title);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    stack->addWidget(divider);
+    connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* column = new QWidget;
+    auto* content = new QVBoxLayout(column);
+    content->setContentsMargins(16, 16, 16, 16);
+    content->setSpacing(18);
+
+    m_picture = new ProfilePictureSection(m_state);
+    content->addWidget(m_picture);
+    m_demoMode = new QCheckBox(QStringLiteral("Demo Mode"));
+    content->addWidget(m_demoMode);
+    connect(m_demoMode, &QCheckBox::toggled, this, [this](bool on) { m_state.setDemoMode(on); });
+
+    auto* backend = new QVBoxLayout;
+    backend->setSpacing(8);
+    backend->addWidget(headline(QStringLiteral("Backend")));
+    m_backend = new QLineEdit(m_state.backendURL());
+    m_backend->setPlaceholderText(AppData::defaultBackendURL());
+    m_backend->setAccessibleName(QStringLiteral("Backend"));
+    backend->addWidget(m_backend);
+    auto* backendNote = Style::label(
+        QStringLiteral("The backend receives handles, friend requests, and aggregate token counts only."),
+        Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    Style::wrap(backendNote);
+    backend->addWidget(backendNote);
+    content->addLayout(backend);
+    // Applied on Return only; leaving the field or closing the sheet keeps the stored address.
+    connect(m_backend, &QLineEdit::returnPressed, this, [this] {
+        m_state.setBackendURL(m_backend->text());
+        [](AppState* s) -> QCoro::Task<> { co_await s->registerAndRefresh(); }(&m_state);
+    });
+
+    auto* sources = new QVBoxLayout;
+    sources->setSpacing(12);
+    sources->addWidget(headline(QStringLiteral("Usage Sources")));
+    for (CodingApp app : allCodingApps) {
+        m_rows.push_back(new UsageSourceRow(m_state, app));
+        sources->addWidget(m_rows.back());
+    }
+    content->addLayout(sources);
+
+    auto* detected = new QVBoxLayout;
+    detected->setSpacing(8);
+    detected->addWidget(headline(QStringLiteral("Detected Sources")));
+    for (CodingApp app : allCodingApps) {
+        m_boxes.push_back(new DetectedSourceBox(m_state, app));
+        detected->addWidget(m_boxes.back());
+    }
+    content->addLayout(detected);
+
+    m_reset = new QPushButton(QStringLiteral("Reset Local Profile"));
+    m_reset->setStyleSheet(QStringLiteral("QPushButton { color: #d70015; }"));
+    content->addWidget(m_reset, 0, Qt::AlignLeft);
+    connect(m_reset, &QPushButton::clicked, this, &SettingsView::confirmReset);
+    content->addStretch(1);
+
+    scroll->setWidget(column);
+    stack->addWidget(scroll, 1);
+
+    connect(&m_state, &AppState::dataChanged, this, &SettingsView::render);
+    render();
+    startViewJob<SettingsView>(this, [state = &m_state] { return state->detectAdapters(); });
+}
+
+void SettingsView::render() {
+    const QSignalBlocker quiet(m_demoMode);
+    m_demoMode->setChecked(m_state.demoMode());
+}
+
+void SettingsView::confirmReset() {
+    if (m_confirmation)
+        return;
+    m_confirmation = new QMessageBox(QMessageBox::Warning, QStringLiteral("Reset local profile?"),
+                                     QStringLiteral("Reset local profile?"), QMessageBox::Cancel, this);
+    m_confirmation->setInformativeText(QStringLiteral(
+        "This removes local profile, friend, and aggregate state from this computer. It does not delete backend data."));
+    QPushButton* reset = m_confirmation->addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
+    m_confirmation->setWindowModality(Qt::WindowModal);
+    connect(m_confirmation, &QMessageBox::finished, this, [this, reset] {
+        QMessageBox* box = m_confirmation;
+        m_confirmation = nullptr;
+        box->deleteLater();
+        if (box->clickedButton() != reset)
+            return;
+        m_state.resetLocalProfile(); // keys stay in the keyring
+        accept();
+    });
+    m_confirmation->open();
+}
+
+} // namespace burnboard

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Components.h"
+#include "model/CodingApp.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPushButton;
+
+namespace burnboard {
+
+class AppState;
+class AvatarView;
+class CursorAPIKeyHelpView;
+class CursorKeyFields;
+
+// The profile picture with "Choose" and "Remove".
+class ProfilePictureSection : public RoundedBox {
+    Q_OBJECT
+public:
+    static QString chooserMessage();
+    explicit ProfilePictureSection(AppState& state, QWidget* parent = nullptr);
+    QPushButton* chooseButton() const { return m_choose; }
+    QPushButton* removeButton() const { return m_remove; }
+    // The open file chooser, while one is shown.
+    QFileDialog* chooser() const { return m_chooser; }
+    void chooseAvatar();
+
+private:
+    void render();
+    AppState& m_state;
+    QWidget* m_person;
+    AvatarView* m_avatar;
+    QLabel* m_handle;
+    QPushButton* m_choose;
+    QPushButton* m_remove;
+    QFileDialog* m_chooser = nullptr;
+};
+
+// One assistant: its switch, what detection found, how it connects and where data comes from.
+class UsageSourceRow : public RoundedBox {
+    Q_OBJECT
+public:
+    UsageSourceRow(AppState& state, CodingApp app, QWidget* parent = nullptr);
+    QCheckBox* enabledSwitch() const { return m_switch; }
+    QLabel* badge() const { return m_badge; }
+    QLabel* explanation() const { return m_explanation; }
+    // Cursor only.
+    CursorKeyFields* keyFields() const { return m_fields; }
+    QPushButton* connectButton() const { return m_connect; }
+    QPushButton* disconnectButton() const { return m_disconnect; }
+    QLabel* connectedText() const { return m_connectedText; }
+    CursorAPIKeyHelpView* help() const { return m_help; }
+
+private:
+    void render();
+    AppState& m_state;
+    CodingApp m_app;
+    QCheckBox* m_switch;
+    QLabel* m_badge;
+    QWidget* m_badgeBox;
+    QLabel* m_explanation;
+    CursorKeyFields* m_fields = nullptr;
+    QPushButton* m_connect = nullptr;
+    QPushButton* m_disconnect = nullptr;
+    QLabel* m_connectedText = nullptr;
+    QWidget* m_connectedRow = nullptr;
+    QWidget* m_keyForm = nullptr;
+    CursorAPIKeyHelpView* m_help = nullptr;
+};
+
+// What detection found for one assistant.
+class DetectedSourceBox : public RoundedBox {
+    Q_OBJECT
+public:
+    DetectedSourceBox(AppState& state, CodingApp app, QWidget* parent = nullptr);
+    QLabel* message() const { return m_message; }
+    QStringList shownPaths() const;
+
+private:
+    void render();
+    AppState& m_state;
+    CodingApp m_app;
+    QLabel* m_message;
+    QWidget* m_paths;
+};
+
+// The settings sheet: a modal dialog over the window it was opened from.
+class SettingsView : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr QSize sheetSize{480, 620};
+    SettingsView(AppState& state, QWidget* parent = nullptr);
+
+    QPushButton* doneButton() const { return m_done; }
+    QCheckBox* demoModeSwitch() const { return m_demoMode; }
+    QLineEdit* backendField() const { return m_backend; }
+    ProfilePictureSection* pictureSection() const { return m_picture; }
+    UsageSourceRow* sourceRow(CodingApp app) const { return m_rows.at(size_t(app)); }
+    DetectedSourceBox* detectedBox(CodingApp app) const { return m_boxes.at(size_t(app)); }
+    QPushButton* resetButton() const { return m_reset; }
+    // The confirmation, while shown.
+    QMessageBox* resetConfirmation() const { return m_confirmation; }
+
+private:
+    void render();
+    void confirmReset();
+
+    AppState& m_state;
+    QPushButton* m_done;
+    ProfilePictureSection* m_picture;
+    QCheckBox* m_demoMode;
+    QLineEdit* m_backend;
+    std::vector<UsageSourceRow*> m_rows;
+    std::vector<DetectedSourceBox*> m_boxes;
+    QPushButton* m_reset;
+    QMessageBox* m_confirmation = nullptr;
+};
+
+} // namespace burnboard

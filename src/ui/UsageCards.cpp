@@ -1,0 +1,156 @@
+#include "UsageCards.h"
+
+#include "AvatarView.h"
+#include "CursorKeyFields.h"
+#include "LeaderboardText.h"
+#include "model/TokenText.h"
+#include "state/AppState.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace burnboard {
+
+CurrentUserCard::CurrentUserCard(AppState& state, QWidget* parent) : CleanCard(std::nullopt, parent), m_state(state) {
+    auto* row = new QHBoxLayout;
+    auto* figures = new QVBoxLayout;
+    figures->setSpacing(4);
+    m_title = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    m_total = new QLabel;
+    m_total->setFont(Style::fontOfSize(38, QFont::Bold));
+    figures->addWidget(m_title);
+    figures->addWidget(m_total);
+    row->addLayout(figures);
+    row->addStretch(1);
+
+    auto* badge = new RoundedBox(14, [](const QPalette& p) { return Style::withOpacity(Style::accent(p), 0.12); });
+    auto* badgeStack = new QVBoxLayout(badge);
+    badgeStack->setContentsMargins(13, 10, 13, 10);
+    badgeStack->setSpacing(5);
+    auto* rankTitle = Style::label(QStringLiteral("Rank"), Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    m_rank = new QLabel;
+    m_rank->setFont(Style::fontOfSize(26, QFont::Bold));
+    badgeStack->addWidget(rankTitle, 0, Qt::AlignRight);
+    badgeStack->addWidget(m_rank, 0, Qt::AlignRight);
+    row->addWidget(badge, 0, Qt::AlignVCenter);
+    contentLayout()->setSpacing(16);
+    contentLayout()->addLayout(row);
+
+    connect(&m_state, &AppState::dataChanged, this, &CurrentUserCard::render);
+    connect(&m_state, &AppState::selectedTimeframeChanged, this, &CurrentUserCard::render);
+    connect(&m_state, &AppState::leaderboardRowsChanged, this, &CurrentUserCard::render);
+    render();
+}
+
+void CurrentUserCard::render() {
+    m_title->setText(rawValue(m_state.selectedTimeframe()) + QStringLiteral("'s Tokens"));
+    m_total->setText(exactTokenString(m_state.currentTotal()));
+    m_rank->setText(LeaderboardText::rankText(m_state.currentRank()));
+}
+
+CursorAPIKeyCard::CursorAPIKeyCard(AppState& state, QWidget* parent)
+    : CleanCard(QStringLiteral("Cursor Usage"), parent), m_state(state) {
+    auto* stack = contentLayout();
+    stack->setSpacing(10);
+    auto* intro = Style::label(QStringLiteral("Connect your Cursor Admin API key to see exact token usage here."),
+                               Style::Text::callout, QFont::DemiBold);
+    Style::wrap(intro);
+    stack->addWidget(intro);
+    m_fields = new CursorKeyFields;
+    stack->addWidget(m_fields);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    m_connect = new QPushButton(QStringLiteral("Connect Cursor API"));
+    m_connect->setMinimumWidth(m_connect->sizeHint().width() + 12);
+    row->addWidget(m_connect);
+    auto* note = Style::label(QStringLiteral("Key stays in the system keyring."), Style::Text::caption2, QFont::Normal,
+                              Style::Tone::secondary);
+    Style::wrap(note);
+    row->addWidget(note, 1);
+    stack->addLayout(row);
+
+    m_connect->setEnabled(false);
+    connect(m_fields, &CursorKeyFields::keyChanged, this, [this] { m_connect->setEnabled(!m_fields->keyIsBlank()); });
+    connect(m_connect, &QPushButton::clicked, this, [this] {
+        // The e-mail text is always handed over; the state drops an empty one.
+        m_state.saveAPIConnection(CodingApp::cursor, m_fields->keyField()->text(), m_fields->emailField()->text());
+        m_fields->keyField()->clear();
+    });
+}
+
+LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, QWidget* parent)
+    : RoundedBox(13, {}, parent), m_row(row) {
+    const bool mine = row.isCurrentUser;
+    setFill([mine](const QPalette& p) {
+        return mine ? Style::withOpacity(Style::accent(p), 0.10) : Style::secondary(p, 0.07);
+    });
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 9, 10, 9);
+    layout->setSpacing(11);
+    layout->addWidget(new AvatarView(row.handle, row.avatarDataURL, 34));
+    auto* text = new QVBoxLayout;
+    text->setSpacing(3);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(6);
+    auto* rank = Style::label(row.rankDisplay(), Style::Text::caption, QFont::Bold,
+                              mine ? Style::Tone::accent : Style::Tone::secondary);
+    rank->setObjectName(QStringLiteral("rank"));
+    auto* name = Style::label(LeaderboardText::displayName(row.handle), Style::Text::callout,
+                              mine ? QFont::Bold : QFont::DemiBold);
+    name->setObjectName(QStringLiteral("name"));
+    nameRow->addWidget(rank);
+    nameRow->addWidget(name, 1);
+    text->addLayout(nameRow);
+    auto* summary = Style::label(LeaderboardText::appSummary(row.breakdown), Style::Text::caption2, QFont::Normal,
+                                 Style::Tone::secondary);
+    summary->setObjectName(QStringLiteral("summary"));
+    Style::elide(summary);
+    text->addWidget(summary);
+    layout->addLayout(text, 1);
+    auto* total = Style::label(tokenAbbreviation(row.totalTokens), Style::Text::callout, QFont::Bold);
+    total->setObjectName(QStringLiteral("total"));
+    layout->addWidget(total);
+}
+
+LeaderboardCard::LeaderboardCard(AppState& state, QWidget* parent)
+    : CleanCard(QStringLiteral("Leaderboard"), parent), m_state(state) {
+    m_empty = Style::label(QStringLiteral("No leaderboard rows yet."), Style::Text::callout, QFont::Normal,
+                           Style::Tone::secondary);
+    contentLayout()->addWidget(m_empty);
+    m_rows = new QWidget;
+    auto* rows = new QVBoxLayout(m_rows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    contentLayout()->addWidget(m_rows);
+    connect(&m_state, &AppState::leaderboardRowsChanged, this, &LeaderboardCard::render);
+    render();
+}
+
+std::vector<LeaderboardRowView*> LeaderboardCard::rowViews() const {
+    std::vector<LeaderboardRowView*> views;
+    for (int i = 0; i < m_rows->layout()->count(); ++i)
+        if (auto* view = qobject_cast<LeaderboardRowView*>(m_rows->layout()->itemAt(i)->widget()))
+            views.push_back(view);
+    return views;
+}
+
+void LeaderboardCard::render() {
+    const std::vector<LeaderboardRow>& rows = m_state.leaderboardRows();
+    if (m_rendered && rows == m_shown)
+        return;
+    m_rendered = true;
+    m_shown = rows;
+    m_empty->setVisible(rows.empty());
+    m_rows->setVisible(!rows.empty());
+    while (QLayoutItem* item = m_rows->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const LeaderboardRow& row : rows)
+        m_rows->layout()->addWidget(new LeaderboardRowView(row));
+}
+
+} // namespace burnboard

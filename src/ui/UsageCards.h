@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Components.h"
+#include "model/LeaderboardRow.h"
+
+class QLabel;
+class QPushButton;
+
+namespace burnboard {
+
+class AppState;
+class CursorKeyFields;
+
+// The user's own total for the selected timeframe and rank.
+class CurrentUserCard : public CleanCard {
+    Q_OBJECT
+public:
+    explicit CurrentUserCard(AppState& state, QWidget* parent = nullptr);
+    QLabel* titleText() const { return m_title; }
+    QLabel* totalText() const { return m_total; }
+    QLabel* rankValue() const { return m_rank; }
+
+private:
+    void render();
+    AppState& m_state;
+    QLabel* m_title;
+    QLabel* m_total;
+    QLabel* m_rank;
+};
+
+// The invitation to connect a Cursor Admin API key, shown while none is connected.
+class CursorAPIKeyCard : public CleanCard {
+    Q_OBJECT
+public:
+    explicit CursorAPIKeyCard(AppState& state, QWidget* parent = nullptr);
+    CursorKeyFields* fields() const { return m_fields; }
+    QPushButton* connectButton() const { return m_connect; }
+
+private:
+    AppState& m_state;
+    CursorKeyFields* m_fields;
+    QPushButton* m_connect;
+};
+
+// One person on the leaderboard.
+class LeaderboardRowView : public RoundedBox {
+    Q_OBJECT
+public:
+    explicit LeaderboardRowView(const LeaderboardRow& row, QWidget* parent = nullptr);
+    const LeaderboardRow& row() const { return m_row; }
+
+private:
+    LeaderboardRow m_row;
+};
+
+class LeaderboardCard : public CleanCard {
+    Q_OBJECT
+public:
+    explicit LeaderboardCard(AppState& state, QWidget* parent = nullptr);
+    std::vector<LeaderboardRowView*> rowViews() const;
+    QLabel* emptyText() const { return m_empty; }
+
+private:
+    void render();
+    AppState& m_state;
+    QLabel* m_empty;
+    QWidget* m_rows;
+    std::vector<LeaderboardRow> m_shown;
+    bool m_rendered = false;
+};
+
+} // namespace burnboard

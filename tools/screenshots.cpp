@@ -1,0 +1,195 @@
+// Starts the real app (on an X display, with a temporary HOME set by the caller), drives it
+// through onboarding, the dashboard, friends and the settings, and saves what it shows.
+// Usage: burnboard_screenshots OUTPUT_FOLDER BACKEND_URL
+#include "app/AppDelegate.h"
+#include "app/BurnboardMain.h"
+#include "model/Timeframe.h"
+#include "state/AppState.h"
+#include "sync/SyncClient.h"
+#include "ui/ContentView.h"
+#include "ui/CursorAPIKeyHelpView.h"
+#include "ui/DashboardView.h"
+#include "ui/FriendsCard.h"
+#include "ui/MainWindow.h"
+#include "ui/SettingsView.h"
+#include "ui/TrayTitle.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleFactory>
+
+#include <cstdio>
+
+using namespace burnboard;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString outFolder;
+QString backendURL;
+
+void save(const QImage& image, const QString& name) {
+    const QString path = outFolder + QLatin1Char('/') + name;
+    if (!image.save(path))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else
+        std::printf("wrote %s\n", qPrintable(path));
+}
+
+void save(QWidget* widget, const QString& name) { save(widget->grab().toImage(), name); }
+
+QCoro::Task<> settle(AppState& state) {
+    do {
+        co_await QCoro::sleepFor(100ms);
+    } while (state.runningJobs() > 0 || state.isRefreshing() || state.isSaving());
+    co_await QCoro::sleepFor(250ms); // let the views repaint
+}
+
+void writeLogs() {
+    // A little of today's usage for Claude Code and Codex.
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const QString home = QDir::homePath();
+    QDir().mkpath(home + "/.claude/projects/app");
+    QFile claude(home + "/.claude/projects/app/session.jsonl");
+    claude.open(QIODevice::WriteOnly);
+    claude.write(QStringLiteral("{\"timestamp\":\"%1\",\"message\":{\"usage\":{\"input_tokens\":182400,\"output_tokens\":"
+                                "61230}}}\n").arg(now).toUtf8());
+    QDir().mkpath(home + "/.codex/sessions/2026/12/15");
+    QFile codex(home + "/.codex/sessions/2026/12/15/rollout-a.jsonl");
+    codex.open(QIODevice::WriteOnly);
+    codex.write(QStringLiteral("{\"timestamp\":\"%1\",\"payload\":{\"info\":{\"last_token_usage\":{\"total_tokens\":"
+                               "48210}}}}\n").arg(now).toUtf8());
+}
+
+std::vector<TokenAggregate> todayUsage(qint64 claude, qint64 codex) {
+    std::vector<TokenAggregate> aggregates;
+    for (Timeframe timeframe : allTimeframes) {
+        const QDateTime start = startDate(timeframe, QDateTime::currentDateTimeUtc(), Calendar::current());
+        aggregates.push_back({CodingApp::claudeCode, timeframe, start, claude});
+        aggregates.push_back({CodingApp::codex, timeframe, start, codex});
+        aggregates.push_back({CodingApp::cursor, timeframe, start, 0});
+    }
+    return aggregates;
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(30, 30, 32));
+    p.setColor(QPalette::WindowText, QColor(236, 236, 238));
+    p.setColor(QPalette::Base, QColor(44, 44, 46));
+    p.setColor(QPalette::AlternateBase, QColor(54, 54, 56));
+    p.setColor(QPalette::Text, QColor(236, 236, 238));
+    p.setColor(QPalette::Button, QColor(58, 58, 60));
+    p.setColor(QPalette::ButtonText, QColor(236, 236, 238));
+    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor(140, 140, 145));
+    p.setColor(QPalette::Mid, QColor(90, 90, 94));
+    p.setColor(QPalette::Link, QColor(64, 156, 255));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(120, 120, 125));
+    p.setColor(QPalette::Disabled, QPalette::Button, QColor(48, 48, 50));
+    return p;
+}
+
+QCoro::Task<> shoot(AppDelegate& delegate) {
+    AppState& state = delegate.state();
+    MainWindow* window = delegate.mainWindow();
+    co_await QCoro::sleepFor(500ms);
+    save(window, QStringLiteral("onboarding.png"));
+
+    writeLogs();
+    state.setBackendURL(backendURL);
+    state.createProfile(QStringLiteral("quill"));
+    state.setDemoMode(true);
+    co_await state.refreshAll();
+    co_await settle(state);
+    save(window, QStringLiteral("main-window.png"));
+    auto* dashboard = qobject_cast<DashboardView*>(window->content()->screen());
+    state.setTimeframe(Timeframe::month);
+    co_await settle(state);
+    save(window, QStringLiteral("dashboard-month.png"));
+    state.setTimeframe(Timeframe::today);
+    co_await settle(state);
+
+    // Friends on the same server: two accepted, one asking, one asked.
+    QNetworkAccessManager network;
+    SyncClient client(&network);
+    std::map<QString, UserProfile> people;
+    for (const char* handle : {"wren", "sol", "mira", "juniper"})
+        people[handle] = co_await client.upsertUser(UserProfile::make(handle), backendURL);
+    co_await client.uploadAggregates(people["wren"], todayUsage(310'500, 92'000), backendURL);
+    co_await client.uploadAggregates(people["sol"], todayUsage(54'000, 21'300), backendURL);
+    for (const char* handle : {"wren", "sol", "mira"})
+        co_await client.sendFriendRequest(people[handle], state.profile()->inviteCode, backendURL);
+    co_await state.registerAndRefresh();
+    for (const Friend& person : state.pendingFriends())
+        if (person.handle == QLatin1String("wren") || person.handle == QLatin1String("sol"))
+            co_await state.respondToRequest(person, FriendRequestStatus::accepted);
+    co_await state.sendFriendRequest(QStringLiteral("juniper"));
+    co_await settle(state);
+    dashboard = qobject_cast<DashboardView*>(window->content()->screen());
+    dashboard->scrollArea()->verticalScrollBar()->setValue(dashboard->scrollArea()->verticalScrollBar()->maximum());
+    co_await QCoro::sleepFor(200ms);
+    save(dashboard->friendsCard(), QStringLiteral("friends-card.png"));
+    dashboard->scrollArea()->verticalScrollBar()->setValue(0);
+
+    dashboard->showSettings();
+    co_await settle(state);
+    save(dashboard->settings(), QStringLiteral("settings.png"));
+    save(dashboard->settings()->sourceRow(CodingApp::cursor)->help(), QStringLiteral("cursor-help.png"));
+    dashboard->settings()->accept();
+
+    // Real counts: the tray title shows the user and the two accepted friends.
+    state.setDemoMode(false);
+    co_await settle(state);
+    co_await state.refreshAll();
+    co_await settle(state);
+    const std::vector<MenuBarEntry> entries = state.currentMenuBarEntries();
+    const QImage title = TrayTitle::menuBarTitle(entries, Qt::white, 2);
+    // On a dark panel, at twice the pixel density.
+    QImage panel(title.width() + 24 * 2 * 2, title.height() + 8 * 2 * 2, QImage::Format_ARGB32_Premultiplied);
+    panel.setDevicePixelRatio(2);
+    panel.fill(QColor(38, 38, 40));
+    {
+        QPainter p(&panel);
+        p.drawImage(QPointF(24, 8), title);
+    }
+    save(panel, QStringLiteral("tray-title.png"));
+    save(window, QStringLiteral("dashboard-friends.png"));
+
+    // The same screens in a dark appearance.
+    QApplication::setPalette(darkPalette());
+    ContentView dark(state);
+    dark.setPalette(darkPalette());
+    dark.show();
+    co_await QCoro::sleepFor(400ms);
+    save(&dark, QStringLiteral("dashboard-dark.png"));
+    if (auto* darkDashboard = qobject_cast<DashboardView*>(dark.screen())) {
+        darkDashboard->showSettings();
+        co_await settle(state);
+        save(darkDashboard->settings(), QStringLiteral("settings-dark.png"));
+        darkDashboard->settings()->accept();
+    }
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: burnboard_screenshots OUTPUT_FOLDER BACKEND_URL\n");
+        return 2;
+    }
+    outFolder = QString::fromLocal8Bit(argv[1]);
+    backendURL = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(outFolder);
+    int appArgc = 1;
+    return BurnboardMain::main(appArgc, argv, [](AppDelegate& delegate) { shoot(delegate); });
+}
