@@ -22,13 +22,19 @@ struct Shell : UiFixture {
         delegate->applicationDidFinishLaunching();
         pump();
     }
+    // The first refresh started at launch must end before its state goes.
+    void finishRefresh() {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        } while ((delegate->state().runningJobs() > 0 || delegate->state().isRefreshing() ||
+                  delegate->state().syncStatus() == "Local only" && clock.elapsed() < 300) &&
+                 clock.elapsed() < 20'000);
+    }
     ~Shell() {
-        if (delegate) {
-            QElapsedTimer clock;
-            clock.start();
-            while ((delegate->state().runningJobs() > 0 || delegate->state().isRefreshing()) && clock.elapsed() < 20'000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        if (delegate)
+            finishRefresh();
     }
 };
 } // namespace
@@ -84,6 +90,7 @@ TEST(Shell, TheMenuHandlerOutlivesTheDelegateHarmlessly) {
     Shell f;
     f.launch();
     auto handler = f.delegate->state().onMenuBarContentChange;
+    f.finishRefresh();
     f.delegate.reset();
     handler({{"quill", std::nullopt, 1}}); // must not touch the gone delegate
 }

@@ -1,0 +1,233 @@
+#include "storage/KeychainStore.h"
+#include "support/ServerProcess.h"
+#include "sync/SyncClient.h"
+#include "support/Await.h"
+#include "ui/ContentView.h"
+#include "model/TokenText.h"
+#include "ui/Controls.h"
+#include "ui/CursorAPIKeyHelpView.h"
+#include "ui/CursorKeyFields.h"
+#include "ui/DashboardView.h"
+#include "ui/FriendsCard.h"
+#include "ui/LeaderboardText.h"
+#include "ui/OnboardingView.h"
+#include "ui/SettingsView.h"
+#include "ui/UsageCards.h"
+#include "ui/UiFixture.h"
+
+#include <QClipboard>
+#include <QPushButton>
+
+using namespace burnboard;
+using namespace burnboard::test;
+
+namespace {
+
+struct Dashboard : UiFixture {
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<ContentView> root;
+    DashboardView* view() const { return qobject_cast<DashboardView*>(root->screen()); }
+    // A profile on a fresh backend (real server) or on none (nothing listens).
+    void open(bool withServer, bool demo = false) {
+        if (withServer)
+            server = std::make_unique<ServerProcess>();
+        start(withServer ? server->url() : QStringLiteral("http://127.0.0.1:1"));
+        state->setDemoMode(demo);
+        state->createProfile("quill");
+        settle();
+        root = std::make_unique<ContentView>(*state);
+        root->show();
+        pump();
+    }
+    ~Dashboard() {
+        root.reset();
+        ConnectionSecrets::deleteAPIKey(CodingApp::cursor);
+    }
+};
+
+} // namespace
+
+TEST(LeaderboardText, NamesSummariesAndRanks) {
+    EXPECT_EQ(LeaderboardText::displayName("tern"), "@tern");
+    EXPECT_EQ(LeaderboardText::displayName("Wynn Larch"), "Wynn Larch");
+    EXPECT_EQ(LeaderboardText::appSummary({{CodingApp::claudeCode, 1234}, {CodingApp::codex, 350}}),
+              "Cursor 0 / Claude 1.2K / Codex 350");
+    EXPECT_EQ(LeaderboardText::appSummary({}), "Cursor 0 / Claude 0 / Codex 0");
+    EXPECT_EQ(LeaderboardText::rankText(3), "#3");
+    EXPECT_EQ(LeaderboardText::rankText(std::nullopt), "-");
+}
+
+TEST(Dashboard, InviteCopiedForOnePointFourSecondsAfterTheFirstPress) {
+    Dashboard f;
+    f.open(false);
+    DashboardView* v = f.view();
+    QApplication::clipboard()->setText("something else");
+    click(v->inviteButton());
+    EXPECT_EQ(QApplication::clipboard()->text(), f.state->profile()->inviteCode) << "the bare code only";
+    EXPECT_EQ(v->inviteButton()->text(), "invite copied");
+    QTest::qWait(700);
+    click(v->inviteButton()); // its own reset comes 1.4 s later, the first one is not cancelled
+    QTest::qWait(400);
+    EXPECT_EQ(v->inviteButton()->text(), "invite copied");
+    QTest::qWait(500); // 1.6 s after the first press
+    EXPECT_EQ(v->inviteButton()->text(), "click to invite friends");
+}
+
+TEST(Dashboard, TimeframeSwitchRetitlesTheCardAndTheTotalsUseTheirForms) {
+    Dashboard f;
+    f.open(false, true);
+    DashboardView* v = f.view();
+    EXPECT_EQ(v->currentUserCard()->titleText()->text(), "Today's Tokens");
+    click(v->timeframeSwitch()->segment(2));
+    EXPECT_EQ(f.state->selectedTimeframe(), Timeframe::month);
+    EXPECT_EQ(v->currentUserCard()->titleText()->text(), "Month's Tokens");
+    EXPECT_EQ(v->currentUserCard()->totalText()->text(), exactTokenString(f.state->currentTotal()));
+    EXPECT_EQ(v->currentUserCard()->rankValue()->text(), "#" + QString::number(*f.state->currentRank()));
+    const auto rows = v->leaderboardCard()->rowViews();
+    ASSERT_EQ(rows.size(), f.state->leaderboardRows().size());
+    for (LeaderboardRowView* row : rows) {
+        EXPECT_EQ(row->findChild<QLabel*>("total")->text(), tokenAbbreviation(row->row().totalTokens));
+        EXPECT_EQ(row->findChild<QLabel*>("name")->text(), LeaderboardText::displayName(row->row().handle));
+    }
+    EXPECT_FALSE(v->leaderboardCard()->emptyText()->isVisibleTo(v));
+}
+
+TEST(Dashboard, EmptyLeaderboardShowsOneLineUnderItsTitle) {
+    UiFixture f;
+    f.start();
+    LeaderboardCard card(*f.state);
+    EXPECT_TRUE(card.rowViews().empty());
+    EXPECT_TRUE(card.emptyText()->isVisibleTo(&card));
+    EXPECT_EQ(card.emptyText()->text(), "No leaderboard rows yet.");
+    EXPECT_EQ(card.titleLabel()->text(), "LEADERBOARD");
+}
+
+TEST(Dashboard, StatusDotIsGreenOnlyWhenSynced) {
+    Dashboard f;
+    f.open(true);
+    DashboardView* v = f.view();
+    await(f.state->registerAndRefresh());
+    EXPECT_EQ(v->statusText()->property("fullText").toString(), "Synced");
+    EXPECT_EQ(v->statusDot()->color(), Style::green());
+    f.server->kill();
+    await(f.state->sendFriendRequest("nobody"));
+    EXPECT_NE(f.state->syncStatus(), "Synced");
+    EXPECT_EQ(v->statusText()->property("fullText").toString(), f.state->syncStatus());
+    EXPECT_NE(v->statusDot()->color(), Style::green());
+}
+
+TEST(Dashboard, RefreshButtonSpinsWhileRefreshingAndStaysPressable) {
+    Dashboard f;
+    f.open(false, true);
+    RefreshButton* button = f.view()->refreshButton();
+    EXPECT_FALSE(button->isSpinning());
+    click(button);
+    QElapsedTimer clock;
+    clock.start();
+    while (!f.state->isRefreshing() && clock.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(f.state->isRefreshing());
+    EXPECT_TRUE(button->isSpinning());
+    EXPECT_TRUE(button->isEnabled());
+    click(button); // a second refresh alongside
+    while ((f.state->isRefreshing() || f.state->runningJobs() > 0) && clock.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    pump(50);
+    EXPECT_FALSE(button->isSpinning());
+}
+
+// Needs the keyring session.
+TEST(Dashboard, CursorCardLeavesWhenAKeyIsConnectedAndReturnsAfterDisconnect) {
+    Dashboard f;
+    f.open(false);
+    DashboardView* v = f.view();
+    CursorAPIKeyCard* card = v->cursorCard();
+    EXPECT_TRUE(card->isVisibleTo(v));
+    EXPECT_FALSE(card->connectButton()->isEnabled());
+    type(card->fields()->keyField(), "   ");
+    EXPECT_FALSE(card->connectButton()->isEnabled()) << "blank after trimming";
+
+    click(v->settingsButton());
+    SettingsView* settings = v->settings();
+    ASSERT_NE(settings, nullptr);
+    UsageSourceRow* row = settings->sourceRow(CodingApp::cursor);
+    type(row->keyFields()->keyField(), " key_from_settings ");
+    type(row->keyFields()->emailField(), "Me@Example.com");
+    click(row->connectButton());
+    EXPECT_FALSE(card->isVisibleTo(v));
+    EXPECT_EQ(row->keyFields()->keyField()->text(), "");
+    EXPECT_EQ(row->keyFields()->emailField()->text(), "Me@Example.com") << "the e-mail stays";
+    EXPECT_TRUE(row->connectedText()->isVisibleTo(row));
+    EXPECT_EQ(row->connectedText()->text(), "Filtering to me@example.com");
+    EXPECT_FALSE(row->help()->isVisibleTo(row));
+    EXPECT_EQ(ConnectionSecrets::apiKey(CodingApp::cursor), std::optional<QString>("key_from_settings"));
+
+    click(row->disconnectButton());
+    EXPECT_TRUE(card->isVisibleTo(v));
+    EXPECT_TRUE(row->help()->isVisibleTo(row));
+    EXPECT_EQ(row->keyFields()->emailField()->text(), "");
+    EXPECT_TRUE(f.state->enabledApps().count(CodingApp::cursor)) << "Cursor stays switched on";
+    EXPECT_FALSE(ConnectionSecrets::apiKey(CodingApp::cursor));
+
+    // From the card itself: the key field empties, the e-mail stays.
+    type(card->fields()->keyField(), "key_from_card");
+    click(card->connectButton());
+    EXPECT_FALSE(card->isVisibleTo(v));
+    EXPECT_EQ(card->fields()->keyField()->text(), "");
+    EXPECT_EQ(row->connectedText()->text(), "Connected to Cursor Admin API");
+    settings->accept();
+}
+
+TEST(FriendsCard, AddIsDisabledOnBlankTextAndTheFieldEmptiesWhateverTheOutcome) {
+    Dashboard f;
+    f.open(false);
+    FriendsCard* card = f.view()->friendsCard();
+    EXPECT_EQ(card->inviteCode()->text(), f.state->profile()->inviteCode);
+    type(card->input(), "   ");
+    EXPECT_FALSE(card->addButton()->isEnabled());
+    type(card->input(), "wren");
+    EXPECT_TRUE(card->addButton()->isEnabled());
+    click(card->addButton());
+    EXPECT_EQ(card->input()->text(), "   wren") << "kept while the request is on its way";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->input()->text().isEmpty(); }, 10'000))
+        << "emptied although the backend could not be reached";
+    EXPECT_NE(f.state->syncStatus(), "Friend request sent");
+    EXPECT_TRUE(card->requestRows().empty());
+}
+
+TEST(FriendsCard, PendingRowsAndAcceptingAnIncomingRequest) {
+    Dashboard f;
+    f.open(true);
+    QNetworkAccessManager network;
+    SyncClient client(&network);
+    const UserProfile wren = await(client.upsertUser(UserProfile::make("wren"), f.server->url()));
+    await(client.upsertUser(UserProfile::make("sol"), f.server->url()));
+    await(client.sendFriendRequest(wren, f.state->profile()->inviteCode, f.server->url()));
+    FriendsCard* card = f.view()->friendsCard();
+    type(card->input(), " sol ");
+    click(card->addButton());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->input()->text().isEmpty(); }, 10'000));
+    await(f.state->registerAndRefresh());
+    pump();
+
+    std::map<QString, FriendRequestRow*> rows;
+    for (FriendRequestRow* row : card->requestRows())
+        rows[row->person().handle] = row;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(findByText<QLabel>(rows["wren"], "Incoming request"), nullptr);
+    EXPECT_NE(findByText(rows["wren"], "Accept"), nullptr);
+    EXPECT_NE(findByText(rows["wren"], "Decline"), nullptr);
+    EXPECT_NE(findByText<QLabel>(rows["sol"], "Pending"), nullptr);
+    EXPECT_EQ(findByText(rows["sol"], "Accept"), nullptr) << "nothing to answer on an outgoing request";
+
+    click(findByText(rows["wren"], "Accept"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->requestRows().size() == 1; }, 10'000));
+    f.settle();
+    ASSERT_EQ(card->requestRows().size(), 1u);
+    EXPECT_EQ(card->requestRows()[0]->person().handle, "sol");
+    EXPECT_EQ(f.state->syncStatus(), "Friend accepted");
+    bool onBoard = false;
+    for (LeaderboardRowView* row : f.view()->leaderboardCard()->rowViews())
+        onBoard = onBoard || row->row().handle == "wren";
+    EXPECT_TRUE(onBoard);
+}

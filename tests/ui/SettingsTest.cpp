@@ -1,0 +1,231 @@
+#include "state/AvatarImageData.h"
+#include "storage/KeychainStore.h"
+#include "support/ServerProcess.h"
+#include "ui/Controls.h"
+#include "ui/ContentView.h"
+#include "ui/CursorAPIKeyHelpView.h"
+#include "ui/CursorKeyFields.h"
+#include "ui/DashboardView.h"
+#include "ui/OnboardingView.h"
+#include "ui/SettingsView.h"
+#include "ui/UiFixture.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace burnboard;
+using namespace burnboard::test;
+
+namespace {
+
+struct Settings : UiFixture {
+    std::unique_ptr<ContentView> root;
+    DashboardView* dashboard() const { return qobject_cast<DashboardView*>(root->screen()); }
+    SettingsView* open(const QString& backend = QStringLiteral("http://127.0.0.1:1")) {
+        start(backend);
+        state->setDemoMode(false);
+        state->createProfile("quill");
+        settle();
+        root = std::make_unique<ContentView>(*state);
+        root->show();
+        pump();
+        click(dashboard()->settingsButton());
+        pump();
+        return dashboard()->settings();
+    }
+    ~Settings() {
+        root.reset();
+        ConnectionSecrets::deleteAPIKey(CodingApp::cursor);
+    }
+};
+
+// Records the addresses the app asks the desktop to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+} // namespace
+
+TEST(Settings, SheetOverTheWindowWithItsSize) {
+    Settings f;
+    SettingsView* s = f.open();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(s->size(), QSize(480, 620));
+    EXPECT_EQ(s->parentWidget(), f.root->window());
+    EXPECT_TRUE(s->isModal() || s->windowModality() != Qt::NonModal);
+    click(s->doneButton());
+    pump();
+    EXPECT_EQ(f.dashboard()->settings(), nullptr);
+}
+
+TEST(Settings, BackendIsAppliedOnlyOnReturn) {
+    ServerProcess server;
+    Settings f;
+    SettingsView* s = f.open();
+    EXPECT_EQ(s->backendField()->text(), "http://127.0.0.1:1");
+    EXPECT_EQ(s->backendField()->placeholderText(), AppData::defaultBackendURL());
+    s->backendField()->clear();
+    type(s->backendField(), "  " + server.url() + " ");
+    s->demoModeSwitch()->setFocus(); // leaving the field applies nothing
+    EXPECT_EQ(f.state->backendURL(), "http://127.0.0.1:1");
+    QTest::keyClick(s->backendField(), Qt::Key_Return);
+    EXPECT_EQ(f.state->backendURL(), server.url());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.state->syncStatus() == "Synced"; }, 10'000))
+        << "registered against the new address: " << f.state->syncStatus().toStdString();
+    EXPECT_EQ(f.stored().backendURL, server.url());
+
+    // Edited, then closed without Return: nothing changes, and the next sheet starts afresh.
+    type(s->backendField(), "/other");
+    click(s->doneButton());
+    pump();
+    EXPECT_EQ(f.state->backendURL(), server.url());
+    click(f.dashboard()->settingsButton());
+    SettingsView* again = f.dashboard()->settings();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->backendField()->text(), server.url());
+    click(again->doneButton());
+}
+
+TEST(Settings, DetectionReplacesNotCheckedYetAndTheBadges) {
+    UiFixture f;
+    f.home.write(".claude/projects/app/session.jsonl", "{}\n");
+    f.start();
+    f.state->createProfile("quill");
+    f.settle();
+    SettingsView s(*f.state);
+    // Before the detection started by the sheet has answered.
+    for (CodingApp app : allCodingApps) {
+        EXPECT_EQ(s.detectedBox(app)->message()->text(), "Not checked yet.");
+        EXPECT_TRUE(s.detectedBox(app)->shownPaths().isEmpty());
+        EXPECT_EQ(s.sourceRow(app)->badge()->text(), "Not found");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.state->adapterStatuses().size() == 3; }, 10'000));
+    const AdapterAvailability& claude = f.state->adapterStatuses().at(CodingApp::claudeCode);
+    EXPECT_TRUE(claude.isAvailable);
+    EXPECT_EQ(s.sourceRow(CodingApp::claudeCode)->badge()->text(), "Connected");
+    EXPECT_EQ(s.sourceRow(CodingApp::codex)->badge()->text(), "Not found");
+    EXPECT_EQ(s.detectedBox(CodingApp::claudeCode)->message()->text(), claude.message);
+    EXPECT_EQ(s.detectedBox(CodingApp::claudeCode)->shownPaths(), claude.detectedPaths);
+    EXPECT_FALSE(s.sourceRow(CodingApp::claudeCode)->explanation()->text().isEmpty());
+
+    click(s.sourceRow(CodingApp::codex)->enabledSwitch());
+    EXPECT_FALSE(f.state->enabledApps().count(CodingApp::codex));
+    click(s.demoModeSwitch());
+    EXPECT_EQ(f.state->demoMode(), s.demoModeSwitch()->isChecked());
+}
+
+TEST(Settings, ChoosingRemovingAndIgnoringPictures) {
+    Settings f;
+    SettingsView* s = f.open();
+    ProfilePictureSection* section = s->pictureSection();
+    EXPECT_FALSE(section->removeButton()->isVisibleTo(section));
+
+    QImage big(1200, 800, QImage::Format_RGB32);
+    big.fill(Qt::darkCyan);
+    const QString picture = f.home.filePath("me.png");
+    ASSERT_TRUE(big.save(picture));
+    const QString notPicture = f.home.write("notes.png", "not an image");
+
+    const struct {
+        const char* name;
+        QString file;
+        bool accept;
+        bool changes;
+    } cases[] = {
+        {"cancelled", picture, false, false},
+        {"a picture", picture, true, true},
+        {"not a picture: the old one stays", notPicture, true, false},
+    };
+    std::optional<QString> before;
+    for (const auto& c : cases) {
+        section->chooseAvatar();
+        QFileDialog* chooser = section->chooser();
+        ASSERT_NE(chooser, nullptr) << c.name;
+        EXPECT_EQ(chooser->windowTitle(), ProfilePictureSection::chooserMessage());
+        if (c.accept) {
+            chooser->selectFile(c.file);
+            QMetaObject::invokeMethod(chooser, "accept"); // the chooser's Open button
+        } else {
+            chooser->reject();
+        }
+        pump();
+        const std::optional<QString> after = f.state->profile()->avatarDataURL;
+        EXPECT_EQ(after != before, c.changes) << c.name;
+        before = after;
+    }
+    ASSERT_TRUE(before);
+    const auto thumbnail = AvatarImageData::image(before);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->width(), 160);
+    EXPECT_TRUE(section->removeButton()->isVisibleTo(section));
+    click(section->removeButton());
+    EXPECT_FALSE(f.state->profile()->avatarDataURL);
+    EXPECT_FALSE(section->removeButton()->isVisibleTo(section));
+}
+
+// Needs the keyring session.
+TEST(Settings, ResetReturnsToTheOnboardingAndKeepsKeys) {
+    Settings f;
+    SettingsView* s = f.open();
+    f.state->saveAPIConnection(CodingApp::cursor, "key_kept", QString());
+    click(s->resetButton());
+    QMessageBox* confirm = s->resetConfirmation();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), "Reset local profile?");
+    EXPECT_EQ(confirm->informativeText(),
+              "This removes local profile, friend, and aggregate state from this computer. It does not delete backend data.");
+    click(qobject_cast<QAbstractButton*>(confirm->button(QMessageBox::Cancel)));
+    pump();
+    EXPECT_TRUE(f.state->profile()) << "cancel keeps everything";
+
+    click(s->resetButton());
+    QPushButton* reset = findByText<QPushButton>(s->resetConfirmation(), "Reset");
+    click(reset);
+    pump();
+    EXPECT_FALSE(f.state->profile());
+    EXPECT_FALSE(s->isVisible()) << "the sheet closes";
+    auto* onboarding = qobject_cast<OnboardingView*>(f.root->screen());
+    ASSERT_NE(onboarding, nullptr);
+    EXPECT_EQ(ConnectionSecrets::apiKey(CodingApp::cursor), std::optional<QString>("key_kept"));
+    EXPECT_TRUE(onboarding->cursorConnectedLabel()->isVisibleTo(onboarding)) << "the key is still connected";
+}
+
+TEST(CursorAPIKeyHelp, LinksOpenInTheBrowserAndDetailsWrap) {
+    Settings f;
+    SettingsView* s = f.open();
+    CursorAPIKeyHelpView* help = s->sourceRow(CodingApp::cursor)->help();
+    ASSERT_TRUE(help->isVisibleTo(s));
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler("https", &recorder, "open");
+    click(help->dashboardLink());
+    click(help->docsLink());
+    QDesktopServices::unsetUrlHandler("https");
+    EXPECT_EQ(recorder.opened, (QList<QUrl>{QUrl("https://cursor.com/dashboard"),
+                                            QUrl("https://cursor.com/docs/account/teams/admin-api")}));
+    EXPECT_TRUE(s->isVisible()) << "the sheet stays open";
+
+    const QStringList titles{"Open Cursor Dashboard", "Go to Settings -> Advanced", "Create an Admin API key",
+                             "Paste it here"};
+    for (const QString& title : titles)
+        EXPECT_NE(findByText<QLabel>(help, title), nullptr) << title.toStdString();
+    for (QLabel* label : help->findChildren<QLabel*>()) {
+        if (label->text().size() < 60)
+            continue;
+        EXPECT_TRUE(label->wordWrap()) << label->text().toStdString();
+        EXPECT_GT(label->height(), label->fontMetrics().height() * 3 / 2) << "wrapped, not cut: "
+                                                                            << label->text().toStdString();
+    }
+    EXPECT_NE(findByText<QLabel>(help, "Admin API keys usually start with key_. Optional: add your Cursor account "
+                                       "email to filter team usage to you."),
+              nullptr);
+}
+
+#include "SettingsTest.moc"
