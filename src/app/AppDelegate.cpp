@@ -38,7 +38,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (TrayItem::isSystemTrayAvailable())
         m_statusItem->show();
     // Started here and left running: the window is already up.
-    [](AppState* state) -> QCoro::Task<> { co_await state->refreshAll(); }(m_state.get());
+    m_state->startJob([state = m_state.get()] { return state->refreshAll(); });
 }
 
 MainWindow* AppDelegate::mainWindow() const { return m_mainWindow.data(); }

@@ -123,6 +123,14 @@ QCoro::Task<> runJob(std::function<QCoro::Task<>()> job, std::function<void()> d
 }
 } // namespace
 
+void AppState::startJob(std::function<QCoro::Task<>()> job) {
+    ++m_runningJobs;
+    runJob(std::move(job), [this] {
+        if (--m_runningJobs == 0)
+            emit jobsFinished();
+    });
+}
+
 void AppState::followUp(std::function<QCoro::Task<>()> job) {
     ++m_runningJobs;
     QTimer::singleShot(0, this, [this, job = std::move(job)]() mutable {

@@ -105,7 +105,11 @@ public:
     static UserProfile mergeLocalProfile(const UserProfile& local, const UserProfile& backend);
     void applySyncedFriends(const std::vector<SyncedFriend>& friends);
 
-    // Follow-up jobs still running (tests wait for none).
+    // Starts `job` now, on the main thread, without waiting for it; it counts in runningJobs
+    // until it ends (views start their asynchronous operations through this).
+    void startJob(std::function<QCoro::Task<>()> job);
+
+    // Jobs still running (tests wait for none).
     int runningJobs() const { return m_runningJobs; }
     // A save of the document is being written or waits to be.
     bool isSaving() const { return m_saveRunning; }

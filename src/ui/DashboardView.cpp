@@ -124,9 +124,8 @@ QWidget* DashboardView::makeFooter() {
     Style::elide(m_status);
     row->addWidget(m_status, 1);
     m_refresh = new RefreshButton;
-    connect(m_refresh, &RefreshButton::clicked, this, [state = &m_state] {
-        [](AppState* s) -> QCoro::Task<> { co_await s->refreshAll(); }(state);
-    });
+    connect(m_refresh, &RefreshButton::clicked, this,
+            [state = &m_state] { state->startJob([state] { return state->refreshAll(); }); });
     row->addWidget(m_refresh);
     return footer;
 }

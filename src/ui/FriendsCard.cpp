@@ -30,9 +30,7 @@ FriendRequestRow::FriendRequestRow(AppState& state, const Friend& person, QWidge
                                         std::pair{QStringLiteral("Decline"), FriendRequestStatus::declined}}) {
         auto* button = new QPushButton(title);
         connect(button, &QPushButton::clicked, this, [&state, person, status = status] {
-            [](AppState* s, Friend f, FriendRequestStatus answer) -> QCoro::Task<> {
-                co_await s->respondToRequest(f, answer);
-            }(&state, person, status);
+            state.startJob([&state, person, status] { return state.respondToRequest(person, status); });
         });
         row->addWidget(button);
     }
@@ -82,7 +80,7 @@ void FriendsCard::add() {
     // whatever its outcome.
     const QString text = m_input->text();
     startViewJob<FriendsCard>(
-        this, [state = &m_state, text] { return state->sendFriendRequest(text); },
+        m_state, this, [state = &m_state, text] { return state->sendFriendRequest(text); },
         [](FriendsCard* card) { card->m_input->clear(); });
 }
 

@@ -172,7 +172,7 @@ void OnboardingView::showEvent(QShowEvent* event) {
         return;
     m_appeared = true;
     m_demoMode->setChecked(m_state.demoMode());
-    startViewJob<OnboardingView>(this, [state = &m_state] { return state->detectAdapters(); });
+    startViewJob<OnboardingView>(m_state, this, [state = &m_state] { return state->detectAdapters(); });
 }
 
 } // namespace burnboard

@@ -311,7 +311,7 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     // Applied on Return only; leaving the field or closing the sheet keeps the stored address.
     connect(m_backend, &QLineEdit::returnPressed, this, [this] {
         m_state.setBackendURL(m_backend->text());
-        [](AppState* s) -> QCoro::Task<> { co_await s->registerAndRefresh(); }(&m_state);
+        m_state.startJob([state = &m_state] { return state->registerAndRefresh(); });
     });
 
     auto* sources = new QVBoxLayout;
@@ -343,7 +343,7 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
 
     connect(&m_state, &AppState::dataChanged, this, &SettingsView::render);
     render();
-    startViewJob<SettingsView>(this, [state = &m_state] { return state->detectAdapters(); });
+    startViewJob<SettingsView>(m_state, this, [state = &m_state] { return state->detectAdapters(); });
 }
 
 void SettingsView::render() {

@@ -1,21 +1,23 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
+#include "state/AppState.h"
+
 #include <QPointer>
 
 #include <functional>
 
 namespace burnboard {
 
-// Starts an asynchronous job on the main thread and returns at once. `then` runs after the
-// awaited operation only if `view` still exists (a view can be replaced while it waits).
+// Starts an asynchronous operation of the state for a view and returns at once. `then`
+// runs after it only if `view` still exists (a view can be replaced while it waits).
 template <typename View>
-void startViewJob(View* view, std::function<QCoro::Task<>()> operation, std::function<void(View*)> then = {}) {
-    [](QPointer<View> guard, std::function<QCoro::Task<>()> op, std::function<void(View*)> after) -> QCoro::Task<> {
+void startViewJob(AppState& state, View* view, std::function<QCoro::Task<>()> operation,
+                  std::function<void(View*)> then = {}) {
+    state.startJob([guard = QPointer<View>(view), op = std::move(operation), after = std::move(then)]() -> QCoro::Task<> {
         co_await op();
         if (guard && after)
             after(guard.data());
-    }(QPointer<View>(view), std::move(operation), std::move(then));
+    });
 }
 
 } // namespace burnboard

@@ -42,6 +42,9 @@ struct Dashboard : UiFixture {
     ~Dashboard() {
         root.reset();
         ConnectionSecrets::deleteAPIKey(CodingApp::cursor);
+        settle();
+        // Idle keep-alive connections would hold the server's shutdown for seconds.
+        network.clearConnectionCache();
     }
 };
 
@@ -225,7 +228,9 @@ TEST(FriendsCard, PendingRowsAndAcceptingAnIncomingRequest) {
     f.settle();
     ASSERT_EQ(card->requestRows().size(), 1u);
     EXPECT_EQ(card->requestRows()[0]->person().handle, "sol");
-    EXPECT_EQ(f.state->syncStatus(), "Friend accepted");
+    // "Friend accepted", or already the "Synced" of the refresh that follows it.
+    EXPECT_TRUE(f.state->syncStatus() == "Friend accepted" || f.state->syncStatus() == "Synced")
+        << f.state->syncStatus().toStdString();
     bool onBoard = false;
     for (LeaderboardRowView* row : f.view()->leaderboardCard()->rowViews())
         onBoard = onBoard || row->row().handle == "wren";
