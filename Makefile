@@ -26,6 +26,7 @@ test: deps
 bench: build
 	@bench/run-bench.sh build/release $(BENCH_SIZE_MB)
 	@bench/run-server-bench.sh build/release
+	@bench/run-startup-bench.sh build/release
 
 bench-server: build
 	@bench/run-server-bench.sh build/release

@@ -7,11 +7,8 @@ build=${1:-build/release}
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/docs/screenshots
 home=$(mktemp -d)
-trap 'kill $server 2>/dev/null || true; rm -rf "$home"' EXIT
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-"$build/server/burnboard-server" --listen "127.0.0.1:$port" --db "$home/server.sqlite3" 2>/dev/null &
-server=$!
-for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/healthz" >/dev/null && break; sleep 0.1; done
+trap 'kill ${server:-} 2>/dev/null || true; rm -rf "$home"' EXIT
+source "$root/scripts/start-local-server.sh" "$home/server.sqlite3"
 mkdir -p "$out"
 # No keyring in this session: the Cursor key stays unconnected, as on a first start.
 env -i PATH="$PATH" HOME="$home" XDG_RUNTIME_DIR="$home" LANG=en_US.UTF-8 LC_ALL=C.UTF-8 \

@@ -1,12 +1,12 @@
 #include "AvatarView.h"
 
+#include "Graphemes.h"
 #include "Style.h"
 #include "state/AvatarImageData.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -33,16 +33,7 @@ void AvatarView::setPerson(const QString& handle, const std::optional<QString>& 
 }
 
 QString AvatarView::initials(const QString& handle) {
-    const QString trimmed = handle.trimmed();
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, trimmed);
-    qsizetype end = 0;
-    for (int i = 0; i < 2; ++i) {
-        const qsizetype next = graphemes.toNextBoundary();
-        if (next == -1)
-            break;
-        end = next;
-    }
-    return trimmed.left(end).toUpper();
+    return firstGraphemes(handle.trimmed(), 2).toUpper();
 }
 
 qreal AvatarView::initialsSize(qreal size) { return std::max(12.0, size * 0.34); }

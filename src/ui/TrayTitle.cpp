@@ -1,31 +1,18 @@
 #include "TrayTitle.h"
 
+#include "Graphemes.h"
 #include "model/TokenText.h"
 #include "state/AvatarImageData.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 
 namespace burnboard::TrayTitle {
 
 namespace {
-
-// The first `count` user-perceived characters of a text.
-QString firstCharacters(const QString& text, int count) {
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = graphemes.toNextBoundary();
-        if (next == -1)
-            break;
-        end = next;
-    }
-    return text.left(end);
-}
 
 QFont titleFont() {
     QFont font;
@@ -41,8 +28,8 @@ constexpr const char* separator = "   ";
 QString initials(const QString& handle) {
     const QStringList words = handle.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() < 2)
-        return firstCharacters(handle, 2).toUpper();
-    return (firstCharacters(words[0], 1) + firstCharacters(words[1], 1)).toUpper();
+        return firstGraphemes(handle, 2).toUpper();
+    return (firstGraphemes(words[0], 1) + firstGraphemes(words[1], 1)).toUpper();
 }
 
 QImage menuBarImage(const QString& handle, const std::optional<QString>& avatarDataURL, qreal devicePixelRatio) {

@@ -187,11 +187,12 @@ TEST(Settings, ResetReturnsToTheOnboardingAndKeepsKeys) {
     EXPECT_TRUE(f.state->profile()) << "cancel keeps everything";
 
     click(s->resetButton());
+    QPointer<SettingsView> sheet = s;
     QPushButton* reset = findByText<QPushButton>(s->resetConfirmation(), "Reset");
     click(reset);
     pump();
     EXPECT_FALSE(f.state->profile());
-    EXPECT_FALSE(s->isVisible()) << "the sheet closes";
+    EXPECT_TRUE(!sheet || !sheet->isVisible()) << "the sheet closes";
     auto* onboarding = qobject_cast<OnboardingView*>(f.root->screen());
     ASSERT_NE(onboarding, nullptr);
     EXPECT_EQ(ConnectionSecrets::apiKey(CodingApp::cursor), std::optional<QString>("key_kept"));

@@ -28,9 +28,7 @@ struct Shell : UiFixture {
         clock.start();
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        } while ((delegate->state().runningJobs() > 0 || delegate->state().isRefreshing() ||
-                  delegate->state().syncStatus() == "Local only" && clock.elapsed() < 300) &&
-                 clock.elapsed() < 20'000);
+        } while ((delegate->state().runningJobs() > 0 || delegate->state().isSaving()) && clock.elapsed() < 20'000);
     }
     ~Shell() {
         if (delegate)

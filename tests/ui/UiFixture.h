@@ -3,6 +3,7 @@
 #include "sources/CursorUsageAdapter.h"
 #include "sources/LocalLogAdapters.h"
 #include "state/AppState.h"
+#include "storage/KeychainStore.h"
 #include "storage/LocalStore.h"
 #include "support/TempDir.h"
 
@@ -28,7 +29,11 @@ struct UiFixture {
     SyncClient client{&network, std::chrono::seconds(10)};
     std::unique_ptr<AppState> state;
 
-    UiFixture() { qputenv("HOME", home.path().toUtf8()); }
+    UiFixture() {
+        qputenv("HOME", home.path().toUtf8());
+        // One keyring serves every test: start without a key another test may have left.
+        ConnectionSecrets::deleteAPIKey(CodingApp::cursor);
+    }
     ~UiFixture() {
         if (state)
             settle();
