@@ -14,14 +14,19 @@ unset XDG_DATA_HOME XDG_CONFIG_HOME
 xvfb-run -a -s "-screen 0 1280x900x24" python3 - "$build/bench/startup_bench" "$runs" <<'PY'
 import statistics, subprocess, sys, time
 bench, runs = sys.argv[1], int(sys.argv[2])
-def shown_after():
+def shown_after(mode):
     start = time.monotonic()
-    out = subprocess.run([bench, "shown"], capture_output=True, text=True, check=True).stdout
+    out = subprocess.run([bench, mode], capture_output=True, text=True, check=True).stdout
     return float(out.split("shown_at=")[1].split()[0]) - start
-shown_after()  # warm the caches
-times = [shown_after() for _ in range(runs)]
-print(f"launch to main window shown: median {statistics.median(times)*1000:.0f} ms "
-      f"(min {min(times)*1000:.0f}, max {max(times)*1000:.0f}, {runs} runs)")
+shown_after("shown"), shown_after("baseline")  # warm the caches
+times = {"shown": [], "baseline": []}
+for _ in range(runs):  # interleaved, so both see the same machine
+    for mode in times:
+        times[mode].append(shown_after(mode))
+app, base = statistics.median(times["shown"]), statistics.median(times["baseline"])
+print(f"launch to main window shown: median {app*1000:.0f} ms (min {min(times['shown'])*1000:.0f}, "
+      f"max {max(times['shown'])*1000:.0f}, {runs} runs); empty Qt window {base*1000:.0f} ms; "
+      f"ratio {app/base:.2f}")
 rss = []
 for _ in range(5):
     out = subprocess.run([bench, "idle"], capture_output=True, text=True, check=True).stdout

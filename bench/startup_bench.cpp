@@ -4,13 +4,15 @@
 //   startup_bench prepare BACKEND_URL   writes a state file with a profile
 //   startup_bench shown                 prints the CLOCK_MONOTONIC time of the first paint, quits
 //   startup_bench idle                  prints VmRSS (KiB) 2 s after the first refresh, quits
+//   startup_bench baseline              an empty Qt window of the same size, timed like "shown"
 #include "app/AppDelegate.h"
 #include "app/BurnboardMain.h"
 #include "state/AppState.h"
 #include "storage/LocalStore.h"
 #include "ui/MainWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMainWindow>
 #include <QFile>
 #include <QTimer>
 
@@ -69,6 +71,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     int appArgc = 1;
+    if (std::strcmp(mode, "baseline") == 0) {
+        QApplication app(appArgc, argv);
+        QMainWindow window;
+        window.setFixedSize(400, 600);
+        window.installEventFilter(new FirstPaint(&window));
+        window.show();
+        return app.exec();
+    }
     if (std::strcmp(mode, "shown") == 0) {
         return BurnboardMain::main(appArgc, argv, [](AppDelegate& delegate) {
             auto* window = delegate.mainWindow();

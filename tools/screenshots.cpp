@@ -144,6 +144,11 @@ QCoro::Task<> shoot(AppDelegate& delegate) {
     co_await settle(state);
     save(dashboard->settings(), QStringLiteral("settings.png"));
     save(dashboard->settings()->sourceRow(CodingApp::cursor)->help(), QStringLiteral("cursor-help.png"));
+    if (auto* scroll = dashboard->settings()->findChild<QScrollArea*>()) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        co_await QCoro::sleepFor(200ms);
+        save(dashboard->settings(), QStringLiteral("settings-bottom.png"));
+    }
     dashboard->settings()->accept();
 
     // Real counts: the tray title shows the user and the two accepted friends.
