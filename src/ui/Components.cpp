@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace burnboard {
@@ -108,6 +109,25 @@ void AppBackground::paintEvent(QPaintEvent*) {
     tint.setColorAt(0.5, Qt::transparent);
     tint.setColorAt(1, Style::secondary(palette(), 0.06));
     p.fillRect(rect(), tint);
+}
+
+QScrollArea* columnScrollArea(QWidget* column, bool showsBar) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(showsBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    column->setAutoFillBackground(false);
+    scroll->setWidget(column);
+    return scroll;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
 }
 
 QWidget* capsuleLabel(QLabel* label, RoundedBox::ColorOf fill, int horizontal, int vertical) {

@@ -8,6 +8,8 @@
 #include <optional>
 
 class QLabel;
+class QLayout;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace burnboard {
@@ -89,6 +91,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
 };
+
+// A vertical scroll area without a frame whose content sits on the background behind it.
+QScrollArea* columnScrollArea(QWidget* column, bool showsBar);
+// Deletes every item of a layout and its widget (lists rebuilt on change).
+void clearLayout(QLayout* layout);
 
 // A coloured text on a capsule of the same colour, faint ("Connected", the invite code).
 QWidget* capsuleLabel(QLabel* label, RoundedBox::ColorOf fill, int horizontal, int vertical);

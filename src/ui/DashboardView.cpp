@@ -36,14 +36,7 @@ DashboardView::DashboardView(AppState& state, QWidget* parent) : QWidget(parent)
     connect(m_timeframe, &SegmentedControl::chosen, this,
             [this](int index) { m_state.setTimeframe(allTimeframes[size_t(index)]); });
 
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QWidget;
-    column->setAutoFillBackground(false);
     auto* cards = new QVBoxLayout(column);
     cards->setContentsMargins(16, 0, 16, 14);
     cards->setSpacing(12);
@@ -54,7 +47,7 @@ DashboardView::DashboardView(AppState& state, QWidget* parent) : QWidget(parent)
     for (QWidget* card : std::initializer_list<QWidget*>{m_userCard, m_cursorCard, m_leaderboardCard, m_friendsCard})
         cards->addWidget(card);
     cards->addStretch(1);
-    m_scroll->setWidget(column);
+    m_scroll = columnScrollArea(column, false);
     stack->addWidget(m_scroll, 1);
     stack->addWidget(makeFooter());
 

@@ -102,10 +102,7 @@ void FriendsCard::render() {
         return;
     m_rendered = true;
     m_shown = pending;
-    while (QLayoutItem* item = m_pending->layout()->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_pending->layout());
     for (const Friend& person : pending)
         m_pending->layout()->addWidget(new FriendRequestRow(m_state, person));
     m_pending->setVisible(!pending.empty());

@@ -41,14 +41,7 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     outer->setSpacing(0);
     // The form scrolls rather than squeezing its fields when a large system font makes it
     // taller than the frame; the button stays at the bottom.
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget;
-    page->setAutoFillBackground(false);
     auto* form = new QVBoxLayout(page);
     form->setContentsMargins(22, 22, 22, 14);
     // Tighter than the desktop's own forms: desktop text fields and check boxes are taller,
@@ -118,8 +111,7 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     form->addWidget(card);
 
     form->addStretch(1);
-    scroll->setWidget(page);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(columnScrollArea(page, false), 1);
     m_start = new QPushButton(QStringLiteral("Start Tracking"));
     m_start->setStyleSheet(Style::prominentButtonStyle());
     m_start->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

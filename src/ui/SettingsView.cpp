@@ -243,10 +243,7 @@ void DetectedSourceBox::render() {
     const auto status = m_state.adapterStatuses().find(m_app);
     const bool checked = status != m_state.adapterStatuses().end();
     m_message->setText(checked ? status->second.message : QStringLiteral("Not checked yet."));
-    while (QLayoutItem* item = m_paths->layout()->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_paths->layout());
     if (!checked)
         return;
     for (const QString& path : status->second.detectedPaths) {
@@ -280,10 +277,6 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     stack->addWidget(divider);
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* column = new QWidget;
     auto* content = new QVBoxLayout(column);
     content->setContentsMargins(16, 16, 16, 16);
@@ -338,8 +331,7 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     connect(m_reset, &QPushButton::clicked, this, &SettingsView::confirmReset);
     content->addStretch(1);
 
-    scroll->setWidget(column);
-    stack->addWidget(scroll, 1);
+    stack->addWidget(columnScrollArea(column, true), 1);
 
     connect(&m_state, &AppState::dataChanged, this, &SettingsView::render);
     render();

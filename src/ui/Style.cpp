@@ -136,11 +136,14 @@ void elide(QLabel* label) {
 void setElidedText(QLabel* label, const QString& text) { label->setProperty("fullText", text); }
 
 QString prominentButtonStyle() {
+    // Disabled: the accent faded, so the button still reads as the screen's main action.
+    const QColor faded = withOpacity(accent(QApplication::palette()), 0.35);
     return QStringLiteral(
-        "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none;"
-        " border-radius: 8px; padding: 8px; font-weight: 600; }"
-        "QPushButton:disabled { background: palette(button); color: palette(mid); }"
-        "QPushButton:pressed { background: palette(dark); }");
+               "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none;"
+               " border-radius: 8px; padding: 8px; font-weight: 600; }"
+               "QPushButton:disabled { background: %1; color: rgba(255, 255, 255, 200); }"
+               "QPushButton:pressed { background: palette(dark); }")
+        .arg(faded.name(QColor::HexArgb));
 }
 
 } // namespace burnboard::Style

@@ -145,10 +145,7 @@ void LeaderboardCard::render() {
     m_shown = rows;
     m_empty->setVisible(rows.empty());
     m_rows->setVisible(!rows.empty());
-    while (QLayoutItem* item = m_rows->layout()->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_rows->layout());
     for (const LeaderboardRow& row : rows)
         m_rows->layout()->addWidget(new LeaderboardRowView(row));
 }
