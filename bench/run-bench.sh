@@ -54,18 +54,30 @@ PY
 for i in 1 2 3 4 5; do HOME=$home "$build/bench/adapter_fetch_bench"; done
 
 echo
-echo "A full refresh (AppState::refreshAll) against a local burnboard-server, same tree:"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+echo "A full refresh (AppState::refreshAll) against a local burnboard-server, same tree,"
+echo "alternating with the log check so both see the same machine:"
 serverdb=$(mktemp -d)
-"$build/server/burnboard-server" --listen "127.0.0.1:$port" --db "$serverdb/db.sqlite3" 2>/dev/null &
-server=$!
-for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/healthz" >/dev/null && break; sleep 0.1; done
-for i in 1 2 3 4 5; do
-    state=$(mktemp -d)
-    HOME=$home DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent /usr/bin/time -v \
-        "$build/bench/refresh_bench" "http://127.0.0.1:$port" "$state" 2>&1 |
-        grep -E 'events=|detect_ms|Maximum resident' | tr '\n' ' '
-    echo
-    rm -rf "$state"
-done
+source "$(dirname "$0")/../scripts/start-local-server.sh" "$serverdb/db.sqlite3"
+HOME=$home DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent python3 - "$build" "$root" "http://127.0.0.1:$port" <<'PY'
+import os, re, shutil, statistics, subprocess, sys, tempfile, time
+build, root, backend = sys.argv[1:4]
+checks, refreshes, gaps, peaks = [], [], [], []
+for _ in range(7):
+    start = time.monotonic()
+    subprocess.run([f"{build}/src/burnboard", "--usage-fixture", root], check=True, capture_output=True)
+    checks.append(time.monotonic() - start)
+    state = tempfile.mkdtemp()
+    out = subprocess.run(["/usr/bin/time", "-v", f"{build}/bench/refresh_bench", backend, state],
+                         check=True, capture_output=True, text=True)
+    shutil.rmtree(state)
+    text = out.stdout + out.stderr
+    print(" ".join(line.strip() for line in text.splitlines()
+                   if re.search(r"events=|detect_ms|Maximum resident", line)))
+    refreshes.append(int(re.search(r"elapsed_ms=(\d+)", text).group(1)) / 1000)
+    gaps.append(int(re.search(r"gap_ms=(\d+)", text).group(1)))
+    peaks.append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)) / 1024)
+c, r = statistics.median(checks), statistics.median(refreshes)
+print(f"median refresh {r:.3f} s, check {c:.3f} s, ratio refresh/check {r/c:.2f}; "
+      f"largest event-loop gap {max(gaps)} ms; peak RSS of the refresh {max(peaks):.0f} MiB")
+PY
 kill $server; rm -rf "$serverdb"

@@ -60,11 +60,9 @@ QCoro::Task<> AppState::refreshUsage() {
     // A month of heavy use is a hundred thousand events: sift them off the main thread.
     auto all = std::make_shared<std::vector<TokenUsageEvent>>(std::move(collected));
     QFuture<std::shared_ptr<QList<TokenUsageEvent>>> unique = QtConcurrent::run([all] {
-        std::vector<TokenUsageEvent> kept = deduplicate(std::move(*all));
-        auto list = std::make_shared<QList<TokenUsageEvent>>();
-        list->reserve(static_cast<qsizetype>(kept.size()));
-        std::move(kept.begin(), kept.end(), std::back_inserter(*list));
-        return list;
+        auto kept = std::make_shared<QList<TokenUsageEvent>>();
+        siftDuplicates(std::move(*all), *kept);
+        return kept;
     });
     m_data.usageEvents = std::move(*co_await unique);
     m_data.lastRefreshAt = now();
@@ -96,33 +94,61 @@ std::vector<TokenUsageEvent> AppState::deduplicate(const std::vector<TokenUsageE
 }
 
 std::vector<TokenUsageEvent> AppState::deduplicate(std::vector<TokenUsageEvent>&& events) {
-    // Every event of one source shares one description text: hash each text once.
-    QHash<const QChar*, size_t> descriptionHashes;
-    // Hash of the key → index of the first event kept with it.
-    QMultiHash<size_t, size_t> firstByHash;
-    firstByHash.reserve(static_cast<qsizetype>(events.size()));
     std::vector<TokenUsageEvent> kept;
-    kept.reserve(events.size());
+    siftDuplicates(std::move(events), kept);
+    return kept;
+}
+
+namespace {
+// Hash of an event's key; every event of one source shares one description text, so the
+// text's hash is computed once per text.
+class KeyHasher {
+public:
+    size_t operator()(const TokenUsageEvent& event) {
+        const QChar* text = event.sourceDescription.constData();
+        if (text != m_lastText) {
+            m_lastText = text;
+            m_lastHash = qHash(event.sourceDescription);
+        }
+        return qHashMulti(m_lastHash, static_cast<int>(event.app), event.timestamp.toMSecsSinceEpoch(), event.tokens);
+    }
+
+private:
+    const QChar* m_lastText = nullptr;
+    size_t m_lastHash = 0;
+};
+} // namespace
+
+template <typename Kept>
+void AppState::siftDuplicates(std::vector<TokenUsageEvent>&& events, Kept& kept) {
+    // Open addressing over the kept events' positions: a month is a hundred thousand
+    // events, and a node-based hash spends most of its time allocating.
+    size_t capacity = 16;
+    while (capacity < events.size() * 2)
+        capacity <<= 1;
+    std::vector<quint32> table(capacity, 0); // position + 1 in `kept`, 0 for empty
+    std::vector<size_t> keptHashes;
+    keptHashes.reserve(events.size());
+    kept.reserve(static_cast<decltype(kept.size())>(events.size()));
+    KeyHasher hashOf;
     for (TokenUsageEvent& event : events) {
-        const QString& description = event.sourceDescription;
-        auto cached = descriptionHashes.constFind(description.constData());
-        if (cached == descriptionHashes.cend())
-            cached = descriptionHashes.insert(description.constData(), qHash(description));
-        const size_t hash = qHashMulti(*cached, static_cast<int>(event.app), event.timestamp.toMSecsSinceEpoch(),
-                                       event.tokens);
+        const size_t hash = hashOf(event);
+        size_t slot = hash & (capacity - 1);
         bool seen = false;
-        for (auto it = firstByHash.constFind(hash); it != firstByHash.cend() && it.key() == hash; ++it) {
-            if (sameKey(kept[*it], event)) {
+        while (const quint32 taken = table[slot]) {
+            const size_t position = taken - 1;
+            if (keptHashes[position] == hash && sameKey(kept[static_cast<decltype(kept.size())>(position)], event)) {
                 seen = true;
                 break;
             }
+            slot = (slot + 1) & (capacity - 1);
         }
-        if (!seen) {
-            firstByHash.insert(hash, kept.size());
-            kept.push_back(std::move(event));
-        }
+        if (seen)
+            continue;
+        table[slot] = static_cast<quint32>(kept.size() + 1);
+        keptHashes.push_back(hash);
+        kept.push_back(std::move(event));
     }
-    return kept;
 }
 
 AppTokenMap AppState::breakdown(Timeframe timeframe) const {
