@@ -370,6 +370,23 @@ TEST(AppState, ChangesMadeJustBeforeQuitAreKept) {
     EXPECT_EQ(stored.backendURL, "http://127.0.0.1:1");
 }
 
+// A view's operation used to run uncounted, so a test could drop the state under it.
+TEST(AppState, JobsStartedForViewsCountUntilTheyEnd) {
+    Fixture f;
+    f.start("http://127.0.0.1:1");
+    f.state->createProfile("zed");
+    settle(*f.state);
+    bool ended = false;
+    f.state->startJob([&]() -> QCoro::Task<> {
+        co_await f.state->sendFriendRequest("nobody");
+        ended = true;
+    });
+    EXPECT_EQ(f.state->runningJobs(), 1);
+    settle(*f.state);
+    EXPECT_TRUE(ended);
+    EXPECT_NE(f.state->syncStatus(), "Friend request sent");
+}
+
 TEST(AppState, DuplicatesFutureEventsAndMerges) {
     Fixture f;
     f.start("http://127.0.0.1:1");

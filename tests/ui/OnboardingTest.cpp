@@ -64,6 +64,19 @@ TEST(Onboarding, StartTrackingCreatesTheProfileAndShowsTheDashboard) {
     EXPECT_FALSE(stored.demoMode);
 }
 
+// Laid out at the spacings drawn for the desktop's smaller controls, the form outgrew the
+// frame and squeezed the key fields to slivers.
+TEST(Onboarding, FieldsAreNotSqueezedInTheFrame) {
+    Onboarding f;
+    f.open();
+    for (QLineEdit* field : f.view()->findChildren<QLineEdit*>()) {
+        if (field->isVisibleTo(f.view()))
+            EXPECT_GE(field->height(), field->sizeHint().height()) << field->placeholderText().toStdString();
+    }
+    QPushButton* start = f.view()->startButton();
+    EXPECT_LE(start->mapTo(f.root.get(), QPoint(0, start->height())).y(), 600);
+}
+
 TEST(Onboarding, SwitchesAreStoredAtOnceAndCursorOffHidesTheKeyFields) {
     Onboarding f;
     f.open();
