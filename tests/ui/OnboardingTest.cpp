@@ -70,8 +70,9 @@ TEST(Onboarding, FieldsAreNotSqueezedInTheFrame) {
     Onboarding f;
     f.open();
     for (QLineEdit* field : f.view()->findChildren<QLineEdit*>()) {
-        if (field->isVisibleTo(f.view()))
+        if (field->isVisibleTo(f.view())) {
             EXPECT_GE(field->height(), field->sizeHint().height()) << field->placeholderText().toStdString();
+        }
     }
     QPushButton* start = f.view()->startButton();
     EXPECT_LE(start->mapTo(f.root.get(), QPoint(0, start->height())).y(), 600);
