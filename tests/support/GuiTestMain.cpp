@@ -1,5 +1,6 @@
 // gtest main for tests that draw or drive widgets (on the offscreen platform by default).
 #include <QApplication>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -8,5 +9,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Join the pool's idle threads now: one still exiting while the leak check runs at exit
+    // can crash the sanitizer's tracer.
+    QThreadPool::globalInstance()->waitForDone();
+    return status;
 }
