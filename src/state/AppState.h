@@ -84,9 +84,6 @@ public:
     QCoro::Task<> refreshUsage();
     std::vector<TokenUsageEvent> deduplicate(const std::vector<TokenUsageEvent>& events) const;
     static std::vector<TokenUsageEvent> deduplicate(std::vector<TokenUsageEvent>&& events);
-    // Moves the first event of every key from `events` into `kept`, in order.
-    template <typename Kept>
-    static void siftDuplicates(std::vector<TokenUsageEvent>&& events, Kept& kept);
     static QString eventKey(const TokenUsageEvent& event);
     AppTokenMap breakdown(Timeframe timeframe) const;
     std::vector<TokenAggregate> aggregatesForSync() const;

@@ -6,12 +6,73 @@
 
 #include <QCoro/QCoroFuture>
 #include <QHash>
-
-#include <array>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <array>
 
 namespace burnboard {
+
+namespace {
+// Two events are the same usage when their event-key texts are equal, that is when app,
+// instant, tokens and source text are equal (the key writes the instant as a shortest
+// round-trip decimal, so equal instants give equal texts and different ones differ).
+bool sameKey(const TokenUsageEvent& a, const TokenUsageEvent& b) {
+    return a.app == b.app && a.tokens == b.tokens && a.timestamp.toMSecsSinceEpoch() == b.timestamp.toMSecsSinceEpoch() &&
+           a.sourceDescription == b.sourceDescription;
+}
+
+// Hash of an event's key; every event of one source shares one description text, so the
+// text's hash is computed once per text.
+class KeyHasher {
+public:
+    size_t operator()(const TokenUsageEvent& event) {
+        const QChar* text = event.sourceDescription.constData();
+        if (text != m_lastText) {
+            m_lastText = text;
+            m_lastHash = qHash(event.sourceDescription);
+        }
+        return qHashMulti(m_lastHash, static_cast<int>(event.app), event.timestamp.toMSecsSinceEpoch(), event.tokens);
+    }
+
+private:
+    const QChar* m_lastText = nullptr;
+    size_t m_lastHash = 0;
+};
+
+// Moves the first event of every key from `events` into `kept`, in order.
+template <typename Kept>
+void siftDuplicates(std::vector<TokenUsageEvent>&& events, Kept& kept) {
+    // Open addressing over the kept events' positions: a month is a hundred thousand
+    // events, and a node-based hash spends most of its time allocating.
+    size_t capacity = 16;
+    while (capacity < events.size() * 2)
+        capacity <<= 1;
+    std::vector<quint32> table(capacity, 0); // position + 1 in `kept`, 0 for empty
+    std::vector<size_t> keptHashes;
+    keptHashes.reserve(events.size());
+    kept.reserve(static_cast<decltype(kept.size())>(events.size()));
+    KeyHasher hashOf;
+    for (TokenUsageEvent& event : events) {
+        const size_t hash = hashOf(event);
+        size_t slot = hash & (capacity - 1);
+        bool seen = false;
+        while (const quint32 taken = table[slot]) {
+            const size_t position = taken - 1;
+            if (keptHashes[position] == hash && sameKey(kept[static_cast<decltype(kept.size())>(position)], event)) {
+                seen = true;
+                break;
+            }
+            slot = (slot + 1) & (capacity - 1);
+        }
+        if (seen)
+            continue;
+        table[slot] = static_cast<quint32>(kept.size() + 1);
+        keptHashes.push_back(hash);
+        kept.push_back(std::move(event));
+    }
+}
+
+} // namespace
 
 QCoro::Task<> AppState::refreshAll() {
     co_await detectAdapters();
@@ -78,16 +139,6 @@ QString AppState::eventKey(const TokenUsageEvent& event) {
            QString::number(event.tokens) + QLatin1Char('-') + event.sourceDescription;
 }
 
-namespace {
-// Two events are the same usage when their event-key texts are equal, that is when app,
-// instant, tokens and source text are equal (the key writes the instant as a shortest
-// round-trip decimal, so equal instants give equal texts and different ones differ).
-bool sameKey(const TokenUsageEvent& a, const TokenUsageEvent& b) {
-    return a.app == b.app && a.tokens == b.tokens && a.timestamp.toMSecsSinceEpoch() == b.timestamp.toMSecsSinceEpoch() &&
-           a.sourceDescription == b.sourceDescription;
-}
-} // namespace
-
 std::vector<TokenUsageEvent> AppState::deduplicate(const std::vector<TokenUsageEvent>& events) const {
     std::vector<TokenUsageEvent> copy = events;
     return deduplicate(std::move(copy));
@@ -97,58 +148,6 @@ std::vector<TokenUsageEvent> AppState::deduplicate(std::vector<TokenUsageEvent>&
     std::vector<TokenUsageEvent> kept;
     siftDuplicates(std::move(events), kept);
     return kept;
-}
-
-namespace {
-// Hash of an event's key; every event of one source shares one description text, so the
-// text's hash is computed once per text.
-class KeyHasher {
-public:
-    size_t operator()(const TokenUsageEvent& event) {
-        const QChar* text = event.sourceDescription.constData();
-        if (text != m_lastText) {
-            m_lastText = text;
-            m_lastHash = qHash(event.sourceDescription);
-        }
-        return qHashMulti(m_lastHash, static_cast<int>(event.app), event.timestamp.toMSecsSinceEpoch(), event.tokens);
-    }
-
-private:
-    const QChar* m_lastText = nullptr;
-    size_t m_lastHash = 0;
-};
-} // namespace
-
-template <typename Kept>
-void AppState::siftDuplicates(std::vector<TokenUsageEvent>&& events, Kept& kept) {
-    // Open addressing over the kept events' positions: a month is a hundred thousand
-    // events, and a node-based hash spends most of its time allocating.
-    size_t capacity = 16;
-    while (capacity < events.size() * 2)
-        capacity <<= 1;
-    std::vector<quint32> table(capacity, 0); // position + 1 in `kept`, 0 for empty
-    std::vector<size_t> keptHashes;
-    keptHashes.reserve(events.size());
-    kept.reserve(static_cast<decltype(kept.size())>(events.size()));
-    KeyHasher hashOf;
-    for (TokenUsageEvent& event : events) {
-        const size_t hash = hashOf(event);
-        size_t slot = hash & (capacity - 1);
-        bool seen = false;
-        while (const quint32 taken = table[slot]) {
-            const size_t position = taken - 1;
-            if (keptHashes[position] == hash && sameKey(kept[static_cast<decltype(kept.size())>(position)], event)) {
-                seen = true;
-                break;
-            }
-            slot = (slot + 1) & (capacity - 1);
-        }
-        if (seen)
-            continue;
-        table[slot] = static_cast<quint32>(kept.size() + 1);
-        keptHashes.push_back(hash);
-        kept.push_back(std::move(event));
-    }
 }
 
 AppTokenMap AppState::breakdown(Timeframe timeframe) const {

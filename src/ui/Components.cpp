@@ -130,7 +130,7 @@ void clearLayout(QLayout* layout) {
     }
 }
 
-QWidget* capsuleLabel(QLabel* label, RoundedBox::ColorOf fill, int horizontal, int vertical) {
+RoundedBox* capsuleLabel(QLabel* label, RoundedBox::ColorOf fill, int horizontal, int vertical) {
     auto* box = new RoundedBox(0, std::move(fill));
     box->setCapsule(true);
     auto* layout = new QHBoxLayout(box);

@@ -98,6 +98,6 @@ QScrollArea* columnScrollArea(QWidget* column, bool showsBar);
 void clearLayout(QLayout* layout);
 
 // A coloured text on a capsule of the same colour, faint ("Connected", the invite code).
-QWidget* capsuleLabel(QLabel* label, RoundedBox::ColorOf fill, int horizontal, int vertical);
+RoundedBox* capsuleLabel(QLabel* label, RoundedBox::ColorOf fill, int horizontal, int vertical);
 
 } // namespace burnboard

@@ -152,7 +152,7 @@ void DashboardView::setCopiedInvite(bool copied) {
         m_invite->setText(copied ? QStringLiteral("invite copied") : QStringLiteral("click to invite friends"));
 }
 
-SettingsView* DashboardView::settings() const { return qobject_cast<SettingsView*>(m_settings.data()); }
+SettingsView* DashboardView::settings() const { return m_settings.data(); }
 
 void DashboardView::showSettings() {
     if (m_settings && m_settings->isVisible())

@@ -66,7 +66,7 @@ private:
     QLabel* m_status = nullptr;
     RefreshButton* m_refresh = nullptr;
     bool m_copiedInvite = false;
-    QPointer<QWidget> m_settings;
+    QPointer<SettingsView> m_settings;
 };
 
 } // namespace burnboard

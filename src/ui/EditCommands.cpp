@@ -4,31 +4,22 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 namespace burnboard {
 
 EditCommands::EditCommands(QObject* parent) : QObject(parent) {}
 
 void EditCommands::perform(Command command) {
-    QWidget* focus = QApplication::focusWidget();
-    if (auto* field = qobject_cast<QLineEdit*>(focus)) {
-        switch (command) {
-        case Command::cut: field->cut(); break;
-        case Command::copy: field->copy(); break;
-        case Command::paste:
-        case Command::pasteKey: field->paste(); break;
-        case Command::selectAll: field->selectAll(); break;
-        }
-    } else if (auto* text = qobject_cast<QTextEdit*>(focus)) {
-        switch (command) {
-        case Command::cut: text->cut(); break;
-        case Command::copy: text->copy(); break;
-        case Command::paste:
-        case Command::pasteKey: text->paste(); break;
-        case Command::selectAll: text->selectAll(); break;
-        }
+    // Every text field of the app is a line edit.
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!field)
+        return;
+    switch (command) {
+    case Command::cut: field->cut(); break;
+    case Command::copy: field->copy(); break;
+    case Command::paste:
+    case Command::pasteKey: field->paste(); break;
+    case Command::selectAll: field->selectAll(); break;
     }
 }
 

@@ -199,7 +199,7 @@ void UsageSourceRow::render() {
     const bool found = status != m_state.adapterStatuses().end() && status->second.isAvailable;
     m_badge->setText(found ? QStringLiteral("Connected") : QStringLiteral("Not found"));
     Style::setTone(m_badge, found ? Style::Tone::green : Style::Tone::secondary);
-    static_cast<RoundedBox*>(m_badgeBox)->setFill([found](const QPalette& p) {
+    m_badgeBox->setFill([found](const QPalette& p) {
         return Style::withOpacity(found ? Style::green() : Style::secondary(p), 0.12);
     });
     m_explanation->setText(explanationFor(m_state, m_app));

@@ -63,7 +63,7 @@ private:
     CodingApp m_app;
     QCheckBox* m_switch;
     QLabel* m_badge;
-    QWidget* m_badgeBox;
+    RoundedBox* m_badgeBox;
     QLabel* m_explanation;
     CursorKeyFields* m_fields = nullptr;
     QPushButton* m_connect = nullptr;
