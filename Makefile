@@ -32,12 +32,7 @@ bench-server: build
 	@bench/run-server-bench.sh build/release
 
 fuzz: deps
-	@cmake --preset fuzz >/dev/null
-	@cmake --build --preset fuzz
-	@mkdir -p build/fuzz/corpus
-	@cp -n tests/fixtures/tree/claude/*.jsonl tests/fixtures/tree/codex/*.json build/fuzz/corpus/ 2>/dev/null || true
-	./build/fuzz/tests/fuzz/log_content_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
-	  -print_final_stats=1 build/fuzz/corpus
+	@scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
 screenshots: build
 	@scripts/screenshots.sh build/release

@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QRegularExpression>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +28,30 @@ void syncFolder(const QString& folder) {
         ::close(fd);
     }
 }
+// Writes every byte or reports why not. A short write (a full disk, a size limit) is a
+// failure: the half-written file must never replace the old one.
+bool writeAll(int fd, const QByteArray& bytes, QString& error) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Temporary files of our own saves: the state file's name and six random characters.
+bool isLeftoverSave(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^state\\.json\\.[A-Za-z0-9]{6}$"));
+    return pattern.match(name).hasMatch();
+}
 } // namespace
 
 QString LocalStore::defaultFolder() {
@@ -38,6 +65,16 @@ LocalStore::LocalStore(QString folder, LogSink log)
     : m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder)), m_log(std::move(log)) {
     QDir().mkpath(m_folder); // a failure shows up on the first save
     m_filePath = m_folder + QStringLiteral("/state.json");
+    removeLeftoverSaves();
+}
+
+void LocalStore::removeLeftoverSaves() {
+    // A save killed between creating its temporary file and the rename leaves it behind.
+    const QDir folder(m_folder);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (isLeftoverSave(name))
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 AppData LocalStore::load() {
@@ -89,15 +126,30 @@ void LocalStore::save(const AppData& data) {
         }
         m_unreadableOnDisk = false;
     }
-    QSaveFile file(m_filePath);
-    // QSaveFile writes a temporary file in the same folder, syncs it and renames it over the old one.
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_log(saveMessage + file.errorString());
+    // A temporary file in the same folder, synced, then renamed over the old one.
+    QByteArray temporary = QFile::encodeName(m_filePath) + QByteArrayLiteral(".XXXXXX");
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        m_log(saveMessage + QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
-    const QByteArray bytes = encode(data);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        m_log(saveMessage + file.errorString());
+    QString error;
+    bool written = writeAll(fd, encode(data), error);
+    if (written && ::fsync(fd) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        written = false;
+    }
+    if (::close(fd) != 0 && written) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        written = false;
+    }
+    if (written && ::rename(temporary.constData(), QFile::encodeName(m_filePath).constData()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        written = false;
+    }
+    if (!written) {
+        ::unlink(temporary.constData());
+        m_log(saveMessage + error);
         return;
     }
     syncFolder(m_folder);

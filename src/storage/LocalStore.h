@@ -25,6 +25,7 @@ public:
 
 private:
     bool setAsideUnreadableFile(QString& error);
+    void removeLeftoverSaves();
 
     QString m_folder;
     QString m_filePath;

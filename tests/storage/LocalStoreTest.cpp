@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace burnboard;
@@ -128,23 +130,40 @@ TEST(LocalStore, ReadableDateWithoutFractionLoads) {
     EXPECT_TRUE(s.log.isEmpty());
 }
 
-TEST(LocalStore, FailedSaveLogsAndKeepsTheOldFile) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
+// A file size limit stops writes for root too, where folder permissions would not; it
+// also stands for a full disk, where a short write once replaced the file with half of it.
+TEST(LocalStore, FailedSaveOnAFullDiskLogsAndKeepsTheOldFile) {
     TempDir home;
     Store s(home.path());
     s.store.save(sampleDocument());
     QFile old(s.store.filePath());
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     const QByteArray before = old.readAll();
-    chmod(QFile::encodeName(home.path()).constData(), 0500);
-    s.store.save(AppData::empty());
-    chmod(QFile::encodeName(home.path()).constData(), 0700);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+    rlimit tiny = saved;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    s.store.save(sampleDocument());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
     ASSERT_EQ(s.log.size(), 1);
     EXPECT_TRUE(s.log[0].startsWith("Burnboard: failed to save local state: "));
     QFile after(s.store.filePath());
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"state.json"}) << "no temporary file stays";
+}
+
+TEST(LocalStore, LeftoversOfKilledSavesAreRemovedAtStart) {
+    TempDir home;
+    for (const char* name : {"state.json.Ab12Cd", "state.json.000000", "state.json.unreadable-20250101T000000Z",
+                             "state.json.toolong7", "notes.txt"})
+        home.write(name, "x");
+    Store s(home.path());
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files),
+              (QStringList{"notes.txt", "state.json.toolong7", "state.json.unreadable-20250101T000000Z"}));
 }
 
 TEST(LocalStore, SaveIntoAFolderThatCannotExistLogs) {
@@ -174,6 +193,8 @@ TEST(LocalStore, KilledWhileSavingLeavesOneWholeDocument) {
         saver.waitForFinished();
 
         Store s(home.path());
+        const QStringList files = QDir(home.path()).entryList(QDir::Files);
+        ASSERT_TRUE(files.isEmpty() || files == QStringList{"state.json"}) << qPrintable(files.join(' '));
         const AppData data = s.store.load();
         ASSERT_TRUE(s.log.isEmpty()) << "kill " << i << ": " << qPrintable(s.log.value(0));
         if (data == AppData::empty())

@@ -10,8 +10,6 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int status = RUN_ALL_TESTS();
-    // Join the pool's idle threads now: one still exiting while the leak check runs at exit
-    // can crash the sanitizer's tracer.
     QThreadPool::globalInstance()->waitForDone();
     return status;
 }

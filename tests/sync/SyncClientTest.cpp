@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include <thread>
 
 using namespace burnboard;
@@ -211,13 +214,13 @@ TEST_F(Sync, TransportFailuresKeepThePlatformText) {
 
     SyncClient impatient(&network, std::chrono::milliseconds(300));
     server.respondWith([](const HttpTestServer::Request&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         return HttpTestServer::Answer{200, "[]"};
     });
     QElapsedTimer clock;
     clock.start();
     const QString timedOut = errorOf(impatient.fetchFriends(profile(), backend()));
-    EXPECT_LT(clock.elapsed(), 1400);
+    EXPECT_LT(clock.elapsed(), 2500) << "gave up before the answer";
     EXPECT_FALSE(timedOut.isEmpty());
     EXPECT_NE(timedOut, "(no error)");
     std::cout << "refused: " << qPrintable(refused) << "\ntimed out: " << qPrintable(timedOut)
@@ -236,16 +239,23 @@ QCoro::Task<std::pair<size_t, size_t>> overlapping(SyncClient& client, QString b
 } // namespace
 
 TEST_F(Sync, OverlappingRequestsEachGetTheirAnswer) {
-    server.respondWith([](const HttpTestServer::Request& r) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Each answer waits for the other request to arrive: that happens only when both are
+    // in flight at once (sequential requests would see one arrival each).
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    auto sawBoth = std::make_shared<std::atomic<int>>(0);
+    server.respondWith([arrived, sawBoth](const HttpTestServer::Request& r) {
+        ++*arrived;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (*arrived < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (*arrived >= 2)
+            ++*sawBoth;
         if (r.path.rfind("/friends/", 0) == 0)
             return HttpTestServer::Answer{200, "[" + friendJson + "," + friendJson + "]"};
         return HttpTestServer::Answer{200, "[" + rowJson + "]"};
     });
-    QElapsedTimer clock;
-    clock.start();
     const auto [friends, rows] = await(overlapping(client, backend()));
     EXPECT_EQ(friends, 2u);
     EXPECT_EQ(rows, 1u);
-    EXPECT_LT(clock.elapsed(), 780) << "the two requests ran at the same time";
+    EXPECT_EQ(*sawBoth, 2) << "the two requests ran at the same time";
 }

@@ -68,12 +68,17 @@ TEST(Dashboard, InviteCopiedForOnePointFourSecondsAfterTheFirstPress) {
     click(v->inviteButton());
     EXPECT_EQ(QApplication::clipboard()->text(), f.state->profile()->inviteCode) << "the bare code only";
     EXPECT_EQ(v->inviteButton()->text(), "invite copied");
+    QElapsedTimer clock;
+    clock.start();
     QTest::qWait(700);
     click(v->inviteButton()); // its own reset comes 1.4 s later, the first one is not cancelled
-    QTest::qWait(400);
+    const qint64 secondPress = clock.elapsed();
     EXPECT_EQ(v->inviteButton()->text(), "invite copied");
-    QTest::qWait(500); // 1.6 s after the first press
-    EXPECT_EQ(v->inviteButton()->text(), "click to invite friends");
+    // Watch for the change instead of sleeping: a busy machine may deliver it late, never early.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->inviteButton()->text() == "click to invite friends"; }, 10'000));
+    const qint64 reset = clock.elapsed();
+    EXPECT_GE(reset, 1400 - 50) << "the first press's reset";
+    EXPECT_LT(reset, secondPress + 1400) << "the second press did not restart the wait";
 }
 
 TEST(Dashboard, TimeframeSwitchRetitlesTheCardAndTheTotalsUseTheirForms) {

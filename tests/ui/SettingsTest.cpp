@@ -11,7 +11,9 @@
 #include "ui/UiFixture.h"
 
 #include <QCheckBox>
+#include <QCoro/QCoroFuture>
 #include <QDesktopServices>
+#include <QPromise>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +22,28 @@ using namespace burnboard;
 using namespace burnboard::test;
 
 namespace {
+
+// Holds an adapter's detection until the test opens the gate, so "before it answered" is a
+// state the test can see on any machine, however fast the detection.
+class GatedAdapter final : public UsageAdapter {
+public:
+    GatedAdapter(std::unique_ptr<UsageAdapter> inner, QFuture<void> gate) : m_inner(std::move(inner)), m_gate(gate) {}
+    CodingApp app() const override { return m_inner->app(); }
+    QCoro::Task<AdapterAvailability> detectAvailability() override {
+        QFuture<void> gate = m_gate;
+        co_await gate;
+        auto inner = m_inner->detectAvailability();
+        co_return co_await std::move(inner);
+    }
+    QCoro::Task<std::vector<TokenUsageEvent>> fetchUsageSince(QDateTime date) override {
+        return m_inner->fetchUsageSince(date);
+    }
+    QString explainDataSource() const override { return m_inner->explainDataSource(); }
+
+private:
+    std::unique_ptr<UsageAdapter> m_inner;
+    QFuture<void> m_gate;
+};
 
 struct Settings : UiFixture {
     std::unique_ptr<ContentView> root;
@@ -97,16 +121,28 @@ TEST(Settings, BackendIsAppliedOnlyOnReturn) {
 TEST(Settings, DetectionReplacesNotCheckedYetAndTheBadges) {
     UiFixture f;
     f.home.write(".claude/projects/app/session.jsonl", "{}\n");
-    f.start();
+    QPromise<void> gate;
+    gate.start();
+    AppState::Seams seams = f.seams();
+    seams.adapters = [real = std::move(seams.adapters), future = gate.future()](const UsageSourceSettings& settings) {
+        std::vector<std::unique_ptr<UsageAdapter>> gated;
+        for (auto& adapter : real(settings))
+            gated.push_back(std::make_unique<GatedAdapter>(std::move(adapter), future));
+        return gated;
+    };
+    f.state = std::make_unique<AppState>(std::move(seams));
+    f.state->setBackendURL("http://127.0.0.1:1");
     f.state->createProfile("quill");
     f.settle();
     SettingsView s(*f.state);
+    pump();
     // Before the detection started by the sheet has answered.
     for (CodingApp app : allCodingApps) {
         EXPECT_EQ(s.detectedBox(app)->message()->text(), "Not checked yet.");
         EXPECT_TRUE(s.detectedBox(app)->shownPaths().isEmpty());
         EXPECT_EQ(s.sourceRow(app)->badge()->text(), "Not found");
     }
+    gate.finish();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.state->adapterStatuses().size() == 3; }, 10'000));
     const AdapterAvailability& claude = f.state->adapterStatuses().at(CodingApp::claudeCode);
     EXPECT_TRUE(claude.isAvailable);

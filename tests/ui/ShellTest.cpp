@@ -78,8 +78,11 @@ TEST(Shell, TrayClickTogglesThePopupAndTheTitleFollowsTheState) {
     f.delegate->togglePopover();
     EXPECT_FALSE(popup->isVisible());
 
+    // Without demo rows the count is known; wait for the refresh it starts, never for a time.
+    f.finishRefresh();
+    f.delegate->state().setDemoMode(false);
     f.delegate->state().createProfile("quill");
-    pump();
+    f.finishRefresh();
     EXPECT_EQ(f.delegate->statusItem()->toolTip(), "quill 0");
     EXPECT_NE(popup->content()->screen(), nullptr);
 }
