@@ -33,6 +33,13 @@ QCoro::Task<> run(burnboard::AppState& state, QCoreApplication& app) {
     std::printf("events=%zu status=\"%s\" elapsed_ms=%lld largest_event_loop_gap_ms=%lld\n",
                 state.data().usageEvents.size(), qPrintable(state.syncStatus()), static_cast<long long>(elapsed),
                 static_cast<long long>(std::max(largestGap, elapsed - lastTick)));
+    const auto month = state.breakdown(burnboard::Timeframe::month);
+    for (const auto& [codingApp, tokens] : month) {
+        const char* name = codingApp == burnboard::CodingApp::claudeCode ? "claudeCode"
+                           : codingApp == burnboard::CodingApp::codex    ? "codex"
+                                                                         : "cursor";
+        std::printf("%s_month=%lld\n", name, static_cast<long long>(tokens));
+    }
     app.quit();
 }
 } // namespace

@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
-# Whole-process timings of the log check against the parse_many floor, on one generated tree.
+# Whole-process timings on one generated tree of realistic Claude Code and Codex logs: the
+# log check against the parse_many floor, the Claude Code adapter against the check, and a
+# full refresh against the check, with the refresh's month totals against the true ones.
 # Usage: bench/run-bench.sh BUILD_DIR SIZE_MB
 set -euo pipefail
 build=${1:-build/release}
 size=${2:-1024}
 data=bench/data
-root=$data/tree-$size
-home=$data/home-$size
+# Dated by the generation day, so the current month always holds sessions.
+day=$(date -u +%Y%m%d)
+root=$data/assistant-tree-$size-$day
+home=$data/assistant-home-$size
 results=$data/results-$size
 mkdir -p "$data" "$results"
 
 if [ ! -f "$root/.complete" ]; then
     rm -rf "$root"
-    "$build/bench/generate_logs" "$root" "$size" | tee "$root.totals"
+    "$build/generate_assistant_logs" "$root" "$size" 7 "$(date -u +%Y-%m-%dT%H:%M:%SZ)" >"$root.totals"
+    head -1 "$root.totals"
     touch "$root/.complete"
 fi
-# A home whose assistants' folders are the generated ones.
-mkdir -p "$home"
+# A home whose assistants' folders are the generated ones; the variables name the rest.
+rm -rf "$home"
+mkdir -p "$home/.config"
 ln -sfn "$(realpath "$root/claude")" "$home/.claude"
+ln -sfn "$(realpath "$root/claude-xdg")" "$home/.config/claude"
 ln -sfn "$(realpath "$root/codex")" "$home/.codex"
+export CLAUDE_CONFIG_DIR=$(realpath "$root/claude-env") CODEX_HOME=$(realpath "$root/codex-env")
 
 # Warm the page cache.
 find "$root" -type f -exec cat {} + >/dev/null
@@ -58,9 +66,16 @@ echo "A full refresh (AppState::refreshAll) against a local burnboard-server, sa
 echo "alternating with the log check so both see the same machine:"
 serverdb=$(mktemp -d)
 source "$(dirname "$0")/../scripts/start-local-server.sh" "$serverdb/db.sqlite3"
-HOME=$home DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent python3 - "$build" "$root" "http://127.0.0.1:$port" <<'PY'
-import os, re, shutil, statistics, subprocess, sys, tempfile, time
+TZ=UTC HOME=$home DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent python3 - "$build" "$root" "http://127.0.0.1:$port" <<'PY'
+import datetime, os, re, shutil, statistics, subprocess, sys, tempfile, time
 build, root, backend = sys.argv[1:4]
+now = datetime.datetime.now(datetime.timezone.utc)
+month = int(datetime.datetime(now.year, now.month, 1, tzinfo=datetime.timezone.utc).timestamp() * 1000)
+truth = {"claudeCode": 0, "codex": 0}
+for line in open(f"{root}/truth.tsv"):
+    app, ms, tokens = line.split("\t")
+    if int(ms) >= month:
+        truth[app] += int(tokens)
 checks, refreshes, gaps, peaks = [], [], [], []
 for _ in range(7):
     start = time.monotonic()
@@ -73,6 +88,9 @@ for _ in range(7):
     text = out.stdout + out.stderr
     print(" ".join(line.strip() for line in text.splitlines()
                    if re.search(r"events=|detect_ms|Maximum resident", line)))
+    found = {m.group(1): int(m.group(2)) for m in re.finditer(r"(claudeCode|codex)_month=(\d+)", text)}
+    for app, true_total in truth.items():
+        print(f"  {app}: month total {found.get(app)} / true {true_total} = {found.get(app, 0) / max(true_total, 1):.4f}")
     refreshes.append(int(re.search(r"elapsed_ms=(\d+)", text).group(1)) / 1000)
     gaps.append(int(re.search(r"gap_ms=(\d+)", text).group(1)))
     peaks.append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)) / 1024)

@@ -2,9 +2,10 @@
 
 #include "LocalPaths.h"
 #include "UsageAdapterError.h"
-#include "UsageLogParser.h"
+#include "AssistantLogReader.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace burnboard {
@@ -16,52 +17,66 @@ LocalLogAdapter::LocalLogAdapter(CodingApp app, UsageSourceSettings settings, Te
 
 QCoro::Task<AdapterAvailability> LocalLogAdapter::detectAvailability() {
     const QStringList candidates = candidatePaths();
-    // The future is a named local: GCC 12 mishandles temporaries inside a co_await expression.
-    QFuture<QStringList> future = QtConcurrent::run([candidates] {
+    const QStringList exactFolders = logFolders();
+    struct Found {
         QStringList existing;
+        bool exact = false;
+    };
+    // The future is a named local: GCC 12 mishandles temporaries inside a co_await expression.
+    QFuture<Found> future = QtConcurrent::run([candidates, exactFolders] {
+        Found found;
         for (const QString& path : candidates) {
             if (LocalPaths::exists(path))
-                existing << path;
+                found.existing << path;
         }
-        return existing;
+        found.exact = std::any_of(exactFolders.begin(), exactFolders.end(), LocalPaths::exists);
+        return found;
     });
-    const QStringList found = co_await future;
-    const bool available = !found.isEmpty();
-    const bool exact = std::any_of(found.begin(), found.end(),
-                                   [this](const QString& path) { return path.endsWith(m_texts.exactSuffix); });
-    co_return AdapterAvailability{m_app, available, exact, available ? m_texts.found : m_texts.notFound, found};
+    const Found found = co_await future;
+    const bool available = !found.existing.isEmpty();
+    co_return AdapterAvailability{m_app, available, found.exact, available ? m_texts.found : m_texts.notFound,
+                                  found.existing};
 }
 
 QCoro::Task<std::vector<TokenUsageEvent>> LocalLogAdapter::fetchUsageSince(QDateTime date) {
-    struct Outcome {
-        std::vector<TokenUsageEvent> events;
-        std::optional<QString> error;
-    };
-    const UsageLogParser parser(m_app, explainDataSource(), m_skippedMembers);
-    // Choosing the path touches the disk too, so it happens off the calling thread as well.
+    const AssistantLogReader reader(m_app, explainDataSource(), m_skippedMembers);
+    // Choosing the folders touches the disk too, so it happens off the calling thread as well.
     // Shared, so handing a hundred thousand events back to the caller's thread copies none.
-    QFuture<std::shared_ptr<Outcome>> future = QtConcurrent::run([this, parser, date] {
-        auto outcome = std::make_shared<Outcome>();
-        const QString path = fetchPath();
-        if (path.isEmpty())
-            return outcome;
-        try {
-            outcome->events = parser.events(date, path);
-        } catch (const UsageAdapterError& error) {
-            outcome->error = error.description();
-        }
-        return outcome;
+    QFuture<std::shared_ptr<std::vector<TokenUsageEvent>>> future = QtConcurrent::run([this, reader, date] {
+        auto events = std::make_shared<std::vector<TokenUsageEvent>>();
+        const QStringList folders = fetchPaths();
+        if (!folders.isEmpty())
+            *events = reader.events(date, folders);
+        return events;
     });
-    const std::shared_ptr<Outcome> outcome = co_await future;
-    if (outcome->error)
-        throw UsageAdapterError::unavailable(*outcome->error);
-    co_return std::move(outcome->events);
+    const std::shared_ptr<std::vector<TokenUsageEvent>> events = co_await future;
+    co_return std::move(*events);
 }
+
+namespace {
+// Each folder once, in order.
+QStringList withoutRepeats(const QStringList& paths) {
+    QStringList unique;
+    for (const QString& path : paths) {
+        if (!path.isEmpty() && !unique.contains(path))
+            unique << path;
+    }
+    return unique;
+}
+
+QStringList existing(const QStringList& paths) {
+    QStringList found;
+    for (const QString& path : paths) {
+        if (LocalPaths::exists(path))
+            found << path;
+    }
+    return found;
+}
+} // namespace
 
 ClaudeCodeUsageAdapter::ClaudeCodeUsageAdapter(UsageSourceSettings settings)
     : LocalLogAdapter(CodingApp::claudeCode, std::move(settings),
-                      {QStringLiteral("/.claude/projects"),
-                       QStringLiteral("Claude Code local project logs were not detected."),
+                      {QStringLiteral("Claude Code local project logs were not detected."),
                        QStringLiteral("Auto-connected to Claude Code local logs. No upload or file selection needed.")}) {}
 
 QString ClaudeCodeUsageAdapter::explainDataSource() const {
@@ -69,20 +84,41 @@ QString ClaudeCodeUsageAdapter::explainDataSource() const {
                           "Prompts, file names, code, and raw logs are not stored or synced.");
 }
 
+QStringList ClaudeCodeUsageAdapter::configFolders() {
+    QStringList folders;
+    for (const QString& entry : qEnvironmentVariable("CLAUDE_CONFIG_DIR").split(QLatin1Char(','))) {
+        const QString folder = LocalPaths::expandHome(entry.trimmed());
+        if (!folder.isEmpty() && !QDir::isRelativePath(folder))
+            folders << QDir::cleanPath(folder);
+    }
+    folders << LocalPaths::expandHome(QStringLiteral("~/.config/claude")) << LocalPaths::expandHome(QStringLiteral("~/.claude"));
+    return withoutRepeats(folders);
+}
+
+QStringList ClaudeCodeUsageAdapter::logFolders() const {
+    QStringList folders;
+    for (const QString& folder : configFolders())
+        folders << folder + QStringLiteral("/projects");
+    return folders;
+}
+
 QStringList ClaudeCodeUsageAdapter::candidatePaths() const {
-    return {LocalPaths::expandHome(QStringLiteral("~/.claude/projects")), LocalPaths::expandHome(QStringLiteral("~/.claude"))};
+    const QStringList configs = configFolders();
+    QStringList paths;
+    for (const QString& folder : configs)
+        paths << folder + QStringLiteral("/projects");
+    for (const QString& folder : configs)
+        paths << folder;
+    return paths;
 }
 
-QString ClaudeCodeUsageAdapter::fetchPath() const {
-    const QString projects = LocalPaths::expandHome(QStringLiteral("~/.claude/projects"));
-    return LocalPaths::exists(projects) ? projects : QString();
-}
+QStringList ClaudeCodeUsageAdapter::fetchPaths() const { return existing(logFolders()); }
 
-// Codex writes each session's running total beside every turn's own figures; counting
-// the running totals too would count every turn again and again.
+// Codex writes each session's running total beside every turn's own figures; a file the
+// generic parser reads must not count the running totals too.
 CodexUsageAdapter::CodexUsageAdapter(UsageSourceSettings settings)
     : LocalLogAdapter(CodingApp::codex, std::move(settings),
-                      {QStringLiteral("/.codex/sessions"), QStringLiteral("Codex local sessions were not detected."),
+                      {QStringLiteral("Codex local sessions were not detected."),
                        QStringLiteral("Auto-connected to Codex local sessions. No upload or file selection needed.")},
                       {QStringLiteral("total_token_usage")}) {}
 
@@ -91,18 +127,41 @@ QString CodexUsageAdapter::explainDataSource() const {
                           "No raw logs leave this computer.");
 }
 
-QStringList CodexUsageAdapter::candidatePaths() const {
-    return {LocalPaths::expandHome(QStringLiteral("~/.codex/sessions")), LocalPaths::expandHome(QStringLiteral("~/.codex")),
-            LocalPaths::expandHome(QStringLiteral("~/.config/openai")), LocalPaths::applicationSupport(QStringLiteral("OpenAI"))};
+QStringList CodexUsageAdapter::homeFolders() {
+    QStringList homes;
+    const QString configured = LocalPaths::expandHome(qEnvironmentVariable("CODEX_HOME").trimmed());
+    if (!configured.isEmpty() && !QDir::isRelativePath(configured))
+        homes << QDir::cleanPath(configured);
+    homes << LocalPaths::expandHome(QStringLiteral("~/.codex"));
+    return withoutRepeats(homes);
 }
 
-QString CodexUsageAdapter::fetchPath() const {
-    for (const QString& path : {LocalPaths::expandHome(QStringLiteral("~/.codex/sessions")),
-                                LocalPaths::expandHome(QStringLiteral("~/.codex"))}) {
-        if (LocalPaths::exists(path))
-            return path;
+QStringList CodexUsageAdapter::logFolders() const {
+    QStringList folders;
+    for (const QString& home : homeFolders())
+        folders << home + QStringLiteral("/sessions");
+    return folders;
+}
+
+QStringList CodexUsageAdapter::candidatePaths() const {
+    QStringList paths;
+    for (const QString& home : homeFolders())
+        paths << home + QStringLiteral("/sessions") << home;
+    paths << LocalPaths::expandHome(QStringLiteral("~/.config/openai")) << LocalPaths::applicationSupport(QStringLiteral("OpenAI"));
+    return paths;
+}
+
+QStringList CodexUsageAdapter::fetchPaths() const {
+    QStringList paths;
+    for (const QString& home : homeFolders()) {
+        // Archived sessions were moved out of the sessions folder and still count.
+        const QStringList logs = existing({home + QStringLiteral("/sessions"), home + QStringLiteral("/archived_sessions")});
+        if (!logs.isEmpty())
+            paths << logs;
+        else if (LocalPaths::exists(home))
+            paths << home;
     }
-    return {};
+    return paths;
 }
 
 } // namespace burnboard

@@ -7,7 +7,7 @@
 
 namespace burnboard {
 
-// An assistant whose logs lie in a folder under the home folder, read by the log parser.
+// An assistant whose logs lie in folders under the home folder, read in its own format.
 class LocalLogAdapter : public UsageAdapter {
 public:
     CodingApp app() const override { return m_app; }
@@ -16,12 +16,13 @@ public:
 
     // Expanded candidate locations, in the order they are tried.
     virtual QStringList candidatePaths() const = 0;
-    // The folder handed to the parser, or empty when there is none.
-    virtual QString fetchPath() const = 0;
+    // The canonical log folders; finding one makes detection exact.
+    virtual QStringList logFolders() const = 0;
+    // The existing folders that are read, or none.
+    virtual QStringList fetchPaths() const = 0;
 
 protected:
     struct Texts {
-        QString exactSuffix;
         QString notFound;
         QString found;
     };
@@ -39,7 +40,11 @@ public:
     explicit ClaudeCodeUsageAdapter(UsageSourceSettings settings);
     QString explainDataSource() const override;
     QStringList candidatePaths() const override;
-    QString fetchPath() const override;
+    QStringList logFolders() const override;
+    QStringList fetchPaths() const override;
+    // Where Claude Code keeps its data: each entry of $CLAUDE_CONFIG_DIR (a comma-separated
+    // list), then ~/.config/claude and ~/.claude.
+    static QStringList configFolders();
 };
 
 class CodexUsageAdapter final : public LocalLogAdapter {
@@ -47,7 +52,10 @@ public:
     explicit CodexUsageAdapter(UsageSourceSettings settings);
     QString explainDataSource() const override;
     QStringList candidatePaths() const override;
-    QString fetchPath() const override;
+    QStringList logFolders() const override;
+    QStringList fetchPaths() const override;
+    // $CODEX_HOME, then ~/.codex.
+    static QStringList homeFolders();
 };
 
 } // namespace burnboard

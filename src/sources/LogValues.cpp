@@ -90,6 +90,40 @@ std::optional<std::int64_t> internetDateTime(std::string_view text) {
     return seconds * 1000;
 }
 
+std::optional<std::int64_t> isoDateTime(std::string_view text) {
+    auto f = dateAndTime(text, 'T');
+    if (!f || f->year < 1)
+        return std::nullopt;
+    size_t at = 19;
+    int millis = 0;
+    if (at < text.size() && text[at] == '.') {
+        size_t digitsSeen = 0;
+        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digitsSeen) {
+            if (digitsSeen < 3)
+                millis = millis * 10 + (text[at] - '0');
+        }
+        if (digitsSeen == 0)
+            return std::nullopt;
+        for (size_t d = digitsSeen; d < 3; ++d)
+            millis *= 10;
+    }
+    const std::string_view zone = text.substr(at);
+    int offsetMinutes = 0;
+    if (zone == "Z" || zone == "z") {
+        offsetMinutes = 0;
+    } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
+        const int h = digits(zone, 1, 2), m = digits(zone, 4, 2);
+        if (h < 0 || m < 0 || h > 23 || m > 59)
+            return std::nullopt;
+        offsetMinutes = (h * 60 + m) * (zone[0] == '-' ? -1 : 1);
+    } else {
+        return std::nullopt;
+    }
+    const std::int64_t seconds = daysFromCivil(f->year, f->month, f->day) * 86400 + f->hour * 3600 +
+                                 f->minute * 60 + f->second - offsetMinutes * 60;
+    return seconds * 1000 + millis;
+}
+
 std::optional<std::int64_t> localDateTime(std::string_view text) {
     if (text.size() != 19)
         return std::nullopt;

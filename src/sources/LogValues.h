@@ -18,6 +18,9 @@ std::optional<std::int64_t> integerValue(simdjson::dom::element value);
 std::optional<std::int64_t> dateValue(simdjson::dom::element value);
 
 std::optional<std::int64_t> internetDateTime(std::string_view text);
+// ISO 8601 as the assistants write it: an internet date-time whose seconds may carry a
+// fraction (kept to the millisecond), "Z" or a "+hh:mm" offset.
+std::optional<std::int64_t> isoDateTime(std::string_view text);
 std::optional<std::int64_t> localDateTime(std::string_view text);
 
 } // namespace burnboard::logvalues

@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -16,29 +17,37 @@ namespace {
 
 const QDateTime distantPast(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 
-// A temporary home folder for the duration of one test.
+// A temporary home folder for the duration of one test, without the assistants' variables.
 class Home {
 public:
-    Home() : m_oldHome(qgetenv("HOME")), m_oldConfig(qgetenv("XDG_CONFIG_HOME")) {
+    Home() {
+        for (const char* name : variables) {
+            m_old.push_back(qgetenv(name));
+            m_had.push_back(qEnvironmentVariableIsSet(name));
+            qunsetenv(name);
+        }
         qputenv("HOME", m_dir.path().toUtf8());
-        qunsetenv("XDG_CONFIG_HOME");
     }
     ~Home() {
-        qputenv("HOME", m_oldHome);
-        if (m_oldConfig.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        for (size_t i = 0; i < std::size(variables); ++i) {
+            if (m_had[i])
+                qputenv(variables[i], m_old[i]);
+            else
+                qunsetenv(variables[i]);
+        }
     }
     QString path(const QString& relative = {}) const { return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative); }
     void mkdir(const QString& relative) const { QDir().mkpath(path(relative)); }
     void copyFixture(const QString& fixtureHome) const {
         QProcess::execute("cp", {"-r", QStringLiteral(BURNBOARD_FIXTURES "/") + fixtureHome + "/.", path()});
     }
+    void write(const QString& relative, const QByteArray& content) const { m_dir.write(relative, content); }
 
 private:
+    static constexpr const char* variables[] = {"HOME", "XDG_CONFIG_HOME", "CLAUDE_CONFIG_DIR", "CODEX_HOME"};
     TempDir m_dir;
-    QByteArray m_oldHome, m_oldConfig;
+    std::vector<QByteArray> m_old;
+    std::vector<bool> m_had;
 };
 
 qint64 total(const std::vector<TokenUsageEvent>& events) {
@@ -139,6 +148,38 @@ TEST(LocalAdapters, CodexFallsBackToWholeCodexFolder) {
     QDir(home.path(".codex/sessions")).rename(home.path(".codex/sessions"), home.path(".codex/archive"));
     const auto events = await(CodexUsageAdapter(UsageSourceSettings::empty()).fetchUsageSince(distantPast));
     EXPECT_EQ(total(events), 400);
+}
+
+// Newer installs keep Claude Code's data in ~/.config/claude or where CLAUDE_CONFIG_DIR
+// points (a list), and Codex's where CODEX_HOME points; one file reached twice counts once.
+TEST(LocalAdapters, ConfiguredFoldersAreDetectedAndReadOnce) {
+    Home home;
+    const QByteArray claudeLine =
+        R"({"type":"assistant","message":{"id":"m1","usage":{"input_tokens":7,"output_tokens":3}},"requestId":"r1","timestamp":"2025-11-29T15:18:19.537Z"})" "\n";
+    home.write(".config/claude/projects/p/a.jsonl", claudeLine);
+    home.write("elsewhere/claude/projects/p/b.jsonl", QByteArray(claudeLine).replace("m1", "m2"));
+    home.write("elsewhere/codex/sessions/2025/11/29/r.jsonl",
+               R"({"timestamp":"2025-11-29T10:00:09.000Z","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"total_tokens":50},"last_token_usage":{"input_tokens":40,"output_tokens":10,"total_tokens":50}}}})" "\n");
+    qputenv("CLAUDE_CONFIG_DIR", (home.path("elsewhere/claude") + ", ~/.config/claude,").toUtf8());
+    qputenv("CODEX_HOME", home.path("elsewhere/codex").toUtf8());
+
+    ClaudeCodeUsageAdapter claude(UsageSourceSettings::empty());
+    const AdapterAvailability a = await(claude.detectAvailability());
+    EXPECT_TRUE(a.isAvailable);
+    EXPECT_TRUE(a.isExact);
+    EXPECT_EQ(a.detectedPaths, (QStringList{home.path("elsewhere/claude/projects"), home.path(".config/claude/projects"),
+                                            home.path("elsewhere/claude"), home.path(".config/claude")}));
+    EXPECT_EQ(total(await(claude.fetchUsageSince(distantPast))), 20) << "each folder once";
+
+    CodexUsageAdapter codex(UsageSourceSettings::empty());
+    const AdapterAvailability b = await(codex.detectAvailability());
+    EXPECT_TRUE(b.isExact);
+    EXPECT_EQ(b.detectedPaths, (QStringList{home.path("elsewhere/codex/sessions"), home.path("elsewhere/codex")}));
+    EXPECT_EQ(total(await(codex.fetchUsageSince(distantPast))), 50);
+
+    // The same folder named twice, once through a link: its files count once.
+    QFile::link(home.path("elsewhere/codex"), home.path(".codex"));
+    EXPECT_EQ(total(await(CodexUsageAdapter(UsageSourceSettings::empty()).fetchUsageSince(distantPast))), 50);
 }
 
 TEST(LocalAdapters, ExplanationsNameThisComputer) {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "LogLineReader.h"
+#include "ResponseUsage.h"
+
+#include <simdjson.h>
+
+#include <string>
+#include <vector>
+
+namespace burnboard {
+
+// What one log file says in its assistant's own format.
+struct FileResponses {
+    // At least one line had the format's shape; otherwise the file is read by the generic
+    // parser, so formats not known yet still count.
+    bool knownFormat = false;
+    std::vector<ResponseUsage> responses;
+};
+
+// Reads one file of a known log format; one per thread.
+class AssistantLogFormat {
+public:
+    virtual ~AssistantLogFormat() = default;
+    // False when the file cannot be read.
+    virtual bool read(const std::string& path, std::int64_t fallbackMsecs, FileResponses& out) = 0;
+
+protected:
+    LogLineReader m_lines;
+    simdjson::dom::parser m_parser;
+};
+
+// Claude Code transcripts: an event is an "assistant" line with a top-level timestamp and
+// message.usage; every content block of a response is its own line with the same
+// message.id and requestId, the earlier ones with a placeholder output count. Progress
+// lines, tool results and iteration lists repeat usage that is counted elsewhere.
+class ClaudeCodeLogFormat final : public AssistantLogFormat {
+public:
+    bool read(const std::string& path, std::int64_t fallbackMsecs, FileResponses& out) override;
+};
+
+// Codex rollouts: an event is a token_count line whose running total went up, worth the
+// input and output of its last response. Repeats (rate-limit updates), estimates and
+// fillers never count; a fork replays its parent's lines, which keep their thread's key.
+class CodexLogFormat final : public AssistantLogFormat {
+public:
+    bool read(const std::string& path, std::int64_t fallbackMsecs, FileResponses& out) override;
+};
+
+} // namespace burnboard

@@ -1,0 +1,98 @@
+#include "AssistantLogFormats.h"
+
+#include "LogValues.h"
+#include "model/DecimalText.h"
+
+#include <optional>
+
+namespace burnboard {
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::object;
+
+std::optional<std::int64_t> integer(object o, std::string_view key) {
+    element value;
+    if (o[key].get(value) != simdjson::SUCCESS)
+        return std::nullopt;
+    return logvalues::integerValue(value);
+}
+
+std::string_view text(object o, std::string_view key) {
+    std::string_view value;
+    if (o[key].get_string().get(value) != simdjson::SUCCESS)
+        return {};
+    return value;
+}
+
+struct LastUsage {
+    std::int64_t input = 0;
+    std::int64_t output = 0;
+    std::int64_t total = 0;
+    bool operator==(const LastUsage&) const = default;
+};
+
+} // namespace
+
+bool CodexLogFormat::read(const std::string& path, std::int64_t fallbackMsecs, FileResponses& out) {
+    // The thread a line belongs to: the latest session_meta's id (a fork replays its
+    // parent's session_meta before the parent's lines). The file name stands in without one.
+    std::string thread = path.substr(path.rfind('/') + 1);
+    std::optional<std::int64_t> previousTotal;
+    LastUsage previousLast;
+    return m_lines.forEachLine(path, [&](std::string_view line) {
+        const bool tokenCount = line.find("\"token_count\"") != std::string_view::npos;
+        if (!tokenCount && line.find("\"session_meta\"") == std::string_view::npos)
+            return;
+        object root, payload;
+        if (m_parser.parse(line.data(), line.size(), false).get_object().get(root) != simdjson::SUCCESS ||
+            root["payload"].get_object().get(payload) != simdjson::SUCCESS)
+            return;
+        const std::string_view type = text(root, "type");
+        if (type == "session_meta") {
+            const std::string_view id = text(payload, "id");
+            if (!id.empty())
+                thread.assign(id);
+            previousTotal.reset(); // a thread's totals start anew
+            previousLast = {};
+            return;
+        }
+        if (type != "event_msg" || text(payload, "type") != "token_count")
+            return;
+        out.knownFormat = true;
+        object info, total, last;
+        if (payload["info"].get_object().get(info) != simdjson::SUCCESS || // null before the first answer
+            info["total_token_usage"].get_object().get(total) != simdjson::SUCCESS ||
+            info["last_token_usage"].get_object().get(last) != simdjson::SUCCESS)
+            return;
+        const std::optional<std::int64_t> runningTotal = integer(total, "total_tokens");
+        if (!runningTotal)
+            return;
+        const LastUsage lastUsage{integer(last, "input_tokens").value_or(0), integer(last, "output_tokens").value_or(0),
+                                  integer(last, "total_tokens").value_or(0)};
+        // A rate-limit update repeats the line unchanged. A total that fell (a compaction)
+        // is a new turn only with a new last response.
+        const bool newTurn = !previousTotal || *runningTotal > *previousTotal ||
+                             (*runningTotal < *previousTotal && !(lastUsage == previousLast));
+        previousTotal = runningTotal;
+        previousLast = lastUsage;
+        // Input includes the cached input and output the reasoning. A usage with only a
+        // total (the context window, an estimate) is a filler, not tokens spent.
+        const std::int64_t tokens = saturatingAdd(std::max<std::int64_t>(lastUsage.input, 0),
+                                                  std::max<std::int64_t>(lastUsage.output, 0));
+        if (!newTurn || tokens < 1)
+            return;
+        const std::int64_t msecs = logvalues::isoDateTime(text(root, "timestamp")).value_or(fallbackMsecs);
+        out.responses.push_back({ResponseKeyBuilder()
+                                     .add(std::string_view("codex"))
+                                     .add(thread)
+                                     .add(*runningTotal)
+                                     .add(lastUsage.input)
+                                     .add(lastUsage.output)
+                                     .key(),
+                                 msecs, tokens});
+    });
+}
+
+} // namespace burnboard

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace burnboard {
+
+// One log file found under an assistant's folders, with what identifies its content.
+struct LogFile {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNsecs = 0;
+};
+
+// Regular files with a log extension (json, jsonl, log, txt) below each root, depth first,
+// hidden entries and symbolic links below a root left out. A file reached twice (through
+// two roots, or a root inside another) is listed once. No size limit: format-aware readers
+// read in pieces.
+std::vector<LogFile> listLogFiles(const std::vector<std::string>& roots);
+
+} // namespace burnboard

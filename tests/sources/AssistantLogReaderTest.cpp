@@ -1,0 +1,225 @@
+#include "sources/AssistantLogReader.h"
+#include "sources/LogValues.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace burnboard;
+using burnboard::test::TempDir;
+
+namespace {
+
+const QDateTime distantPast(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+const QDateTime fileTime = QDateTime::fromString(QStringLiteral("2025-05-05T05:05:05Z"), Qt::ISODate);
+
+qint64 ms(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toMSecsSinceEpoch(); }
+
+// One Claude Code assistant line. `rid` empty leaves requestId out.
+std::string claudeLine(const std::string& mid, const std::string& rid, const std::string& when, int in, int out,
+                       int create = 0, int read = 0, const std::string& type = "assistant") {
+    std::string line = R"({"parentUuid":"p","isSidechain":false,"type":")" + type + R"(","message":{"id":")" + mid +
+                       R"(","role":"assistant","content":[{"type":"text","text":"hi"}],"usage":{"input_tokens":)" +
+                       std::to_string(in) + R"(,"cache_creation_input_tokens":)" + std::to_string(create) +
+                       R"(,"cache_read_input_tokens":)" + std::to_string(read) + R"(,"output_tokens":)" +
+                       std::to_string(out) + "}}";
+    if (!rid.empty())
+        line += R"(,"requestId":")" + rid + "\"";
+    return line + R"(,"timestamp":")" + when + "\"}\n";
+}
+
+std::string codexUsage(int in, int out, int total) {
+    return R"({"input_tokens":)" + std::to_string(in) + R"(,"cached_input_tokens":0,"output_tokens":)" +
+           std::to_string(out) + R"(,"reasoning_output_tokens":0,"total_tokens":)" + std::to_string(total) + "}";
+}
+
+std::string codexCount(const std::string& when, int runningTotal, int in, int out, int lastTotal = -1) {
+    return R"({"timestamp":")" + when +
+           R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":)" +
+           codexUsage(0, 0, runningTotal) + R"(,"last_token_usage":)" +
+           codexUsage(in, out, lastTotal < 0 ? in + out : lastTotal) + R"(,"model_context_window":272000},"rate_limits":null}})" "\n";
+}
+
+std::string codexMeta(const std::string& when, const std::string& id) {
+    return R"({"timestamp":")" + when + R"(","type":"session_meta","payload":{"id":")" + id + R"(","cwd":"/p"}})" "\n";
+}
+
+struct Event {
+    qint64 tokens;
+    qint64 msecs;
+    bool operator==(const Event&) const = default;
+};
+
+void PrintTo(const Event& e, std::ostream* os) {
+    *os << e.tokens << "@" << QDateTime::fromMSecsSinceEpoch(e.msecs, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
+}
+
+struct Case {
+    const char* name;
+    CodingApp app;
+    std::vector<std::pair<QString, std::string>> files; // below the one root
+    std::vector<Event> expected;
+};
+
+std::vector<Event> read(const Case& c) {
+    TempDir root;
+    for (const auto& [path, content] : c.files)
+        root.write(path, QByteArray::fromStdString(content), fileTime);
+    const AssistantLogReader reader(c.app, "source", c.app == CodingApp::codex ? QStringList{"total_token_usage"} : QStringList{});
+    std::vector<Event> events;
+    for (const TokenUsageEvent& e : reader.events(distantPast, {root.path()})) {
+        EXPECT_EQ(e.app, c.app);
+        EXPECT_EQ(e.sourceDescription, "source");
+        events.push_back({e.tokens, e.timestamp.toMSecsSinceEpoch()});
+    }
+    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.msecs < b.msecs; });
+    return events;
+}
+
+} // namespace
+
+TEST(AssistantLogs, ClaudeCodeShapes) {
+    const std::string t1 = "2025-11-29T15:18:19.537Z", t2 = "2025-11-29T15:18:21.001Z", t3 = "2025-11-29T15:18:25.250Z";
+    const Case cases[] = {
+        {"dates with milliseconds and offsets are the lines' own",
+         CodingApp::claudeCode,
+         {{"p/s.jsonl", claudeLine("m1", "r1", t1, 10, 5) + claudeLine("m2", "r2", "2025-11-29T23:30:00.5+02:00", 1, 1)}},
+         {{15, ms("2025-11-29T15:18:19.537Z")}, {2, ms("2025-11-29T21:30:00.500Z")}}},
+        {"one response in several lines counts once, from its final line",
+         CodingApp::claudeCode,
+         {{"p/s.jsonl", claudeLine("m1", "r1", t1, 3, 1, 500, 12000) + claudeLine("m1", "r1", t2, 3, 2, 500, 12000) +
+                            claudeLine("m1", "r1", t3, 3, 57, 500, 12000)}},
+         {{3 + 57 + 500 + 12000, ms("2025-11-29T15:18:25.250Z")}}},
+        {"equal lines of one response are dated by the first",
+         CodingApp::claudeCode,
+         {{"p/s.jsonl", claudeLine("m1", "r1", t1, 3, 40) + claudeLine("m1", "r1", t2, 3, 40)}},
+         {{43, ms("2025-11-29T15:18:19.537Z")}}},
+        {"without a request id the message id alone names the response",
+         CodingApp::claudeCode,
+         {{"p/s.jsonl", claudeLine("msg_bdrk_1", "", t1, 3, 1) + claudeLine("msg_bdrk_1", "", t2, 3, 9) +
+                            claudeLine("msg_bdrk_2", "", t3, 1, 1)}},
+         {{12, ms("2025-11-29T15:18:21.001Z")}, {2, ms("2025-11-29T15:18:25.250Z")}}},
+        {"a sub-agent's own file counts, its progress copies and the tool result do not",
+         CodingApp::claudeCode,
+         {{"p/s.jsonl",
+           claudeLine("m1", "r1", t1, 1, 10) +
+               R"({"type":"progress","data":{"type":"agent_progress","agentId":"a1","message":{"type":"assistant","message":{"id":"m9","usage":{"input_tokens":700,"output_tokens":70}},"requestId":"r9","timestamp":")" +
+               t2 + R"("}},"timestamp":")" + t2 + "\"}\n" +
+               R"({"type":"user","toolUseResult":{"status":"completed","totalTokens":770,"usage":{"input_tokens":700,"output_tokens":70,"iterations":[{"input_tokens":700,"output_tokens":70}]}},"timestamp":")" +
+               t3 + "\"}\n"},
+          {"p/s/subagents/agent-a1.jsonl", claudeLine("m9", "r9", t2, 700, 70)},
+          {"p/agent-a2.jsonl", claudeLine("m8", "r8", t3, 5, 5)}},
+         {{11, ms("2025-11-29T15:18:19.537Z")}, {770, ms("2025-11-29T15:18:21.001Z")}, {10, ms("2025-11-29T15:18:25.250Z")}}},
+        {"usage iterations repeat the request and never add",
+         CodingApp::claudeCode,
+         {{"p/s.jsonl",
+           R"({"type":"assistant","message":{"id":"m1","usage":{"input_tokens":10,"output_tokens":5,"iterations":[{"input_tokens":10,"output_tokens":5}]}},"requestId":"r1","timestamp":")" +
+               t1 + "\"}\n"}},
+         {{15, ms("2025-11-29T15:18:19.537Z")}}},
+        {"a resumed session's copied history counts once across files",
+         CodingApp::claudeCode,
+         {{"p/a.jsonl", claudeLine("m1", "r1", t1, 3, 1) + claudeLine("m1", "r1", t2, 3, 30)},
+          {"p/b.jsonl", claudeLine("m1", "r1", t1, 3, 1) + claudeLine("m1", "r1", t2, 3, 30) + claudeLine("m2", "r2", t3, 4, 4)}},
+         {{33, ms("2025-11-29T15:18:21.001Z")}, {8, ms("2025-11-29T15:18:25.250Z")}}},
+        {"error placeholders with zero usage and unparsable lines add nothing",
+         CodingApp::claudeCode,
+         {{"p/s.jsonl", claudeLine("e1", "", t1, 0, 0) + "{\"type\":\"assistant\",\"message\":{\"usage\":\n" +
+                            claudeLine("m1", "r1", t2, 2, 2)}},
+         {{4, ms("2025-11-29T15:18:21.001Z")}}},
+        {"a file without assistant lines is read by the generic parser",
+         CodingApp::claudeCode,
+         {{"p/other.jsonl", R"({"timestamp":"2025-01-02T03:04:05Z","usage":{"input_tokens":100,"output_tokens":50}})" "\n"},
+          {"p/s.jsonl", claudeLine("m1", "r1", t1, 1, 1)}},
+         {{150, ms("2025-01-02T03:04:05Z")}, {2, ms("2025-11-29T15:18:19.537Z")}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(read(c), c.expected) << c.name;
+}
+
+TEST(AssistantLogs, CodexShapes) {
+    const std::string t0 = "2025-11-29T10:00:00.000Z", t1 = "2025-11-29T10:00:09.000Z", t2 = "2025-11-29T10:01:00.000Z",
+                      t3 = "2025-11-29T10:02:00.000Z", t4 = "2025-11-29T12:00:00.000Z";
+    const std::string session = codexMeta(t0, "S1") +
+                                R"({"timestamp":")" + t0 + R"(","type":"event_msg","payload":{"type":"token_count","info":null,"rate_limits":{}}})" "\n" +
+                                codexCount(t1, 9400, 9000, 400) + codexCount(t1, 9400, 9000, 400) +
+                                codexCount(t2, 10000, 500, 100);
+    const std::vector<Event> sessionEvents{{9400, ms("2025-11-29T10:00:09Z")}, {600, ms("2025-11-29T10:01:00Z")}};
+    const Case cases[] = {
+        {"each turn once: repeats and a null info add nothing", CodingApp::codex, {{"s/r.jsonl", session}}, sessionEvents},
+        {"a compaction estimate and a context-window filler are not usage",
+         CodingApp::codex,
+         {{"s/r.jsonl", session + codexCount(t3, 10000, 0, 0, 50000) + codexCount(t3, 272000, 0, 0, 300) +
+                            codexCount(t4, 272700, 600, 100)}},
+         {{9400, ms("2025-11-29T10:00:09Z")}, {600, ms("2025-11-29T10:01:00Z")}, {700, ms("2025-11-29T12:00:00Z")}}},
+        {"usage records beside the counts are not counted again",
+         CodingApp::codex,
+         {{"s/r.jsonl", session + R"({"timestamp":")" + t3 +
+                            R"(","type":"token_usage_record","payload":{"response_id":"x","usage":)" + codexUsage(600, 100, 700) +
+                            R"(,"thread_token_usage":)" + codexUsage(10600, 100, 10700) + "}}\n"}},
+         sessionEvents},
+        {"an archived copy of a session counts once",
+         CodingApp::codex,
+         {{"sessions/2025/11/29/r.jsonl", session}, {"archived_sessions/r.jsonl", session}},
+         sessionEvents},
+        {"a fork replays its parent with new dates; only its own turn is new",
+         CodingApp::codex,
+         {{"s/parent.jsonl", session},
+          {"s/fork.jsonl", codexMeta(t4, "F1") + codexMeta(t4, "S1") + codexCount(t4, 9400, 9000, 400) +
+                               codexCount(t4, 10000, 500, 100) + codexCount(t4, 10250, 200, 50)}},
+         {{9400, ms("2025-11-29T10:00:09Z")}, {600, ms("2025-11-29T10:01:00Z")}, {250, ms("2025-11-29T12:00:00Z")}}},
+        {"a total that fell with a new last response is a new turn",
+         CodingApp::codex,
+         {{"s/r.jsonl", session + codexCount(t3, 3000, 2000, 100)}},
+         {{9400, ms("2025-11-29T10:00:09Z")}, {600, ms("2025-11-29T10:01:00Z")}, {2100, ms("2025-11-29T10:02:00Z")}}},
+        {"a file without token_count lines is read by the generic parser, running totals skipped",
+         CodingApp::codex,
+         {{"s/old.jsonl", R"({"timestamp":"2025-01-02T03:04:05Z","info":{"total_token_usage":{"total_tokens":900},"last_token_usage":{"total_tokens":40}}})" "\n"}},
+         {{40, ms("2025-01-02T03:04:05Z")}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(read(c), c.expected) << c.name;
+}
+
+TEST(AssistantLogs, OnlyTheMonthsResponsesAndAFileReachedTwiceCountsOnce) {
+    TempDir root;
+    root.write("p/s.jsonl", QByteArray::fromStdString(claudeLine("m1", "r1", "2025-10-31T23:59:59.999Z", 1, 1) +
+                                                      claudeLine("m2", "r2", "2025-11-01T00:00:00.000Z", 2, 2)));
+    const AssistantLogReader reader(CodingApp::claudeCode, "source");
+    const QDateTime november(QDate(2025, 11, 1), QTime(0, 0), Qt::UTC);
+    const auto events = reader.events(november, {root.path(), root.filePath("p"), root.filePath("p/s.jsonl"), root.filePath("missing")});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].tokens, 4);
+}
+
+// A response's largest line may lie before the month while a placeholder line lies after:
+// the response belongs to its largest line's date.
+TEST(AssistantLogs, TheLargestLineDecidesTheMonth) {
+    TempDir root;
+    root.write("p/s.jsonl", QByteArray::fromStdString(claudeLine("m1", "r1", "2025-10-31T23:59:59.000Z", 3, 90) +
+                                                      claudeLine("m1", "r1", "2025-11-01T00:00:01.000Z", 3, 1)));
+    const AssistantLogReader reader(CodingApp::claudeCode, "source");
+    EXPECT_TRUE(reader.events(QDateTime(QDate(2025, 11, 1), QTime(0, 0), Qt::UTC), {root.path()}).empty());
+}
+
+TEST(AssistantLogs, IsoDatesWithFractionsAndOffsets) {
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> msecs;
+    } cases[] = {
+        {"2025-11-29T15:18:19.537Z", ms("2025-11-29T15:18:19.537Z")},
+        {"2025-11-29T15:18:19Z", ms("2025-11-29T15:18:19Z")},
+        {"2025-11-29T15:18:19.5Z", ms("2025-11-29T15:18:19.500Z")},
+        {"2025-11-29T15:18:19.123456789Z", ms("2025-11-29T15:18:19.123Z")},
+        {"2025-11-29T15:18:19.537-05:30", ms("2025-11-29T20:48:19.537Z")},
+        {"2025-11-29T15:18:19.Z", std::nullopt},
+        {"2025-11-29 15:18:19Z", std::nullopt},
+        {"2025-02-30T00:00:00Z", std::nullopt},
+        {"0000-01-01T00:00:00Z", std::nullopt},
+        {"2025-11-29T15:18:19.537", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(logvalues::isoDateTime(c.text), c.msecs) << c.text;
+}
