@@ -1,6 +1,9 @@
 #include "JsonFields.h"
 
+#include "DateRange.h"
 #include "DecodingError.h"
+
+#include <algorithm>
 
 #include <QJsonArray>
 
@@ -93,8 +96,9 @@ QUuid uuid(const QJsonValue& value, const QString& what) {
 }
 
 QString dateText(const QDateTime& date) {
-    // Whole seconds, rounded toward the past so a date never moves forward.
-    qint64 ms = date.toMSecsSinceEpoch();
+    // Whole seconds, rounded toward the past so a date never moves forward; kept within the
+    // four-digit years the reader accepts, so a document once written can always be read.
+    qint64 ms = std::clamp<qint64>(date.toMSecsSinceEpoch(), earliestDateMsecs, latestDateMsecs);
     qint64 secs = ms / 1000 - ((ms % 1000) < 0 ? 1 : 0);
     return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
            QLatin1Char('Z');

@@ -2,6 +2,7 @@
 
 #include "LocalPaths.h"
 #include "UsageAdapterError.h"
+#include "model/DateRange.h"
 #include "model/DecimalText.h"
 #include "storage/KeychainStore.h"
 
@@ -248,14 +249,17 @@ std::optional<QDateTime> CursorUsageAdapter::dateValue(const QJsonValue& value) 
     if (value.isDouble()) {
         ms = value.toDouble();
     } else if (value.isString()) {
-        const std::string text = value.toString().toStdString();
+        std::string text = value.toString().toStdString();
+        // A leading "+" reads like any other number text; from_chars alone refuses it.
+        if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+')
+            text.erase(0, 1);
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
         if (ec != std::errc() || end != text.data() + text.size() || text.empty())
             return std::nullopt;
     } else {
         return std::nullopt;
     }
-    if (auto msecs = msecsFromDouble(ms))
+    if (auto msecs = msecsFromDouble(ms); msecs && isWithinDateRange(*msecs))
         return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
     return std::nullopt;
 }

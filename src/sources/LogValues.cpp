@@ -1,5 +1,6 @@
 #include "LogValues.h"
 
+#include "model/DateRange.h"
 #include "model/DecimalText.h"
 
 #include <QDateTime>
@@ -158,7 +159,21 @@ std::optional<std::int64_t> integerValue(simdjson::dom::element value) {
     }
 }
 
+namespace {
+std::optional<std::int64_t> dateValueInAnyRange(simdjson::dom::element value);
+} // namespace
+
 std::optional<std::int64_t> dateValue(simdjson::dom::element value) {
+    // A microsecond or nanosecond epoch read as milliseconds lies tens of thousands of years
+    // away: unreadable, like any other date that no date text can name.
+    const auto msecs = dateValueInAnyRange(value);
+    if (msecs && !isWithinDateRange(*msecs))
+        return std::nullopt;
+    return msecs;
+}
+
+namespace {
+std::optional<std::int64_t> dateValueInAnyRange(simdjson::dom::element value) {
     constexpr std::int64_t threshold = 10'000'000'000;
     switch (value.type()) {
     case element_type::INT64: {
@@ -185,5 +200,7 @@ std::optional<std::int64_t> dateValue(simdjson::dom::element value) {
         return std::nullopt;
     }
 }
+
+} // namespace
 
 } // namespace burnboard::logvalues

@@ -227,6 +227,13 @@ TEST(CursorValues, LooseReaders) {
     EXPECT_EQ(A::dateValue(QJsonValue("abc")), std::nullopt);
     EXPECT_EQ(A::dateValue(QJsonValue(" 1")), std::nullopt);
     EXPECT_EQ(A::dateValue(QJsonValue(false)), std::nullopt);
+    EXPECT_EQ(A::dateValue(QJsonValue("+1500000000000")), QDateTime::fromMSecsSinceEpoch(1'500'000'000'000, Qt::UTC));
+    EXPECT_EQ(A::dateValue(QJsonValue("+-1")), std::nullopt);
+    EXPECT_EQ(A::dateValue(QJsonValue("+")), std::nullopt);
+    // A microsecond epoch taken for milliseconds lands in the year 56971: unreadable.
+    EXPECT_EQ(A::dateValue(QJsonValue(1735689600123456.0)), std::nullopt);
+    EXPECT_EQ(A::dateValue(QJsonValue("-62135596800001")), std::nullopt);
+    EXPECT_EQ(A::dateValue(QJsonValue(253402300799999.0)), QDateTime::fromMSecsSinceEpoch(253'402'300'799'999, Qt::UTC));
     EXPECT_EQ(A::boolValue(QJsonValue(2)), true);
     EXPECT_EQ(A::boolValue(QJsonValue(0.0)), false);
     EXPECT_EQ(A::boolValue(QJsonValue("True")), true);

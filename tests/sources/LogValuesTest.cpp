@@ -63,3 +63,30 @@ TEST(DecimalText, SignedDecimalIsStrict) {
     EXPECT_EQ(saturatingAdd(INT64_MAX, 1), INT64_MAX);
     EXPECT_EQ(saturatingAdd(INT64_MIN, -1), INT64_MIN);
 }
+
+// A microsecond or nanosecond epoch read as milliseconds lies in the year 56971 or beyond:
+// such a date once reached the state file and made the whole document unreadable.
+TEST(LogValues, DatesOutsideTheFourDigitYearsAreUnreadable) {
+    const struct {
+        const char* json;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"1735689600123", 1'735'689'600'123},
+        {"1735689600123456", std::nullopt},
+        {"1735689600123456789", std::nullopt},
+        {"17356896001234567890", std::nullopt},
+        {"1.7356896001234567e15", std::nullopt},
+        {"-62135596800", -62'135'596'800'000},
+        {"-62135596801", std::nullopt},
+        {"253402300799999", 253'402'300'799'999},
+        {"253402300800000", std::nullopt},
+        {"\"0000-12-31T00:00:00Z\"", std::nullopt},
+        {"\"0001-01-01T00:00:00Z\"", -62'135'596'800'000},
+    };
+    simdjson::dom::parser parser;
+    for (const auto& c : cases) {
+        simdjson::dom::element value;
+        ASSERT_EQ(parser.parse(std::string(c.json)).get(value), simdjson::SUCCESS) << c.json;
+        EXPECT_EQ(logvalues::dateValue(value), c.expected) << c.json;
+    }
+}

@@ -370,6 +370,27 @@ TEST(AppState, ChangesMadeJustBeforeQuitAreKept) {
     EXPECT_EQ(stored.backendURL, "http://127.0.0.1:1");
 }
 
+// A microsecond epoch in a log was read as the year 56971; the file then written could not
+// be read back and the next start lost the profile, the friends and the settings.
+TEST(AppState, AMicrosecondEpochInALogKeepsTheProfile) {
+    Fixture f;
+    f.home.dir.write(".claude/projects/app/session.jsonl",
+                     R"({"timestamp":1735689600123456,"usage":{"input_tokens":10,"output_tokens":5}})" "\n");
+    f.start();
+    f.state->setDemoMode(false);
+    f.state->createProfile("ana");
+    settle(*f.state);
+    await(f.state->refreshUsage());
+    settle(*f.state);
+    EXPECT_EQ(tokensOf(f.state->data().usageEvents), 15) << "dated by the file instead";
+    f.state.reset();
+    const AppData stored = f.home.store()->load();
+    EXPECT_TRUE(f.home.log.isEmpty()) << qPrintable(f.home.log.join('\n'));
+    ASSERT_TRUE(stored.profile);
+    EXPECT_EQ(stored.profile->handle, "ana");
+    EXPECT_FALSE(stored.demoMode);
+}
+
 // A view's operation used to run uncounted, so a test could drop the state under it.
 TEST(AppState, JobsStartedForViewsCountUntilTheyEnd) {
     Fixture f;

@@ -212,6 +212,48 @@ TEST(LocalStore, KilledWhileSavingLeavesOneWholeDocument) {
     EXPECT_GT(seen.size(), 10u);
 }
 
+// Whatever the document holds, what is written must read back: one unreadable date once
+// set the whole file aside at the next start. A second round trip changes nothing more.
+TEST(LocalStore, ExtremesOfEveryFieldReadBack) {
+    const QDateTime farFuture = QDateTime::fromMSecsSinceEpoch(1'735'689'600'123'456, Qt::UTC); // year 56971
+    const QDateTime farPast = QDateTime::fromMSecsSinceEpoch(-9'000'000'000'000'000, Qt::UTC);
+    const QDateTime firstInstant = QDateTime::fromMSecsSinceEpoch(-62'135'596'800'000, Qt::UTC);
+    const QDateTime lastInstant = QDateTime::fromMSecsSinceEpoch(253'402'300'799'000, Qt::UTC);
+    const QString oddText = QStringLiteral("a") + QChar(0) + QChar(0x1f) + QStringLiteral("\"\\/") + QChar(0xD800) +
+                            QStringLiteral("🚀") + QString(3000, u'W');
+    const std::vector<QDateTime> dates = {farFuture, farPast, firstInstant, lastInstant, QDateTime(),
+                                          QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC)};
+    for (const QDateTime& date : dates) {
+        for (const QString& text : {QString(), oddText}) {
+            AppData data = AppData::empty();
+            data.demoMode = text.isEmpty();
+            data.profile = UserProfile{QUuid(), text, text, text, date};
+            for (FriendRequestStatus status : {FriendRequestStatus::pending, FriendRequestStatus::accepted, FriendRequestStatus::declined})
+                for (FriendRequestDirection direction : {FriendRequestDirection::inbound, FriendRequestDirection::outbound})
+                    data.friends.push_back(Friend{QUuid::createUuid(), text, std::nullopt, text, status, direction, date});
+            for (CodingApp app : allCodingApps) {
+                for (qint64 tokens : {std::numeric_limits<qint64>::min(), qint64(0), std::numeric_limits<qint64>::max()})
+                    data.usageEvents.push_back(TokenUsageEvent{QUuid(), app, date, tokens, text});
+                data.sourceSettings.customPaths[app] = text;
+            }
+            data.sourceSettings.enabledApps.clear();
+            data.sourceSettings.apiAccountEmails = text.isEmpty() ? std::nullopt : std::optional(AppTextMap{{CodingApp::cursor, text}});
+            data.backendURL = text;
+            data.lastRefreshAt = date;
+
+            TempDir home;
+            Store s(home.path());
+            s.store.save(data);
+            const AppData once = s.store.load();
+            ASSERT_TRUE(s.log.isEmpty()) << qPrintable(date.toString(Qt::ISODate)) << ": " << qPrintable(s.log.join(' '));
+            EXPECT_EQ(once.usageEvents.size(), data.usageEvents.size());
+            ASSERT_TRUE(once.profile);
+            s.store.save(once);
+            EXPECT_EQ(s.store.load(), once);
+        }
+    }
+}
+
 // The streaming writer must say exactly what Qt's JSON writer says, for every member.
 TEST(LocalStore, StreamingWriterMatchesQtsJsonText) {
     AppData data = sampleDocument();
