@@ -4,6 +4,7 @@
 #include "UsageAdapterError.h"
 #include "model/DateRange.h"
 #include "model/DecimalText.h"
+#include "sync/TransportFailure.h"
 #include "storage/KeychainStore.h"
 
 #include <QCoro/QCoroFuture>
@@ -143,6 +144,9 @@ QCoro::Task<CursorUsagePage> CursorUsageAdapter::fetchCursorUsagePage(QDateTime 
 
     std::unique_ptr<QNetworkReply> reply(m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
     co_await reply.get();
+    // A connection that dropped or timed out after the headers leaves half a body.
+    if (isTransportFailure(reply->error()))
+        throw UsageAdapterError::unavailable(reply->errorString());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray data = reply->readAll();
     if (!status.isValid())

@@ -1,5 +1,7 @@
 #include "SyncClient.h"
 
+#include "TransportFailure.h"
+
 #include "model/DecodingError.h"
 #include "model/JsonFields.h"
 
@@ -50,6 +52,9 @@ QCoro::Task<QByteArray> SyncClient::get(QString path, QString backendURL) {
 QCoro::Task<QByteArray> SyncClient::send(QNetworkRequest request, QByteArray method, QByteArray body) {
     std::unique_ptr<QNetworkReply> reply(method == "POST" ? m_network->post(request, body) : m_network->get(request));
     co_await reply.get();
+    // A connection that dropped or timed out after the headers leaves half a body.
+    if (isTransportFailure(reply->error()))
+        throw SyncError::transport(reply->errorString());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray data = reply->readAll();
     if (!status.isValid()) {

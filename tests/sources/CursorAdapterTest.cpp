@@ -2,6 +2,7 @@
 #include "sources/UsageAdapterError.h"
 #include "storage/KeychainStore.h"
 #include "support/Await.h"
+#include "support/CutOffServer.h"
 #include "support/HttpTestServer.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 using namespace burnboard;
 using burnboard::test::await;
 using burnboard::test::HttpTestServer;
+using burnboard::test::CutOffServer;
 using Answer = HttpTestServer::Answer;
 
 namespace {
@@ -210,6 +212,26 @@ TEST_F(CursorAdapter, UnreadableSuccessAndTransportFailuresKeepPlatformText) {
         FAIL();
     } catch (const UsageAdapterError& error) {
         EXPECT_TRUE(error.description().contains("refused", Qt::CaseInsensitive)) << qPrintable(error.description());
+    }
+}
+
+// A connection that dropped after the headers left half a body, which was then read as
+// JSON (or as the API's error message).
+TEST_F(CursorAdapter, AnswersCutOffAfterTheirHeadersReportTheDroppedConnection) {
+    for (const std::string prefix :
+         {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n{\"usageEvents\":[",
+          "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 400\r\n\r\n{\"code\":\"internal\",\"message\":\"half"}) {
+        CutOffServer cut(prefix, CutOffServer::Then::close);
+        CursorUsageAdapter cursor(UsageSourceSettings::empty(), &network, cut.baseURL());
+        QString error;
+        try {
+            await(cursor.fetchUsageSince(QDateTime::currentDateTimeUtc().addSecs(-60)));
+        } catch (const UsageAdapterError& e) {
+            error = e.description();
+        }
+        EXPECT_FALSE(error.isEmpty()) << prefix;
+        EXPECT_FALSE(error.contains("JSON", Qt::CaseInsensitive) || error.contains("half") || error.contains("HTTP"))
+            << qPrintable(error);
     }
 }
 

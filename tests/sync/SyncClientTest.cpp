@@ -1,6 +1,7 @@
 #include "model/DecodingError.h"
 #include "sync/SyncClient.h"
 #include "support/Await.h"
+#include "support/CutOffServer.h"
 #include "support/HttpTestServer.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 using namespace burnboard;
 using burnboard::test::await;
 using burnboard::test::errorOf;
+using burnboard::test::CutOffServer;
 using burnboard::test::HttpTestServer;
 
 namespace {
@@ -225,6 +227,31 @@ TEST_F(Sync, TransportFailuresKeepThePlatformText) {
     EXPECT_NE(timedOut, "(no error)");
     std::cout << "refused: " << qPrintable(refused) << "\ntimed out: " << qPrintable(timedOut)
               << "\ntls: " << qPrintable(tls) << std::endl;
+}
+
+// A connection that dropped or stalled after the headers left half a body, which was then
+// read as JSON (or as the server's message).
+TEST_F(Sync, AnswersCutOffAfterTheirHeadersReportTheTransportFailure) {
+    const std::string okHeaders = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n[{\"id\":";
+    const struct {
+        const char* name;
+        std::string prefix;
+        CutOffServer::Then then;
+    } cases[] = {
+        {"closed in a list", okHeaders, CutOffServer::Then::close},
+        {"closed in an error", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 400\r\n\r\n{\"error\":\"half",
+         CutOffServer::Then::close},
+        {"stalled", okHeaders, CutOffServer::Then::stall},
+    };
+    SyncClient impatient(&network, std::chrono::milliseconds(500));
+    for (const auto& c : cases) {
+        CutOffServer cut(c.prefix, c.then);
+        const QString error = errorOf(impatient.fetchFriends(profile(), cut.baseURL().toString()));
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+        EXPECT_NE(error, "(no error)") << c.name;
+        EXPECT_FALSE(error.contains("JSON", Qt::CaseInsensitive) || error.contains("half") || error.contains("HTTP"))
+            << c.name << ": " << qPrintable(error);
+    }
 }
 
 namespace {
