@@ -126,6 +126,8 @@ signals:
 
 private:
     void saveAndRefreshMenuTitle();
+    // The profile of this generation is still the state's (not reset or created anew meanwhile).
+    bool isCurrentProfile(quint64 generation) const;
     // Writes a snapshot of the document on a worker thread; saves never overlap and only the
     // latest waiting snapshot is written.
     void persist();
@@ -157,6 +159,7 @@ private:
     std::map<CodingApp, bool> m_apiKeyConnections;
     std::vector<LeaderboardRow> m_todayMenuRows;
     int m_runningJobs = 0;
+    quint64 m_profileGeneration = 0;
     bool m_saveRunning = false;
     bool m_saveWanted = false;
     QFuture<void> m_save;

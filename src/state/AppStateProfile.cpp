@@ -40,6 +40,7 @@ void AppState::createProfile(const QString& handle) {
     UserProfile profile = UserProfile::make(normalized);
     profile.createdAt = now();
     m_data.profile = profile;
+    ++m_profileGeneration;
     saveAndRefreshMenuTitle();
     followUp([this] { return registerAndRefresh(); });
 }
@@ -55,23 +56,42 @@ void AppState::applySyncedFriends(const std::vector<SyncedFriend>& friends) {
     rebuildLeaderboard();
 }
 
+bool AppState::isCurrentProfile(quint64 generation) const {
+    return m_data.profile && m_profileGeneration == generation;
+}
+
+// Every await below may return to a state that was reset or given a new profile meanwhile:
+// an answer for a profile that is gone is dropped, never applied to its successor.
 QCoro::Task<> AppState::registerAndRefresh() {
     if (!m_data.profile)
         co_return;
+    const UserProfile sent = *m_data.profile;
+    const quint64 generation = m_profileGeneration;
+    const QString backendURL = m_data.backendURL;
     try {
-        const UserProfile backend = co_await m_syncClient->upsertUser(*m_data.profile, m_data.backendURL);
+        const UserProfile backend = co_await m_syncClient->upsertUser(sent, backendURL);
+        if (!isCurrentProfile(generation))
+            co_return;
         m_data.profile = mergeLocalProfile(*m_data.profile, backend);
-        const std::vector<SyncedFriend> friends = co_await m_syncClient->fetchFriends(backend, m_data.backendURL);
+        const std::vector<SyncedFriend> friends = co_await m_syncClient->fetchFriends(backend, backendURL);
+        if (!isCurrentProfile(generation))
+            co_return;
         applySyncedFriends(friends);
         co_await syncAggregates();
+        if (!isCurrentProfile(generation))
+            co_return;
         const Timeframe selected = m_selectedTimeframe;
-        std::vector<LeaderboardRow> selectedRows =
-            co_await m_syncClient->fetchLeaderboard(backend, selected, m_data.backendURL);
+        std::vector<LeaderboardRow> selectedRows = co_await m_syncClient->fetchLeaderboard(backend, selected, backendURL);
+        if (!isCurrentProfile(generation))
+            co_return;
         std::vector<LeaderboardRow> todayRows;
-        if (m_selectedTimeframe == Timeframe::today)
+        if (selected == Timeframe::today) {
             todayRows = selectedRows;
-        else
-            todayRows = co_await m_syncClient->fetchLeaderboard(backend, Timeframe::today, m_data.backendURL);
+        } else {
+            todayRows = co_await m_syncClient->fetchLeaderboard(backend, Timeframe::today, backendURL);
+            if (!isCurrentProfile(generation))
+                co_return;
+        }
         m_todayMenuRows = std::move(todayRows);
         if (!m_data.demoMode) {
             setLeaderboardRows(std::move(selectedRows));
@@ -79,6 +99,8 @@ QCoro::Task<> AppState::registerAndRefresh() {
         }
         setSyncStatus(QStringLiteral("Synced"));
     } catch (const Error& error) {
+        if (!isCurrentProfile(generation))
+            co_return;
         setSyncStatus(QStringLiteral("Backend offline: ") + error.description());
         rebuildLeaderboard();
     }
@@ -87,27 +109,37 @@ QCoro::Task<> AppState::registerAndRefresh() {
 QCoro::Task<> AppState::sendFriendRequest(QString handleOrInviteCode) {
     if (!m_data.profile)
         co_return;
+    const UserProfile sender = *m_data.profile;
+    const quint64 generation = m_profileGeneration;
     try {
         const std::vector<SyncedFriend> friends =
-            co_await m_syncClient->sendFriendRequest(*m_data.profile, handleOrInviteCode.trimmed(), m_data.backendURL);
+            co_await m_syncClient->sendFriendRequest(sender, handleOrInviteCode.trimmed(), m_data.backendURL);
+        if (!isCurrentProfile(generation))
+            co_return;
         applySyncedFriends(friends);
         setSyncStatus(QStringLiteral("Friend request sent"));
     } catch (const Error& error) {
-        setSyncStatus(error.description());
+        if (isCurrentProfile(generation))
+            setSyncStatus(error.description());
     }
 }
 
 QCoro::Task<> AppState::respondToRequest(Friend person, FriendRequestStatus status) {
     if (!m_data.profile)
         co_return;
+    const UserProfile responder = *m_data.profile;
+    const quint64 generation = m_profileGeneration;
     try {
         const std::vector<SyncedFriend> friends =
-            co_await m_syncClient->respondToRequest(*m_data.profile, person.id, status, m_data.backendURL);
+            co_await m_syncClient->respondToRequest(responder, person.id, status, m_data.backendURL);
+        if (!isCurrentProfile(generation))
+            co_return;
         applySyncedFriends(friends);
         setSyncStatus(status == FriendRequestStatus::accepted ? QStringLiteral("Friend accepted")
                                                               : QStringLiteral("Friend declined"));
     } catch (const Error& error) {
-        setSyncStatus(error.description());
+        if (isCurrentProfile(generation))
+            setSyncStatus(error.description());
         co_return;
     }
     co_await registerAndRefresh();

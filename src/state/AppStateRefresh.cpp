@@ -93,6 +93,7 @@ QCoro::Task<> AppState::refreshUsage() {
     if (!m_data.profile)
         co_return;
     setRefreshing(true);
+    const quint64 generation = m_profileGeneration;
     const QDateTime since = start(Timeframe::month);
     std::vector<TokenUsageEvent> collected;
     if (m_data.demoMode) {
@@ -125,7 +126,13 @@ QCoro::Task<> AppState::refreshUsage() {
         siftDuplicates(std::move(*all), *kept);
         return kept;
     });
-    m_data.usageEvents = std::move(*co_await unique);
+    std::shared_ptr<QList<TokenUsageEvent>> kept = co_await unique;
+    // A reset while the sources were read: their events belong to a profile that is gone.
+    if (!isCurrentProfile(generation)) {
+        setRefreshing(false);
+        co_return;
+    }
+    m_data.usageEvents = std::move(*kept);
     m_data.lastRefreshAt = now();
     saveAndRefreshMenuTitle();
     rebuildLeaderboard();
@@ -188,10 +195,12 @@ std::vector<TokenAggregate> AppState::aggregatesForSync() const {
 QCoro::Task<> AppState::syncAggregates() {
     if (!m_data.profile)
         co_return;
+    const quint64 generation = m_profileGeneration;
     try {
         co_await m_syncClient->uploadAggregates(*m_data.profile, aggregatesForSync(), m_data.backendURL);
     } catch (const Error& error) {
-        setSyncStatus(QStringLiteral("Aggregate sync failed: ") + error.description());
+        if (isCurrentProfile(generation))
+            setSyncStatus(QStringLiteral("Aggregate sync failed: ") + error.description());
     }
 }
 

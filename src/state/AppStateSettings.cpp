@@ -106,6 +106,7 @@ void AppState::setProfileAvatarDataURL(const std::optional<QString>& dataURL) {
 
 void AppState::resetLocalProfile() {
     m_data = AppData::empty();
+    ++m_profileGeneration;
     saveAndRefreshMenuTitle();
     rebuildLeaderboard();
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace burnboard;
 using burnboard::test::await;
 using burnboard::test::HttpTestServer;
@@ -389,6 +391,33 @@ TEST(AppState, AMicrosecondEpochInALogKeepsTheProfile) {
     ASSERT_TRUE(stored.profile);
     EXPECT_EQ(stored.profile->handle, "ana");
     EXPECT_FALSE(stored.demoMode);
+}
+
+// Registration read the stored profile after awaiting the backend; a reset meanwhile left it
+// reading a profile that was gone, and the late answer brought a profile back.
+TEST(AppState, AResetWhileRegisteringDropsTheLateAnswer) {
+    HttpTestServer backend;
+    backend.respondWith([](const HttpTestServer::Request& request) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (request.path == "/users")
+            return HttpTestServer::Answer{200, R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"ZZZZ2222","createdAt":"2025-01-02T03:04:05Z"})"};
+        return HttpTestServer::Answer{200, "[]"};
+    });
+    Fixture f;
+    f.start(backend.baseURL().toString());
+    f.state->setDemoMode(false);
+    f.state->createProfile("ana");
+    QElapsedTimer clock;
+    clock.start();
+    while (backend.requests().empty() && clock.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(backend.requests().empty());
+    f.state->resetLocalProfile();
+    settle(*f.state);
+    EXPECT_FALSE(f.state->profile());
+    EXPECT_TRUE(f.state->data().friends.empty());
+    EXPECT_NE(f.state->syncStatus(), "Synced");
+    EXPECT_FALSE(f.home.store()->load().profile) << "nothing brought the profile back";
 }
 
 // A view's operation used to run uncounted, so a test could drop the state under it.
