@@ -49,9 +49,10 @@ std::optional<QString> dataURL(const QString& path, int maxPixelSize, double com
 std::optional<QImage> image(const std::optional<QString>& dataURL) {
     if (!dataURL)
         return std::nullopt;
+    // What stands before the comma is not looked at: pictures marked with another type,
+    // or not marked at all, are still pictures.
     const qsizetype comma = dataURL->indexOf(QLatin1Char(','));
-    if (!dataURL->startsWith(QStringLiteral("data:")) || comma < 0 ||
-        !dataURL->left(comma).endsWith(QStringLiteral(";base64")))
+    if (comma < 0)
         return std::nullopt;
     const auto decoded = QByteArray::fromBase64Encoding(dataURL->mid(comma + 1).toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);

@@ -505,6 +505,13 @@ TEST(AvatarImageData, ThumbnailsOnlyShrink) {
     EXPECT_FALSE(AvatarImageData::dataURL(QImage()));
     EXPECT_FALSE(AvatarImageData::image(QString("data:image/jpeg;base64,@@@")));
     EXPECT_FALSE(AvatarImageData::image(QString("not a url")));
+    // Only what follows the first comma counts.
+    QImage red(20, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString base64 = AvatarImageData::dataURL(red)->section(',', 1);
+    for (const char* prefix : {"x", "data:image/jpeg", "data:image/png;base64", ""})
+        EXPECT_TRUE(AvatarImageData::image(QString::fromLatin1(prefix) + "," + base64)) << prefix;
+    EXPECT_FALSE(AvatarImageData::image(QString("data:image/jpeg;base64,") + base64.left(8) + "\n" + base64.mid(8)));
     EXPECT_FALSE(AvatarImageData::dataURL(QStringLiteral("/no/such/picture.png")));
 }
 
