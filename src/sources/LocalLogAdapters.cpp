@@ -39,17 +39,19 @@ QCoro::Task<AdapterAvailability> LocalLogAdapter::detectAvailability() {
 }
 
 QCoro::Task<std::vector<TokenUsageEvent>> LocalLogAdapter::fetchUsageSince(QDateTime date) {
-    const AssistantLogReader reader(m_app, explainDataSource(), m_skippedMembers);
     // Choosing the folders touches the disk too, so it happens off the calling thread as well.
     // Shared, so handing a hundred thousand events back to the caller's thread copies none.
-    QFuture<std::shared_ptr<std::vector<TokenUsageEvent>>> future = QtConcurrent::run([this, reader, date] {
-        auto events = std::make_shared<std::vector<TokenUsageEvent>>();
-        const QStringList folders = fetchPaths();
-        if (!folders.isEmpty())
-            *events = reader.events(date, folders);
-        return events;
-    });
-    const std::shared_ptr<std::vector<TokenUsageEvent>> events = co_await future;
+    // Only plain values enter the coroutine's frame: GCC 12 miscompiles some class-type
+    // locals kept across a co_await at -O2.
+    QFuture<std::shared_ptr<std::vector<TokenUsageEvent>>> future =
+        QtConcurrent::run([this, app = m_app, description = explainDataSource(), skipped = m_skippedMembers, date] {
+            auto events = std::make_shared<std::vector<TokenUsageEvent>>();
+            const QStringList folders = fetchPaths();
+            if (!folders.isEmpty())
+                *events = AssistantLogReader(app, description, skipped).events(date, folders);
+            return events;
+        });
+    std::shared_ptr<std::vector<TokenUsageEvent>> events = co_await future;
     co_return std::move(*events);
 }
 
