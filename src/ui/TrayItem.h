@@ -3,6 +3,7 @@
 #include "model/LeaderboardRow.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 
 #include <vector>
@@ -12,9 +13,12 @@ class QSystemTrayIcon;
 
 namespace burnboard {
 
-// The item in the desktop's system tray: its title (avatars and today's counts) drawn
-// into the icon, the same text as tool tip, a click that toggles the popup and a
-// right-click menu with "Open Burnboard" and "Quit Burnboard".
+class StatusNotifierItem;
+
+// The item in the desktop's tray. Where a panel hosts StatusNotifierItems it is one of
+// ours: a square avatar icon, the title as its label, the tool tip and a menu. Elsewhere it
+// is an XEmbed icon (QSystemTrayIcon) with the same icon and tool tip. A click toggles the
+// popup; the menu holds "Open Burnboard" and "Quit Burnboard".
 class TrayItem : public QObject {
     Q_OBJECT
 public:
@@ -24,9 +28,14 @@ public:
     static bool isSystemTrayAvailable();
     void show();
     void setEntries(const std::vector<MenuBarEntry>& entries);
-    // Where the icon is on screen; empty when the platform does not say.
+    // Where the icon is on screen (or the point of the last click where the panel only
+    // says that); empty when the platform does not say.
     QRect geometry() const;
     QString toolTip() const;
+    // The D-Bus item, when a panel hosts one.
+    StatusNotifierItem* statusNotifierItem() const { return m_item; }
+
+    static constexpr int iconSizes[] = {16, 22, 32, 48};
 
 signals:
     void clicked();
@@ -34,8 +43,11 @@ signals:
     void quitRequested();
 
 private:
-    QSystemTrayIcon* m_icon;
-    QMenu* m_menu;
+    StatusNotifierItem* m_item = nullptr;
+    QSystemTrayIcon* m_icon = nullptr;
+    QMenu* m_menu = nullptr;
+    QPoint m_lastClick;
+    QString m_toolTip;
 };
 
 } // namespace burnboard

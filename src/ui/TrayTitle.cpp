@@ -14,11 +14,37 @@ namespace burnboard::TrayTitle {
 
 namespace {
 
-QFont titleFont() {
+// The interface maps one point to one pixel: the sizes below are pixels on any screen.
+QFont fontOfPixels(qreal pixels, const QPaintDevice& device) {
     QFont font;
-    font.setPointSizeF(14);
+    font.setPointSizeF(pixels * 72.0 / device.logicalDpiY());
+    return font;
+}
+
+QFont titleFont(const QPaintDevice& device) {
+    QFont font = fontOfPixels(14, device);
     font.setWeight(QFont::DemiBold);
     return font;
+}
+
+// The avatar in a circle of `size`: the picture, or initials on blue.
+void drawAvatar(QPainter& painter, const QRectF& square, const QString& handle, const std::optional<QString>& avatarDataURL) {
+    QPainterPath circle;
+    circle.addEllipse(square);
+    painter.save();
+    painter.setClipPath(circle);
+    if (const auto picture = AvatarImageData::image(avatarDataURL)) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(square, *picture); // stretched to the square on purpose
+    } else {
+        painter.fillRect(square, QColor(0, 122, 255)); // system blue
+        QFont font = fontOfPixels(square.height() * 7.5 / avatarSize, *painter.device());
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(square, Qt::AlignCenter, initials(handle));
+    }
+    painter.restore();
 }
 
 constexpr const char* separator = "   ";
@@ -40,25 +66,42 @@ QImage menuBarImage(const QString& handle, const std::optional<QString>& avatarD
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF square(0, 0, avatarSize, avatarSize);
-    QPainterPath circle;
-    circle.addEllipse(square);
-    painter.setClipPath(circle);
-    if (const auto picture = AvatarImageData::image(avatarDataURL)) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(square, *picture); // stretched to the square on purpose
-    } else {
-        painter.fillRect(square, QColor(0, 122, 255)); // system blue
-        QFont font;
-        font.setPointSizeF(7.5);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(square, Qt::AlignCenter, initials(handle));
-    }
-    painter.setClipping(false);
+    drawAvatar(painter, square, handle, avatarDataURL);
     painter.setPen(QPen(QColor(255, 255, 255, int(0.65 * 255)), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(square.adjusted(0.5, 0.5, -0.5, -0.5));
+    return image;
+}
+
+QImage trayIcon(const std::vector<MenuBarEntry>& entries, int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const qreal ring = std::max(1.0, size / 11.0);
+    const QRectF whole(0, 0, size, size);
+    if (entries.empty()) {
+        // The app mark on a light tile, outlined so it stands out on a light panel too.
+        QPainterPath tile;
+        tile.addRoundedRect(whole.adjusted(0.5, 0.5, -0.5, -0.5), size * 0.25, size * 0.25);
+        painter.fillPath(tile, QColor(250, 250, 250));
+        painter.setPen(QPen(QColor(0, 0, 0, 110), 1));
+        painter.drawPath(tile);
+        painter.setFont(fontOfPixels(size * 0.62, image));
+        painter.setPen(Qt::black);
+        painter.drawText(whole, Qt::AlignCenter, QStringLiteral("\U0001F3C1"));
+        return image;
+    }
+    // The user's avatar inside a white ring, with a faint dark edge for light panels.
+    const MenuBarEntry& user = entries.front();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 90));
+    painter.drawEllipse(whole);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(whole.adjusted(0.75, 0.75, -0.75, -0.75));
+    drawAvatar(painter, whole.adjusted(ring + 0.75, ring + 0.75, -ring - 0.75, -ring - 0.75), user.handle,
+               user.avatarDataURL);
     return image;
 }
 
@@ -72,8 +115,10 @@ QString menuBarTitleText(const std::vector<MenuBarEntry>& entries) {
 }
 
 QImage menuBarTitle(const std::vector<MenuBarEntry>& entries, const QColor& textColor, qreal devicePixelRatio) {
-    const QFont font = titleFont();
-    const QFontMetricsF metrics(font);
+    // Measured on an image like the one it is drawn on, so sizes are the same pixels.
+    const QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const QFont font = titleFont(probe);
+    const QFontMetricsF metrics(font, &probe);
     const qreal height = std::max<qreal>(avatarSize + 4, metrics.height());
     // Lay out first: avatar, a space and the count per person, three spaces between people.
     struct Piece {

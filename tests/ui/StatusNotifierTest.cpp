@@ -1,0 +1,193 @@
+// The tray item as a panel sees it: a small watcher and host on the test's private session
+// bus registers the item, reads it, clicks it and uses its menu.
+#include "app/AppDelegate.h"
+#include "ui/PopupWindow.h"
+#include "ui/StatusNotifierItem.h"
+#include "ui/TrayItem.h"
+#include "ui/TrayTitle.h"
+#include "ui/UiFixture.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QProcess>
+#include <QSignalSpy>
+
+using namespace burnboard;
+using namespace burnboard::test;
+
+namespace {
+
+// The panel's side: the watcher items register with, and a host that talks to them.
+class PanelHost : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+public:
+    PanelHost() : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("panel-host"))) {
+        registerStatusNotifierTypes();
+        bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this, QDBusConnection::ExportAllSlots);
+        bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
+    ~PanelHost() override {
+        bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+        bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("panel-host"));
+    }
+
+    // Waits for the answer while the item (maybe in this process) keeps answering.
+    QDBusMessage call(const QString& path, const QString& interface, const QString& method, const QVariantList& args = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(items.value(0), path, interface, method);
+        message.setArguments(args);
+        QDBusPendingCall pending = bus.asyncCall(message);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 10'000)) << qPrintable(method);
+        return pending.reply();
+    }
+    QVariant property(const QString& name) {
+        const QDBusMessage reply = call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                        QStringLiteral("Get"), {QStringLiteral("org.kde.StatusNotifierItem"), name});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+    template <typename T>
+    T structured(const QString& name) {
+        T value{};
+        property(name).value<QDBusArgument>() >> value;
+        return value;
+    }
+
+    QDBusConnection bus;
+    QStringList items;
+    QStringList labels;
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service) { items << service; }
+    void newLabel(const QString& label, const QString&) { labels << label; }
+};
+
+struct Tray : UiFixture {
+    std::unique_ptr<PanelHost> panel = std::make_unique<PanelHost>();
+    std::unique_ptr<AppDelegate> delegate;
+    void launch() {
+        start();
+        state->setDemoMode(false);
+        settle();
+        delegate = std::make_unique<AppDelegate>(std::move(state));
+        delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->items.isEmpty(); }, 10'000)) << "the item registered";
+    }
+    ~Tray() {
+        if (delegate) {
+            QElapsedTimer clock;
+            clock.start();
+            while ((delegate->state().runningJobs() > 0 || delegate->state().isSaving()) && clock.elapsed() < 20'000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+};
+
+QStringList menuLabels(PanelHost& panel) {
+    const QDBusMessage reply = panel.call(QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                                          QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+    DBusMenuLayoutItem root;
+    reply.arguments().value(1).value<QDBusArgument>() >> root;
+    QStringList labels;
+    for (const QVariant& child : root.children) {
+        DBusMenuLayoutItem item;
+        child.value<QDBusArgument>() >> item;
+        labels << item.properties.value(QStringLiteral("label")).toString();
+    }
+    return labels;
+}
+
+} // namespace
+
+TEST(StatusNotifier, APanelReadsTheItemFollowsItsLabelAndClicksIt) {
+    Tray f;
+    f.launch();
+    AppState& state = f.delegate->state();
+    PanelHost& panel = *f.panel;
+    ASSERT_NE(f.delegate->statusItem()->statusNotifierItem(), nullptr);
+
+    EXPECT_EQ(panel.property("Id").toString(), "burnboard");
+    EXPECT_EQ(panel.property("Category").toString(), "ApplicationStatus");
+    EXPECT_EQ(panel.property("Title").toString(), "Burnboard");
+    EXPECT_EQ(panel.property("Status").toString(), "Active");
+    EXPECT_EQ(panel.property("XAyatanaLabel").toString(), "Burnboard") << "no profile yet";
+    EXPECT_EQ(panel.property("Menu").value<QDBusObjectPath>().path(), "/MenuBar");
+
+    const auto pixmaps = panel.structured<SniIconPixmaps>("IconPixmap");
+    std::vector<int> sizes;
+    for (const SniIconPixmap& p : pixmaps) {
+        EXPECT_EQ(p.width, p.height) << "square";
+        EXPECT_EQ(p.bytes.size(), p.width * p.height * 4);
+        sizes.push_back(p.width);
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 22, 32, 48}));
+
+    // A profile and counts: the label follows with its signal.
+    panel.bus.connect(panel.items.value(0), QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                      QStringLiteral("XAyatanaNewLabel"), &panel, SLOT(newLabel(QString, QString)));
+    state.createProfile("quill");
+    const QString expected = TrayTitle::menuBarTitleText(state.currentMenuBarEntries());
+    EXPECT_EQ(expected, "quill 0");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.labels.contains(expected); }, 10'000));
+    EXPECT_EQ(panel.property("XAyatanaLabel").toString(), expected);
+    const auto toolTip = panel.structured<SniToolTip>("ToolTip");
+    EXPECT_EQ(toolTip.title, expected);
+    EXPECT_EQ(toolTip.description, "quill 0");
+
+    // A click at a point opens the popup next to it; a second closes it.
+    PopupWindow* popup = f.delegate->popover();
+    panel.call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"),
+               {600, 12});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 10'000));
+    const QRect placed = popup->geometry();
+    EXPECT_LE(std::abs(placed.top() - 12), 40) << "just below the panel";
+    EXPECT_LE(placed.left(), 600);
+    EXPECT_GE(placed.right(), 600 - 40) << "beside the point";
+    panel.call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"),
+               {600, 12});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 10'000));
+
+    // The menu: its two items; "Open Burnboard" shows the window.
+    EXPECT_EQ(menuLabels(panel), (QStringList{"Open Burnboard", "Quit Burnboard"}));
+    QSignalSpy opened(f.delegate->statusItem(), &TrayItem::openRequested);
+    panel.call(QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
+               {1, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+    EXPECT_TRUE(opened.count() == 1 || opened.wait(5'000));
+}
+
+TEST(StatusNotifier, AWatcherThatRestartsGetsTheItemAgain) {
+    Tray f;
+    f.launch();
+    const QString service = f.panel->items.value(0);
+    f.panel.reset();
+    f.panel = std::make_unique<PanelHost>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.panel->items.contains(service); }, 10'000));
+}
+
+TEST(StatusNotifier, QuitFromThePanelsMenuEndsTheAppWithZero) {
+    PanelHost panel;
+    TempDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.remove("XDG_DATA_HOME");
+    env.remove("XDG_CONFIG_HOME");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(BURNBOARD_EXECUTABLE, {});
+    ASSERT_TRUE(app.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.items.isEmpty(); }, 20'000)) << "the app's item registered";
+    EXPECT_EQ(menuLabels(panel), (QStringList{"Open Burnboard", "Quit Burnboard"}));
+    panel.call(QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
+               {2, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 20'000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+#include "StatusNotifierTest.moc"
