@@ -36,6 +36,7 @@ fuzz: deps
 
 screenshots: build
 	@scripts/screenshots.sh build/release
+	@scripts/tray-screenshots.sh build/release
 
 clean:
 	rm -rf build

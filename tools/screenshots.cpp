@@ -12,7 +12,6 @@
 #include "ui/FriendsCard.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsView.h"
-#include "ui/TrayTitle.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTimer>
@@ -151,22 +150,11 @@ QCoro::Task<> shoot(AppDelegate& delegate) {
     }
     dashboard->settings()->accept();
 
-    // Real counts: the tray title shows the user and the two accepted friends.
+    // Real counts of the user and the two accepted friends.
     state.setDemoMode(false);
     co_await settle(state);
     co_await state.refreshAll();
     co_await settle(state);
-    const std::vector<MenuBarEntry> entries = state.currentMenuBarEntries();
-    const QImage title = TrayTitle::menuBarTitle(entries, Qt::white, 2);
-    // On a dark panel, at twice the pixel density.
-    QImage panel(title.width() + 24 * 2 * 2, title.height() + 8 * 2 * 2, QImage::Format_ARGB32_Premultiplied);
-    panel.setDevicePixelRatio(2);
-    panel.fill(QColor(38, 38, 40));
-    {
-        QPainter p(&panel);
-        p.drawImage(QPointF(24, 8), title);
-    }
-    save(panel, QStringLiteral("tray-title.png"));
     save(window, QStringLiteral("dashboard-friends.png"));
 
     // The same screens in a dark appearance.
