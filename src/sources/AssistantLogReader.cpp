@@ -2,6 +2,7 @@
 
 #include "AssistantLogFormats.h"
 #include "LogFiles.h"
+#include "OnAllCores.h"
 #include "UsageLogParser.h"
 #include "model/RandomUuid.h"
 
@@ -63,15 +64,7 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
             }
         }
     };
-    const size_t threadCount = std::min<size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency()));
-    if (threadCount <= 1) {
-        work();
-    } else {
-        std::vector<std::jthread> threads;
-        for (size_t t = 1; t < threadCount; ++t)
-            threads.emplace_back(work);
-        work();
-    }
+    runOnAllCores(files.size(), work);
 
     // Every response once across the whole tree, then the month's.
     std::vector<ResponseUsage> responses;

@@ -68,27 +68,34 @@ std::optional<Fields> dateAndTime(std::string_view text, char separator) {
     return f;
 }
 
+// "Z" or "+hh:mm" / "-hh:mm" as minutes east of Greenwich.
+std::optional<int> zoneOffsetMinutes(std::string_view zone, bool lowerZ) {
+    if (zone == "Z" || (lowerZ && zone == "z"))
+        return 0;
+    if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':')
+        return std::nullopt;
+    const int h = digits(zone, 1, 2), m = digits(zone, 4, 2);
+    if (h < 0 || m < 0 || h > 23 || m > 59)
+        return std::nullopt;
+    return (h * 60 + m) * (zone[0] == '-' ? -1 : 1);
+}
+
+std::int64_t msecsOf(const Fields& f, int offsetMinutes) {
+    const std::int64_t seconds = daysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 +
+                                 f.second - offsetMinutes * 60;
+    return seconds * 1000;
+}
+
 } // namespace
 
 std::optional<std::int64_t> internetDateTime(std::string_view text) {
     auto f = dateAndTime(text, 'T');
     if (!f)
         return std::nullopt;
-    const std::string_view zone = text.substr(19);
-    int offsetMinutes = 0;
-    if (zone == "Z") {
-        offsetMinutes = 0;
-    } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
-        const int h = digits(zone, 1, 2), m = digits(zone, 4, 2);
-        if (h < 0 || m < 0 || h > 23 || m > 59)
-            return std::nullopt;
-        offsetMinutes = (h * 60 + m) * (zone[0] == '-' ? -1 : 1);
-    } else {
+    const auto offset = zoneOffsetMinutes(text.substr(19), false);
+    if (!offset)
         return std::nullopt;
-    }
-    const std::int64_t seconds = daysFromCivil(f->year, f->month, f->day) * 86400 + f->hour * 3600 +
-                                 f->minute * 60 + f->second - offsetMinutes * 60;
-    return seconds * 1000;
+    return msecsOf(*f, *offset);
 }
 
 std::optional<std::int64_t> isoDateTime(std::string_view text) {
@@ -108,21 +115,10 @@ std::optional<std::int64_t> isoDateTime(std::string_view text) {
         for (size_t d = digitsSeen; d < 3; ++d)
             millis *= 10;
     }
-    const std::string_view zone = text.substr(at);
-    int offsetMinutes = 0;
-    if (zone == "Z" || zone == "z") {
-        offsetMinutes = 0;
-    } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
-        const int h = digits(zone, 1, 2), m = digits(zone, 4, 2);
-        if (h < 0 || m < 0 || h > 23 || m > 59)
-            return std::nullopt;
-        offsetMinutes = (h * 60 + m) * (zone[0] == '-' ? -1 : 1);
-    } else {
+    const auto offset = zoneOffsetMinutes(text.substr(at), true);
+    if (!offset)
         return std::nullopt;
-    }
-    const std::int64_t seconds = daysFromCivil(f->year, f->month, f->day) * 86400 + f->hour * 3600 +
-                                 f->minute * 60 + f->second - offsetMinutes * 60;
-    return seconds * 1000 + millis;
+    return msecsOf(*f, *offset) + millis;
 }
 
 std::optional<std::int64_t> localDateTime(std::string_view text) {

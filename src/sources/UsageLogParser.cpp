@@ -1,6 +1,7 @@
 #include "UsageLogParser.h"
 
 #include "LogContentScanner.h"
+#include "OnAllCores.h"
 #include "UsageAdapterError.h"
 #include "model/RandomUuid.h"
 
@@ -288,16 +289,7 @@ std::vector<TokenUsageEvent> UsageLogParser::events(const QDateTime& since, cons
         for (size_t i = next++; i < files.size(); i = next++)
             perFile[i] = worker.parseFile(files[i], m_app, m_sourceDescription);
     };
-    const size_t threadCount =
-        std::min<size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency()));
-    if (threadCount <= 1) {
-        work();
-    } else {
-        std::vector<std::jthread> threads;
-        for (size_t t = 1; t < threadCount; ++t)
-            threads.emplace_back(work);
-        work();
-    }
+    runOnAllCores(files.size(), work);
 
     size_t total = 0;
     for (const auto& events : perFile)
