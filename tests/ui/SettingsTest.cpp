@@ -259,8 +259,11 @@ TEST(CursorAPIKeyHelp, LinksOpenInTheBrowserAndDetailsWrap) {
         if (label->text().size() < 60)
             continue;
         EXPECT_TRUE(label->wordWrap()) << label->text().toStdString();
-        EXPECT_GT(label->height(), label->fontMetrics().height() * 3 / 2) << "wrapped, not cut: "
-                                                                            << label->text().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "not cut: " << label->text().toStdString();
+        if (label->fontMetrics().horizontalAdvance(label->text()) > label->width()) {
+            EXPECT_GT(label->height(), label->fontMetrics().height() * 3 / 2) << "wrapped: "
+                                                                                << label->text().toStdString();
+        }
     }
     EXPECT_NE(findByText<QLabel>(help, "Admin API keys usually start with key_. Optional: add your Cursor account "
                                        "email to filter team usage to you."),
