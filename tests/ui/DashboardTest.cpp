@@ -268,7 +268,8 @@ TEST(Dashboard, ALongHandleElidesAndTotalsBadgesAndButtonsStayInView) {
         QWidget* root = f.root.get();
         shown(root);
 
-        EXPECT_LE(v->scrollArea()->widget()->width(), v->scrollArea()->viewport()->width()) << "no wider than the window";
+        EXPECT_LE(v->scrollArea()->widget()->width(), v->scrollArea()->viewport()->width())
+            << "no wider than the window";
         EXPECT_TRUE(withinWidth(v->currentUserCard()->rankValue(), root));
         EXPECT_TRUE(withinWidth(v->settingsButton(), root));
         EXPECT_TRUE(withinWidth(v->cursorCard()->fields()->pasteButton(), root));
