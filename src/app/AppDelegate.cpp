@@ -27,6 +27,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     connect(m_statusItem, &TrayItem::clicked, this, &AppDelegate::togglePopover);
     connect(m_statusItem, &TrayItem::openRequested, this, &AppDelegate::showMainWindow);
     connect(m_statusItem, &TrayItem::quitRequested, qApp, &QCoreApplication::quit);
+    connect(m_popover.get(), &PopupWindow::quitRequested, qApp, &QCoreApplication::quit);
     m_popover->setContent(new ContentView(*m_state));
     showMainWindow();
     // The handler must not keep the delegate alive: it does nothing once it is gone.

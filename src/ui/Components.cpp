@@ -118,8 +118,9 @@ QScrollArea* columnScrollArea(QWidget* column, bool showsBar) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(showsBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    column->setAutoFillBackground(false);
     scroll->setWidget(column);
+    // After setWidget, which turns the filling on: the window's tint shows under the column.
+    column->setAutoFillBackground(false);
     return scroll;
 }
 

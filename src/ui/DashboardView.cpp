@@ -70,6 +70,7 @@ QWidget* DashboardView::makeHeader() {
         auto* text = new QVBoxLayout;
         text->setSpacing(3);
         m_handle = Style::label({}, Style::Text::headline);
+        Style::elide(m_handle);
         text->addWidget(m_handle);
         m_invite = plainButton(QStringLiteral("click to invite friends"));
         m_invite->setFont(Style::font(Style::Text::caption));
@@ -81,11 +82,12 @@ QWidget* DashboardView::makeHeader() {
                 copyInviteCode(profile->inviteCode);
         });
         text->addWidget(m_invite, 0, Qt::AlignLeft);
-        row->addLayout(text);
+        // The name takes the room up to the gear and elides there.
+        row->addLayout(text, 1);
     } else {
         row->addWidget(new AppMark);
+        row->addStretch(1);
     }
-    row->addStretch(1);
     auto* gearBox = new RoundedBox(15, [](const QPalette& p) { return Style::material(p); });
     gearBox->setFixedSize(30, 30);
     auto* gearLayout = new QHBoxLayout(gearBox);
@@ -126,7 +128,7 @@ QWidget* DashboardView::makeFooter() {
 void DashboardView::render() {
     if (const auto& profile = m_state.profile(); profile && m_avatar) {
         m_avatar->setPerson(profile->handle, profile->avatarDataURL);
-        m_handle->setText(QStringLiteral("@") + profile->handle);
+        Style::setElidedText(m_handle, QStringLiteral("@") + profile->handle);
     }
     for (size_t i = 0; i < allTimeframes.size(); ++i)
         if (allTimeframes[i] == m_state.selectedTimeframe())

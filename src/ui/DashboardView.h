@@ -28,6 +28,7 @@ public:
     static constexpr int inviteCopiedMilliseconds = 1400;
     explicit DashboardView(AppState& state, QWidget* parent = nullptr);
 
+    QLabel* handleText() const { return m_handle; }
     QPushButton* inviteButton() const { return m_invite; }
     QPushButton* settingsButton() const { return m_gear; }
     SegmentedControl* timeframeSwitch() const { return m_timeframe; }

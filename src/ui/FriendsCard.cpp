@@ -17,12 +17,14 @@ FriendRequestRow::FriendRequestRow(AppState& state, const Friend& person, QWidge
     row->setContentsMargins(10, 10, 10, 10);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(Style::label(QStringLiteral("@") + person.handle, Style::Text::callout, QFont::DemiBold));
+    auto* handle = Style::label(QStringLiteral("@") + person.handle, Style::Text::callout, QFont::DemiBold);
+    handle->setObjectName(QStringLiteral("handle"));
+    Style::elide(handle);
+    text->addWidget(handle);
     const bool incoming = person.direction == FriendRequestDirection::inbound;
     text->addWidget(Style::label(incoming ? QStringLiteral("Incoming request") : QStringLiteral("Pending"),
                                  Style::Text::caption2, QFont::Normal, Style::Tone::secondary));
-    row->addLayout(text);
-    row->addStretch(1);
+    row->addLayout(text, 1);
     if (!incoming)
         return;
     // Stays pressable while an answer is on its way: a second press sends a second answer.

@@ -2,6 +2,7 @@
 
 #include "ContentView.h"
 #include "EditCommands.h"
+#include "QuitAction.h"
 
 #include <QAction>
 
@@ -14,11 +15,7 @@ MainWindow::MainWindow(ContentView* content, QWidget* parent)
     setWindowTitle(QStringLiteral("Burnboard"));
     setCentralWidget(content);
     setFixedSize(ContentView::frameSize);
-    auto* quit = new QAction(QStringLiteral("Quit Burnboard"), this);
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setShortcutContext(Qt::WindowShortcut);
-    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
-    addAction(quit);
+    connect(addQuitAction(this), &QAction::triggered, this, &MainWindow::quitRequested);
     EditCommands::addActions(this);
 }
 

@@ -3,7 +3,9 @@
 #include "ContentView.h"
 #include "EditCommands.h"
 #include "PopupPlacement.h"
+#include "QuitAction.h"
 
+#include <QAction>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -17,6 +19,7 @@ PopupWindow::PopupWindow(QWidget* parent)
     setFixedSize(ContentView::frameSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    connect(addQuitAction(this), &QAction::triggered, this, &PopupWindow::quitRequested);
     EditCommands::addActions(this);
 }
 

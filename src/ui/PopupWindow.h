@@ -18,6 +18,9 @@ public:
     // Shows the popup next to `iconRect` (or the cursor when it is empty), or closes it.
     void toggle(const QRect& iconRect);
 
+signals:
+    void quitRequested();
+
 private:
     ContentView* m_content = nullptr;
 };

@@ -67,12 +67,14 @@ ProfilePictureSection::ProfilePictureSection(AppState& state, QWidget* parent)
     auto* text = new QVBoxLayout;
     text->setSpacing(4);
     m_handle = Style::label({}, Style::Text::body, QFont::DemiBold);
+    Style::elide(m_handle);
     text->addWidget(m_handle);
     auto* note = Style::label(QStringLiteral("Friends see this thumbnail next to your token count."), Style::Text::caption,
                               QFont::Normal, Style::Tone::secondary);
     Style::wrap(note);
     text->addWidget(note);
     person->addLayout(text, 1);
+    person->setAlignment(text, Qt::AlignVCenter);
     row->addWidget(m_person, 1);
     row->addStretch(0);
     m_choose = new QPushButton(QStringLiteral("Choose"));
@@ -92,7 +94,7 @@ void ProfilePictureSection::render() {
     m_remove->setVisible(profile && profile->avatarDataURL);
     if (profile) {
         m_avatar->setPerson(profile->handle, profile->avatarDataURL);
-        m_handle->setText(QStringLiteral("@") + profile->handle);
+        Style::setElidedText(m_handle, QStringLiteral("@") + profile->handle);
     }
 }
 
@@ -267,8 +269,6 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     title->addWidget(Style::label(QStringLiteral("Settings"), Style::Text::title2, QFont::Bold));
     title->addStretch(1);
     m_done = new QPushButton(QStringLiteral("Done"));
-    m_done->setDefault(false);
-    m_done->setAutoDefault(false);
     title->addWidget(m_done);
     stack->addLayout(title);
     auto* divider = new QFrame;
@@ -332,6 +332,16 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     content->addStretch(1);
 
     stack->addWidget(columnScrollArea(column, true), 1);
+
+    // Return in a field does only what the field does: no button of the sheet is the
+    // dialog's default, which would also be pressed.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    // The window's commands (Quit, editing) keep working while the sheet covers it.
+    if (parent)
+        addActions(parent->window()->actions());
 
     connect(&m_state, &AppState::dataChanged, this, &SettingsView::render);
     render();

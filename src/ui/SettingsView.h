@@ -25,6 +25,7 @@ class ProfilePictureSection : public RoundedBox {
 public:
     static QString chooserMessage();
     explicit ProfilePictureSection(AppState& state, QWidget* parent = nullptr);
+    QLabel* handleText() const { return m_handle; }
     QPushButton* chooseButton() const { return m_choose; }
     QPushButton* removeButton() const { return m_remove; }
     // The open file chooser, while one is shown.

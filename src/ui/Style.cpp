@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
 #include <QResizeEvent>
@@ -43,7 +44,7 @@ public:
     }
     static void update(QLabel* label) {
         const QString full = label->property("fullText").toString();
-        const QString shown = label->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, label->width()));
+        const QString shown = elidedText(full, label->fontMetrics(), label->width());
         if (label->text() != shown)
             label->setText(shown);
         label->setToolTip(shown == full ? QString() : full);
@@ -70,6 +71,23 @@ QFont monospaced(QFont font) {
     font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
+    return font;
+}
+
+bool hasTabularDigits(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (!qFuzzyCompare(metrics.horizontalAdvance(QLatin1Char(digit)), zero))
+            return false;
+    return true;
+}
+
+QFont monospacedDigits(QFont font) {
+    if (hasTabularDigits(font))
+        return font;
+    // Qt 6.4 cannot ask a font for its tabular figures; DejaVu Sans has only tabular ones.
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
     return font;
 }
 
@@ -122,7 +140,16 @@ void setTone(QLabel* label, Tone tone) {
 
 void wrap(QLabel* label) {
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // Height for width, which setWordWrap turned on, and a height that may shrink to it: a
+    // policy that only grows makes the label's minimum its narrow size hint, up to three
+    // times the lines it needs.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+}
+
+QString elidedText(const QString& text, const QFontMetrics& metrics, int width) {
+    return metrics.elidedText(text, Qt::ElideRight, std::max(0, width));
 }
 
 void elide(QLabel* label) {

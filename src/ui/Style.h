@@ -21,6 +21,10 @@ QFont font(Text style, QFont::Weight weight = QFont::Normal);
 // The system font at a size in points of the layout (the rounded design maps to it too).
 QFont fontOfSize(qreal size, QFont::Weight weight = QFont::Normal);
 QFont monospaced(QFont font);
+// True when the ten digits share one advance, so figures keep their width as they change.
+bool hasTabularDigits(const QFont& font);
+// The font itself when its digits are tabular, otherwise a sans-serif face whose digits are.
+QFont monospacedDigits(QFont font);
 
 QColor accent(const QPalette& palette);
 // The dimmed foreground; `opacity` multiplies its own.
@@ -40,7 +44,11 @@ QLabel* label(const QString& text, Text style, QFont::Weight weight = QFont::Nor
 void setTone(QLabel* label, Tone tone);
 // Wraps over as many lines as needed instead of being cut.
 void wrap(QLabel* label);
+// What of `text` fits in `width` pixels: the whole text, or whole characters as the user
+// sees them (a letter with its marks is one) followed by "…".
+QString elidedText(const QString& text, const QFontMetrics& metrics, int width);
 // Shows what fits on one line and ends with an ellipsis (the whole text stays the tool tip).
+// The label asks for no width of its own, so a long text never widens its row.
 void elide(QLabel* label);
 // Changes the text of a label made with elide().
 void setElidedText(QLabel* label, const QString& text);

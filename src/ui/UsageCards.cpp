@@ -20,7 +20,7 @@ CurrentUserCard::CurrentUserCard(AppState& state, QWidget* parent) : CleanCard(s
     figures->setSpacing(4);
     m_title = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     m_total = new QLabel;
-    m_total->setFont(Style::fontOfSize(38, QFont::Bold));
+    m_total->setFont(Style::monospacedDigits(Style::fontOfSize(38, QFont::Bold)));
     figures->addWidget(m_title);
     figures->addWidget(m_total);
     row->addLayout(figures);
@@ -32,7 +32,7 @@ CurrentUserCard::CurrentUserCard(AppState& state, QWidget* parent) : CleanCard(s
     badgeStack->setSpacing(5);
     auto* rankTitle = Style::label(QStringLiteral("Rank"), Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     m_rank = new QLabel;
-    m_rank->setFont(Style::fontOfSize(26, QFont::Bold));
+    m_rank->setFont(Style::monospacedDigits(Style::fontOfSize(26, QFont::Bold)));
     badgeStack->addWidget(rankTitle, 0, Qt::AlignRight);
     badgeStack->addWidget(m_rank, 0, Qt::AlignRight);
     row->addWidget(badge, 0, Qt::AlignVCenter);
@@ -69,7 +69,7 @@ CursorAPIKeyCard::CursorAPIKeyCard(AppState& state, QWidget* parent)
     auto* note = Style::label(QStringLiteral("Key stays in the system keyring."), Style::Text::caption2, QFont::Normal,
                               Style::Tone::secondary);
     Style::wrap(note);
-    row->addWidget(note, 1);
+    row->addWidget(note, 1, Qt::AlignVCenter);
     stack->addLayout(row);
 
     m_connect->setEnabled(false);
@@ -98,9 +98,11 @@ LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, QWidget* paren
     auto* rank = Style::label(row.rankDisplay(), Style::Text::caption, QFont::Bold,
                               mine ? Style::Tone::accent : Style::Tone::secondary);
     rank->setObjectName(QStringLiteral("rank"));
+    rank->setFont(Style::monospacedDigits(rank->font()));
     auto* name = Style::label(LeaderboardText::displayName(row.handle), Style::Text::callout,
                               mine ? QFont::Bold : QFont::DemiBold);
     name->setObjectName(QStringLiteral("name"));
+    Style::elide(name);
     nameRow->addWidget(rank);
     nameRow->addWidget(name, 1);
     text->addLayout(nameRow);
@@ -112,6 +114,7 @@ LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, QWidget* paren
     layout->addLayout(text, 1);
     auto* total = Style::label(tokenAbbreviation(row.totalTokens), Style::Text::callout, QFont::Bold);
     total->setObjectName(QStringLiteral("total"));
+    total->setFont(Style::monospacedDigits(total->font()));
     layout->addWidget(total);
 }
 

@@ -1,10 +1,14 @@
 #include "state/AvatarImageData.h"
 #include "ui/AvatarView.h"
 #include "ui/Components.h"
+#include "ui/Style.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -79,4 +83,69 @@ TEST(AppMark, KeepsItsSizeWhateverTheLayoutOffers) {
     parent.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(mark->size(), QSize(38, 38));
+}
+
+TEST(Style, ElidedTextKeepsWholeCharactersAndEndsWithAnEllipsis) {
+    const QFontMetrics metrics(Style::font(Style::Text::callout, QFont::DemiBold));
+    const QString wide(64, QChar(0xFF37));                         // Ｗ
+    const QString marked = QStringLiteral("W\u0308").repeated(64); // Ẅ
+    const QString stacked = QStringLiteral("a\u0301\u0323").repeated(64);
+    const struct {
+        const char* name;
+        QString text;
+        int width;
+        bool whole;
+    } cases[] = {
+        {"fits", "@quill", 200, true},
+        {"exactly fits", "@quill", metrics.horizontalAdvance("@quill"), true},
+        {"wide characters", wide, 200, false},
+        {"a letter and one mark", marked, 200, false},
+        {"a letter and two marks", stacked, 120, false},
+        {"one pixel", wide, 1, false},
+    };
+    const QString ellipsis(QChar(0x2026));
+    for (const auto& c : cases) {
+        const QString shown = Style::elidedText(c.text, metrics, c.width);
+        if (c.whole) {
+            EXPECT_EQ(shown, c.text) << c.name;
+            continue;
+        }
+        EXPECT_LE(metrics.horizontalAdvance(shown), std::max(c.width, metrics.horizontalAdvance(ellipsis))) << c.name;
+        ASSERT_TRUE(shown.isEmpty() || shown.endsWith(ellipsis)) << c.name;
+        const QString kept = shown.isEmpty() ? shown : shown.chopped(1);
+        EXPECT_TRUE(c.text.startsWith(kept)) << c.name;
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, c.text);
+        graphemes.setPosition(kept.size());
+        EXPECT_TRUE(graphemes.isAtBoundary()) << c.name << ": a mark left behind";
+    }
+}
+
+TEST(Style, MonospacedDigitsKeepTabularFontsAndReplaceOthers) {
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "DejaVu Math TeX Gyre"}) {
+        QFont font(family);
+        font.setPixelSize(38);
+        font.setBold(true);
+        const QFont figures = Style::monospacedDigits(font);
+        EXPECT_TRUE(Style::hasTabularDigits(figures)) << family;
+        if (Style::hasTabularDigits(font)) {
+            EXPECT_EQ(figures, font) << family << ": a font with tabular digits stays";
+        }
+    }
+}
+
+TEST(Style, WrappedLabelsKeepHeightForWidth) {
+    QWidget parent;
+    auto* layout = new QVBoxLayout(&parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel("The backend receives handles, friend requests, and aggregate token counts only.");
+    Style::wrap(label);
+    EXPECT_TRUE(label->sizePolicy().hasHeightForWidth());
+    layout->addWidget(label);
+    layout->addStretch(1);
+    parent.resize(400, 600);
+    parent.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->height(), label->heightForWidth(400));
+    EXPECT_LE(layout->minimumSize().height(), label->heightForWidth(400)) << "asks no more than its lines";
+    EXPECT_GT(label->height(), label->fontMetrics().height()) << "on several lines";
 }

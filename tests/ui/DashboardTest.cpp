@@ -17,6 +17,7 @@
 
 #include <QClipboard>
 #include <QPushButton>
+#include <QScrollArea>
 
 using namespace burnboard;
 using namespace burnboard::test;
@@ -28,13 +29,16 @@ struct Dashboard : UiFixture {
     std::unique_ptr<ContentView> root;
     DashboardView* view() const { return qobject_cast<DashboardView*>(root->screen()); }
     // A profile on a fresh backend (real server) or on none (nothing listens).
-    void open(bool withServer, bool demo = false) {
+    void open(bool withServer, bool demo = false, const QString& handle = QStringLiteral("quill"),
+              const std::vector<SyncedFriend>& friends = {}) {
         if (withServer)
             server = std::make_unique<ServerProcess>();
         start(withServer ? server->url() : QStringLiteral("http://127.0.0.1:1"));
         state->setDemoMode(demo);
-        state->createProfile("quill");
+        state->createProfile(handle);
         settle();
+        if (!friends.empty())
+            state->applySyncedFriends(friends);
         root = std::make_unique<ContentView>(*state);
         root->show();
         pump();
@@ -240,4 +244,136 @@ TEST(FriendsCard, PendingRowsAndAcceptingAnIncomingRequest) {
     for (LeaderboardRowView* row : f.view()->leaderboardCard()->rowViews())
         onBoard = onBoard || row->row().handle == "wren";
     EXPECT_TRUE(onBoard);
+}
+
+TEST(Dashboard, ALongHandleElidesAndTotalsBadgesAndButtonsStayInView) {
+    const struct {
+        const char* name;
+        QString handle;
+    } cases[] = {
+        {"64 wide characters", QString(64, QChar(0xFF57))},                     // ｗ
+        {"64 letters with a combining mark", QStringLiteral("w\u0308").repeated(64)}, // ẅ
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dashboard f;
+        // The user, an accepted friend and an incoming request all carry the long handle.
+        SyncedFriend accepted{QUuid::createUuid(), c.handle, std::nullopt, std::nullopt, FriendRequestStatus::accepted,
+                              FriendRequestDirection::outbound};
+        SyncedFriend incoming{QUuid::createUuid(), c.handle + "2", std::nullopt, std::nullopt,
+                              FriendRequestStatus::pending, FriendRequestDirection::inbound};
+        f.open(false, false, c.handle, {accepted, incoming});
+        ASSERT_EQ(f.state->profile()->handle, c.handle);
+        DashboardView* v = f.view();
+        QWidget* root = f.root.get();
+        shown(root);
+
+        EXPECT_LE(v->scrollArea()->widget()->width(), v->scrollArea()->viewport()->width())
+            << "no wider than the window";
+        EXPECT_TRUE(withinWidth(v->currentUserCard()->rankValue(), root));
+        EXPECT_TRUE(withinWidth(v->settingsButton(), root));
+        EXPECT_TRUE(withinWidth(v->cursorCard()->fields()->pasteButton(), root));
+        EXPECT_TRUE(withinWidth(v->friendsCard()->addButton(), root));
+        const auto rows = v->leaderboardCard()->rowViews();
+        ASSERT_EQ(rows.size(), 2u);
+        for (LeaderboardRowView* row : rows) {
+            EXPECT_TRUE(withinWidth(row->findChild<QLabel*>("total"), root));
+            EXPECT_TRUE(withinWidth(row->findChild<QLabel*>("rank"), root));
+            expectElided(row->findChild<QLabel*>("name"), LeaderboardText::displayName(row->row().handle));
+        }
+        ASSERT_EQ(v->friendsCard()->requestRows().size(), 1u);
+        FriendRequestRow* request = v->friendsCard()->requestRows()[0];
+        EXPECT_TRUE(withinWidth(findByText(request, "Accept"), root));
+        EXPECT_TRUE(withinWidth(findByText(request, "Decline"), root));
+        expectElided(request->findChild<QLabel*>("handle"), "@" + c.handle + "2");
+        expectElided(v->handleText(), "@" + c.handle);
+
+        v->showSettings();
+        SettingsView* settings = v->settings();
+        ASSERT_NE(settings, nullptr);
+        shown(settings);
+        ProfilePictureSection* picture = settings->pictureSection();
+        EXPECT_TRUE(withinWidth(picture->chooseButton(), picture));
+        expectElided(picture->handleText(), "@" + c.handle);
+        settings->accept();
+    }
+}
+
+TEST(Dashboard, TotalsAndRanksUseDigitsOfOneWidth) {
+    Dashboard f;
+    f.open(false, true);
+    DashboardView* v = f.view();
+    std::vector<std::pair<std::string, QLabel*>> figures{{"current total", v->currentUserCard()->totalText()},
+                                                         {"rank badge", v->currentUserCard()->rankValue()}};
+    for (LeaderboardRowView* row : v->leaderboardCard()->rowViews()) {
+        figures.push_back({"row total", row->findChild<QLabel*>("total")});
+        figures.push_back({"row rank", row->findChild<QLabel*>("rank")});
+    }
+    for (const auto& [name, label] : figures) {
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_TRUE(Style::hasTabularDigits(label->font())) << name;
+    }
+}
+
+TEST(Dashboard, WrappedTextsAreAsTallAsTheirLines) {
+    Dashboard f;
+    f.open(false);
+    shown(f.root.get());
+    expectWrappedLabelsFit(f.view());
+}
+
+TEST(AppBackground, TintShowsUnderTheWholeColumnInLightAndDark) {
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(40, 40, 44));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    const struct {
+        const char* name;
+        QPalette palette;
+        bool profile;
+    } cases[] = {
+        {"dashboard, light", light, true},
+        {"dashboard, dark", dark, true},
+        {"onboarding, light", light, false},
+        {"onboarding, dark", dark, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setPalette(c.palette);
+        {
+            UiFixture f;
+            f.start();
+            f.state->setDemoMode(false);
+            if (c.profile)
+                f.state->createProfile("quill");
+            f.settle();
+            ContentView root(*f.state);
+            root.show();
+            AppBackground background;
+            background.resize(root.size());
+            const QImage expected = background.grab().toImage();
+            const QImage actual = shown(&root);
+            auto* scroll = root.screen()->findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            QWidget* column = scroll->widget();
+            // Down the column's left margin, where no card covers it.
+            int compared = 0;
+            for (int y = 0; y < scroll->viewport()->height(); y += 7) {
+                const QPoint inColumn(3, y);
+                if (column->childAt(inColumn))
+                    continue;
+                const QPoint p = column->mapTo(&root, inColumn);
+                const QColor want = expected.pixelColor(p);
+                const QColor got = actual.pixelColor(p);
+                EXPECT_LE(std::abs(want.red() - got.red()) + std::abs(want.green() - got.green()) +
+                              std::abs(want.blue() - got.blue()),
+                          3)
+                    << "at " << p.x() << "," << p.y();
+                ++compared;
+            }
+            EXPECT_GT(compared, 20);
+        }
+    }
+    QApplication::setPalette(light);
 }

@@ -17,6 +17,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QLayout>
+#include <QScrollArea>
 
 using namespace burnboard;
 using namespace burnboard::test;
@@ -257,12 +259,54 @@ TEST(CursorAPIKeyHelp, LinksOpenInTheBrowserAndDetailsWrap) {
         if (label->text().size() < 60)
             continue;
         EXPECT_TRUE(label->wordWrap()) << label->text().toStdString();
-        EXPECT_GT(label->height(), label->fontMetrics().height() * 3 / 2) << "wrapped, not cut: "
-                                                                            << label->text().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "not cut: " << label->text().toStdString();
+        if (label->fontMetrics().horizontalAdvance(label->text()) > label->width()) {
+            EXPECT_GT(label->height(), label->fontMetrics().height() * 3 / 2) << "wrapped: "
+                                                                                << label->text().toStdString();
+        }
     }
     EXPECT_NE(findByText<QLabel>(help, "Admin API keys usually start with key_. Optional: add your Cursor account "
                                        "email to filter team usage to you."),
               nullptr);
+}
+
+TEST(Settings, ReturnInAFieldNeverPressesAButtonOfTheSheet) {
+    Settings f;
+    SettingsView* s = f.open();
+    for (QPushButton* button : s->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+        EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
+    }
+    UsageSourceRow* cursor = s->sourceRow(CodingApp::cursor);
+    const struct {
+        const char* name;
+        QLineEdit* field;
+    } cases[] = {
+        {"backend", s->backendField()},
+        {"Cursor key", cursor->keyFields()->keyField()},
+        {"Cursor e-mail", cursor->keyFields()->emailField()},
+    };
+    for (const auto& c : cases) {
+        type(c.field, "x");
+        QTest::keyClick(c.field, Qt::Key_Return);
+        EXPECT_EQ(s->pictureSection()->chooser(), nullptr) << c.name << ": the picture chooser opened";
+        EXPECT_TRUE(s->isVisible()) << c.name;
+        EXPECT_FALSE(f.state->apiKeyConnections().count(CodingApp::cursor) &&
+                     f.state->apiKeyConnections().at(CodingApp::cursor))
+            << c.name;
+    }
+    EXPECT_EQ(f.state->backendURL(), "http://127.0.0.1:1x") << "the backend field still applies on Return";
+}
+
+TEST(Settings, WrappedTextsAreAsTallAsTheirLinesAndNothingTrailsTheReset) {
+    Settings f;
+    SettingsView* s = f.open();
+    shown(s);
+    expectWrappedLabelsFit(s);
+    QWidget* column = s->findChild<QScrollArea*>()->widget();
+    const int resetBottom = s->resetButton()->mapTo(column, QPoint(0, s->resetButton()->height())).y();
+    EXPECT_LE(column->height() - resetBottom, column->layout()->contentsMargins().bottom())
+        << "empty space after the last control";
 }
 
 #include "SettingsTest.moc"

@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 #include "ui/ContentView.h"
+#include "ui/DashboardView.h"
+#include "ui/SettingsView.h"
 #include "ui/MainWindow.h"
 #include "ui/PopupWindow.h"
 #include "ui/SingleInstance.h"
@@ -9,6 +11,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace burnboard;
 using namespace burnboard::test;
@@ -85,6 +88,54 @@ TEST(Shell, TrayClickTogglesThePopupAndTheTitleFollowsTheState) {
     f.finishRefresh();
     EXPECT_EQ(f.delegate->statusItem()->toolTip(), "quill 0");
     EXPECT_NE(popup->content()->screen(), nullptr);
+}
+
+TEST(Shell, CtrlQQuitsFromEveryWindowAndFromTheSettingsSheet) {
+    Shell f;
+    f.launch();
+    f.finishRefresh();
+    f.delegate->state().createProfile("quill");
+    f.finishRefresh();
+    pump();
+    MainWindow* main = f.delegate->mainWindow();
+    PopupWindow* popup = f.delegate->popover();
+    // Quitting closes every window: each case shows its own again.
+    auto showMain = [&] {
+        f.delegate->showMainWindow();
+        return main;
+    };
+    auto showPopup = [&] {
+        if (!popup->isVisible())
+            f.delegate->togglePopover();
+        return popup;
+    };
+    auto sheetOver = [](QWidget* window) -> QWidget* {
+        auto* dashboard = qobject_cast<DashboardView*>(window->findChild<ContentView*>()->screen());
+        dashboard->showSettings();
+        return dashboard->settings();
+    };
+    const struct {
+        const char* name;
+        std::function<QWidget*()> window;
+    } cases[] = {
+        {"main window", showMain},
+        {"popup", showPopup},
+        {"settings over the main window", [&] { return sheetOver(showMain()); }},
+        {"settings over the popup", [&] { return sheetOver(showPopup()); }},
+    };
+    for (const auto& c : cases) {
+        QWidget* window = c.window();
+        ASSERT_NE(window, nullptr) << c.name;
+        ASSERT_TRUE(window->isVisible()) << c.name;
+        QApplication::setActiveWindow(window);
+        QTimer::singleShot(0, window, [window] { QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier); });
+        QTimer unanswered; // ends the loop when the shortcut did nothing
+        unanswered.setSingleShot(true);
+        QObject::connect(&unanswered, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        unanswered.start(10'000);
+        EXPECT_EQ(QCoreApplication::exec(), 0) << c.name << ": Ctrl+Q did not quit";
+        pump();
+    }
 }
 
 TEST(Shell, TheMenuHandlerOutlivesTheDelegateHarmlessly) {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,48 @@ inline void type(QLineEdit* field, const QString& text) {
     ASSERT_NE(field, nullptr);
     field->setFocus();
     QTest::keyClicks(field, text);
+}
+
+// True when nothing of `widget` is cut off at the left or right edge of `root` (the column
+// may scroll it out of view vertically).
+inline bool withinWidth(QWidget* widget, QWidget* root) {
+    if (!widget || !widget->isVisibleTo(root))
+        return false;
+    const int left = widget->mapTo(root, QPoint()).x();
+    return left >= 0 && left + widget->width() <= root->width();
+}
+
+// An elided label shows a leading run of whole characters (a letter with its marks is one)
+// and "…", and keeps the full text in its tool tip.
+inline void expectElided(QLabel* label, const QString& full) {
+    ASSERT_NE(label, nullptr);
+    const QString shown = label->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    const QString kept = shown.chopped(1);
+    EXPECT_TRUE(full.startsWith(kept)) << shown.toStdString();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, full);
+    graphemes.setPosition(kept.size());
+    EXPECT_TRUE(graphemes.isAtBoundary()) << "a character split from its marks: " << shown.toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->width());
+    EXPECT_EQ(label->toolTip(), full);
+}
+
+// Every word-wrapped label under `root` is exactly as tall as its lines at its width.
+inline void expectWrappedLabelsFit(QWidget* root) {
+    int checked = 0;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->wordWrap() || !label->isVisibleTo(root) || label->text().isEmpty())
+            continue;
+        ++checked;
+        EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// Lays out and paints what is pending, then the widget as the screen would show it.
+inline QImage shown(QWidget* widget) {
+    QCoreApplication::sendPostedEvents();
+    return widget->grab().toImage();
 }
 
 } // namespace burnboard::test
