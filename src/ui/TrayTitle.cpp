@@ -21,12 +21,6 @@ QFont fontOfPixels(qreal pixels, const QPaintDevice& device) {
     return font;
 }
 
-QFont titleFont(const QPaintDevice& device) {
-    QFont font = fontOfPixels(14, device);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
 // The avatar in a circle of `size`: the picture, or initials on blue.
 void drawAvatar(QPainter& painter, const QRectF& square, const QString& handle, const std::optional<QString>& avatarDataURL) {
     QPainterPath circle;
@@ -112,51 +106,6 @@ QString menuBarTitleText(const std::vector<MenuBarEntry>& entries) {
     for (const MenuBarEntry& entry : entries)
         parts << entry.handle + QLatin1Char(' ') + tokenAbbreviation(entry.tokens);
     return parts.join(QLatin1String(separator));
-}
-
-QImage menuBarTitle(const std::vector<MenuBarEntry>& entries, const QColor& textColor, qreal devicePixelRatio) {
-    // Measured on an image like the one it is drawn on, so sizes are the same pixels.
-    const QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-    const QFont font = titleFont(probe);
-    const QFontMetricsF metrics(font, &probe);
-    const qreal height = std::max<qreal>(avatarSize + 4, metrics.height());
-    // Lay out first: avatar, a space and the count per person, three spaces between people.
-    struct Piece {
-        std::optional<QImage> avatar;
-        QString text;
-        qreal x;
-    };
-    std::vector<Piece> pieces;
-    qreal x = 0;
-    if (entries.empty()) {
-        pieces.push_back({std::nullopt, QStringLiteral("Burnboard"), 0});
-        x = metrics.horizontalAdvance(QStringLiteral("Burnboard"));
-    }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0)
-            x += metrics.horizontalAdvance(QLatin1String(separator));
-        pieces.push_back({menuBarImage(entries[i].handle, entries[i].avatarDataURL, devicePixelRatio), {}, x});
-        x += avatarSize;
-        const QString count = QLatin1Char(' ') + tokenAbbreviation(entries[i].tokens);
-        pieces.push_back({std::nullopt, count, x});
-        x += metrics.horizontalAdvance(count);
-    }
-    const QSize pixels(int(std::ceil(std::max<qreal>(x, 1) * devicePixelRatio)), int(std::ceil(height * devicePixelRatio)));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(font);
-    painter.setPen(textColor);
-    const qreal baseline = (height + metrics.ascent() - metrics.descent()) / 2;
-    for (const Piece& piece : pieces) {
-        if (piece.avatar)
-            painter.drawImage(QPointF(piece.x, baseline - avatarSize + 4), *piece.avatar); // 4 below the baseline
-        else
-            painter.drawText(QPointF(piece.x, baseline), piece.text);
-    }
-    return image;
 }
 
 } // namespace burnboard::TrayTitle

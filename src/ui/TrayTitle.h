@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-// The tray title: each person's round avatar followed by today's count, drawn into one image.
+// The tray's pictures and text: round avatars, the square tray icon and the title text.
 namespace burnboard::TrayTitle {
 
 inline constexpr int avatarSize = 18;
@@ -22,7 +22,5 @@ QImage menuBarImage(const QString& handle, const std::optional<QString>& avatarD
 QImage trayIcon(const std::vector<MenuBarEntry>& entries, int size);
 // The same title as text (the tool tip): "Burnboard" without entries.
 QString menuBarTitleText(const std::vector<MenuBarEntry>& entries);
-// The whole title as one image, in 14-pixel semibold.
-QImage menuBarTitle(const std::vector<MenuBarEntry>& entries, const QColor& textColor, qreal devicePixelRatio = 1);
 
 } // namespace burnboard::TrayTitle

@@ -1,6 +1,7 @@
 #include "state/AvatarImageData.h"
 #include "support/TempDir.h"
 #include "ui/PopupPlacement.h"
+#include "ui/TrayItem.h"
 #include "ui/TrayTitle.h"
 
 #include <gtest/gtest.h>
@@ -59,10 +60,25 @@ TEST(TrayTitle, AvatarsAndTitle) {
     const std::vector<MenuBarEntry> entries{{"ana", std::nullopt, 1234}, {"bo", std::nullopt, 300}, {"cy", std::nullopt, 0}};
     EXPECT_EQ(TrayTitle::menuBarTitleText({}), "Burnboard");
     EXPECT_EQ(TrayTitle::menuBarTitleText(entries), "ana 1.2K   bo 300   cy 0");
-    const QImage none = TrayTitle::menuBarTitle({}, Qt::black);
-    const QImage three = TrayTitle::menuBarTitle(entries, Qt::black);
-    EXPECT_GT(none.width(), 40);
-    EXPECT_GT(three.width(), 3 * 18);
-    burnboard::test::TempDir dir;
-    EXPECT_TRUE(three.save(dir.filePath("title.png")));
+}
+
+// Panels draw tray icons square: the user's avatar in a white ring, or the app mark.
+TEST(TrayTitle, SquareIconsAtEveryPanelSize) {
+    const std::vector<MenuBarEntry> entries{{"ana", std::nullopt, 1234}, {"bo", std::nullopt, 300}};
+    for (int size : TrayItem::iconSizes) {
+        const QImage avatar = TrayTitle::trayIcon(entries, size);
+        ASSERT_EQ(avatar.size(), QSize(size, size));
+        EXPECT_EQ(qAlpha(avatar.pixel(0, 0)), 0) << size << ": round";
+        const QColor ring = avatar.pixelColor(size / 2, 1 + size / 22);
+        EXPECT_GT(ring.red(), 200) << size << ": a white ring";
+        EXPECT_GT(ring.blue(), 200) << size;
+        const QColor inside = avatar.pixelColor(size / 2, size / 4 + 1);
+        EXPECT_GT(inside.blue(), 200) << size << ": initials on blue";
+        EXPECT_LT(inside.red(), 80) << size;
+
+        const QImage mark = TrayTitle::trayIcon({}, size);
+        ASSERT_EQ(mark.size(), QSize(size, size));
+        EXPECT_NE(mark, avatar) << "the app mark before a profile";
+        EXPECT_GT(mark.pixelColor(size / 8 + 1, size / 2).lightness(), 150) << size << ": a light tile";
+    }
 }
