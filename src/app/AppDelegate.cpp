@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "state/AppState.h"
+#include "ui/AutoRefresh.h"
 #include "ui/ContentView.h"
 #include "ui/MainWindow.h"
 #include "ui/PopupWindow.h"
@@ -17,6 +18,7 @@ AppDelegate::AppDelegate(std::unique_ptr<AppState> state, QObject* parent)
     : QObject(parent), m_state(std::move(state)), m_popover(std::make_unique<PopupWindow>()) {}
 
 AppDelegate::~AppDelegate() {
+    delete m_autoRefresh; // before the state it watches
     m_state->onMenuBarContentChange = nullptr;
     delete m_mainWindow.data();
     m_popover.reset();
@@ -40,6 +42,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         m_statusItem->show();
     // Started here and left running: the window is already up.
     m_state->startJob([state = m_state.get()] { return state->refreshAll(); });
+    m_autoRefresh = new AutoRefresh(*m_state, {}, this);
 }
 
 MainWindow* AppDelegate::mainWindow() const { return m_mainWindow.data(); }

@@ -14,6 +14,7 @@ class AppState;
 class MainWindow;
 class PopupWindow;
 class TrayItem;
+class AutoRefresh;
 
 // Owns the one AppState, the tray item, the popup and the main window, and keeps the
 // tray's title in step with the state.
@@ -41,6 +42,7 @@ signals:
 private:
     std::unique_ptr<AppState> m_state;
     TrayItem* m_statusItem = nullptr;
+    AutoRefresh* m_autoRefresh = nullptr;
     QPointer<MainWindow> m_mainWindow;
     std::unique_ptr<PopupWindow> m_popover;
 };

@@ -37,7 +37,7 @@ UsageSourceSettings usageSourceSettingsFromJson(const QJsonValue& value) {
 QString AppData::defaultBackendURL() { return QStringLiteral(BURNBOARD_DEFAULT_BACKEND_URL); }
 
 AppData AppData::empty() {
-    return {std::nullopt, {}, {}, UsageSourceSettings::empty(), true, defaultBackendURL(), std::nullopt};
+    return {std::nullopt, {}, {}, UsageSourceSettings::empty(), true, defaultBackendURL(), std::nullopt, true};
 }
 
 QJsonObject toJson(const AppData& data) {
@@ -57,6 +57,8 @@ QJsonObject toJson(const AppData& data) {
         o.insert(QStringLiteral("profile"), toJson(*data.profile));
     if (data.lastRefreshAt)
         o.insert(QStringLiteral("lastRefreshAt"), json::dateText(*data.lastRefreshAt));
+    if (!data.autoRefresh)
+        o.insert(QStringLiteral("autoRefresh"), false);
     return o;
 }
 
@@ -76,6 +78,8 @@ AppData appDataFromJson(const QJsonValue& value) {
     data.backendURL = json::string(json::required(o, QStringLiteral("backendURL")), QStringLiteral("backendURL"));
     if (auto last = json::optional(o, QStringLiteral("lastRefreshAt")))
         data.lastRefreshAt = json::date(*last, QStringLiteral("lastRefreshAt"));
+    if (auto automatic = json::optional(o, QStringLiteral("autoRefresh")))
+        data.autoRefresh = json::boolean(*automatic, QStringLiteral("autoRefresh"));
     return data;
 }
 

@@ -40,6 +40,9 @@ struct AppData {
     bool demoMode = true;
     QString backendURL;
     std::optional<QDateTime> lastRefreshAt;
+    // Refresh when the logs change, every few minutes and when a day begins. Stored only
+    // when off, so documents written before it existed read as on.
+    bool autoRefresh = true;
 
     // The production backend, set when the app is built.
     static QString defaultBackendURL();

@@ -67,6 +67,8 @@ public:
 
     // Settings.
     void setDemoMode(bool on);
+    bool autoRefresh() const { return m_data.autoRefresh; }
+    void setAutoRefresh(bool on);
     void setBackendURL(const QString& url);
     void setAppEnabled(CodingApp app, bool enabled);
     void setCustomPath(const std::optional<QString>& path, CodingApp app);
@@ -80,6 +82,10 @@ public:
 
     // Refresh and aggregation.
     QCoro::Task<> refreshAll();
+    // The usage and sync steps of a full refresh, started without waiting. Only one runs at
+    // a time: a request while one runs makes exactly one more follow it.
+    void requestRefresh();
+    bool isRequestedRefreshRunning() const { return m_requestedRunning; }
     QCoro::Task<> detectAdapters();
     QCoro::Task<> refreshUsage();
     std::vector<TokenUsageEvent> deduplicate(const std::vector<TokenUsageEvent>& events) const;
@@ -160,6 +166,8 @@ private:
     std::vector<LeaderboardRow> m_todayMenuRows;
     int m_runningJobs = 0;
     quint64 m_profileGeneration = 0;
+    bool m_requestedRunning = false;
+    bool m_requestedAgain = false;
     bool m_saveRunning = false;
     bool m_saveWanted = false;
     QFuture<void> m_save;

@@ -80,6 +80,22 @@ QCoro::Task<> AppState::refreshAll() {
     co_await registerAndRefresh();
 }
 
+void AppState::requestRefresh() {
+    if (m_requestedRunning) {
+        m_requestedAgain = true; // however many arrive meanwhile: one more
+        return;
+    }
+    m_requestedRunning = true;
+    startJob([this]() -> QCoro::Task<> {
+        do {
+            m_requestedAgain = false;
+            co_await refreshUsage();
+            co_await registerAndRefresh();
+        } while (m_requestedAgain);
+        m_requestedRunning = false;
+    });
+}
+
 QCoro::Task<> AppState::detectAdapters() {
     const std::vector<std::unique_ptr<UsageAdapter>> adapters = makeAdapters();
     std::map<CodingApp, AdapterAvailability> statuses;

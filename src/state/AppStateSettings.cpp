@@ -104,6 +104,13 @@ void AppState::setProfileAvatarDataURL(const std::optional<QString>& dataURL) {
     followUp([this] { return registerAndRefresh(); });
 }
 
+void AppState::setAutoRefresh(bool on) {
+    if (m_data.autoRefresh == on)
+        return;
+    m_data.autoRefresh = on;
+    saveAndRefreshMenuTitle();
+}
+
 void AppState::resetLocalProfile() {
     m_data = AppData::empty();
     ++m_profileGeneration;

@@ -148,6 +148,10 @@ void appTextMap(Writer& w, const AppTextMap& map) {
 QByteArray encodeState(const AppData& data) {
     Writer w(4096 + data.usageEvents.size() * 260);
     w.beginObject();
+    if (!data.autoRefresh) {
+        w.key("autoRefresh");
+        w.boolean(false);
+    }
     w.key("backendURL");
     w.string(data.backendURL);
     w.key("demoMode");

@@ -287,6 +287,9 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     m_demoMode = new QCheckBox(QStringLiteral("Demo Mode"));
     content->addWidget(m_demoMode);
     connect(m_demoMode, &QCheckBox::toggled, this, [this](bool on) { m_state.setDemoMode(on); });
+    m_autoRefresh = new QCheckBox(QStringLiteral("Refresh automatically"));
+    content->addWidget(m_autoRefresh);
+    connect(m_autoRefresh, &QCheckBox::toggled, this, [this](bool on) { m_state.setAutoRefresh(on); });
 
     auto* backend = new QVBoxLayout;
     backend->setSpacing(8);
@@ -351,6 +354,8 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
 void SettingsView::render() {
     const QSignalBlocker quiet(m_demoMode);
     m_demoMode->setChecked(m_state.demoMode());
+    const QSignalBlocker quietToo(m_autoRefresh);
+    m_autoRefresh->setChecked(m_state.autoRefresh());
 }
 
 void SettingsView::confirmReset() {

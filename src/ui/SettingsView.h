@@ -100,6 +100,7 @@ public:
 
     QPushButton* doneButton() const { return m_done; }
     QCheckBox* demoModeSwitch() const { return m_demoMode; }
+    QCheckBox* autoRefreshSwitch() const { return m_autoRefresh; }
     QLineEdit* backendField() const { return m_backend; }
     ProfilePictureSection* pictureSection() const { return m_picture; }
     UsageSourceRow* sourceRow(CodingApp app) const { return m_rows.at(size_t(app)); }
@@ -116,6 +117,7 @@ private:
     QPushButton* m_done;
     ProfilePictureSection* m_picture;
     QCheckBox* m_demoMode;
+    QCheckBox* m_autoRefresh;
     QLineEdit* m_backend;
     std::vector<UsageSourceRow*> m_rows;
     std::vector<DetectedSourceBox*> m_boxes;

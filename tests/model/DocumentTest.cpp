@@ -109,6 +109,18 @@ TEST(AppDocument, ReadableEdgeCases) {
     EXPECT_EQ(usageSourceSettingsFromJson(toJson(noEmails)), noEmails);
     EXPECT_EQ(usageSourceSettingsFromJson(toJson(UsageSourceSettings::empty())), UsageSourceSettings::empty());
 
+    // Refreshing by itself came later: a document without the member reads as on, and only
+    // "off" is written, so older files and the empty document stay as they were.
+    EXPECT_TRUE(full.autoRefresh);
+    EXPECT_TRUE(nulls.autoRefresh);
+    EXPECT_FALSE(appDataFromJson(parse(document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true,"autoRefresh":false)"))).autoRefresh);
+    EXPECT_THROW(appDataFromJson(parse(document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true,"autoRefresh":"no")"))), DecodingError);
+    AppData manual = AppData::empty();
+    EXPECT_FALSE(toJson(manual).contains("autoRefresh"));
+    manual.autoRefresh = false;
+    EXPECT_EQ(toJson(manual).value("autoRefresh"), QJsonValue(false));
+    EXPECT_EQ(appDataFromJson(toJson(manual)), manual);
+
     UserProfile profile = UserProfile::make("ana");
     EXPECT_FALSE(toJson(profile).contains("avatarDataURL"));
     profile.avatarDataURL = "data:image/jpeg;base64,AAAA";

@@ -263,7 +263,9 @@ TEST(LocalStore, StreamingWriterMatchesQtsJsonText) {
                                   QDateTime::fromSecsSinceEpoch(-86'400, Qt::UTC)});
     data.usageEvents.push_back(TokenUsageEvent::make(CodingApp::cursor, QDateTime::currentDateTimeUtc(), -5, "\x1f"));
     data.sourceSettings.apiAccountEmails = AppTextMap{{CodingApp::cursor, "a@b.c"}};
-    for (const AppData& document : {data, AppData::empty()})
+    AppData manual = data;
+    manual.autoRefresh = false;
+    for (const AppData& document : {data, manual, AppData::empty()})
         EXPECT_EQ(QString::fromUtf8(LocalStore::encode(document)),
                   QString::fromUtf8(QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented)));
 }
