@@ -122,9 +122,8 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
     using namespace fields;
     const QJsonObject o = requireObject(body);
     const QString id = requireId(o, QStringLiteral("userId"));
-    const QString handle = requireString(o, QStringLiteral("handle"));
+    const QString handle = requireHandle(requireString(o, QStringLiteral("handle")));
     const QString inviteCode = requireString(o, QStringLiteral("inviteCode"));
-    requireHandle(handle);
     requireInviteCode(inviteCode);
     const std::optional<QString> avatar = fields::avatar(o);
 

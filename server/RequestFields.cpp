@@ -10,6 +10,7 @@ namespace burnboard::server::fields {
 
 namespace {
 constexpr qsizetype maxAvatarLength = 200 * 1024;
+constexpr qsizetype maxSentHandleLength = 1024;
 }
 
 QJsonObject requireObject(const QJsonValue& body) {
@@ -35,11 +36,15 @@ QString requireId(const QJsonObject& o, const QString& key) {
     return requireId(requireString(o, key), QStringLiteral("\"%1\"").arg(key));
 }
 
-void requireHandle(const QString& handle) {
-    if (handle.isEmpty() || handle.size() > Handle::maxLength)
+QString requireHandle(const QString& handle) {
+    // The app puts no limit on a handle's length: a long one is cut, at a cluster boundary,
+    // rather than refused at every sync. Only absurd lengths are refused outright.
+    if (handle.isEmpty() || handle.size() > maxSentHandleLength)
         throw ClientError(400, QStringLiteral("A handle has 1 to %1 characters.").arg(Handle::maxLength));
-    if (!Handle::isValid(handle))
+    const QString kept = Handle::withSuffix(handle, {});
+    if (kept.isEmpty() || !Handle::isValid(kept))
         throw ClientError(400, QStringLiteral("A handle holds only letters, digits, \"_\" and \"-\"."));
+    return kept;
 }
 
 void requireInviteCode(const QString& code) {

@@ -13,7 +13,8 @@ QJsonObject requireObject(const QJsonValue& body);
 QString requireString(const QJsonObject& o, const QString& key);
 QString requireId(const QString& text, const QString& what);
 QString requireId(const QJsonObject& o, const QString& key);
-void requireHandle(const QString& handle);
+// The handle as stored: cut to Handle::maxLength.
+QString requireHandle(const QString& handle);
 void requireInviteCode(const QString& code);
 std::optional<QString> avatar(const QJsonObject& o);
 

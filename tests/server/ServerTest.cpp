@@ -163,13 +163,23 @@ TEST_F(Server, AHandleCannotTakeOverAnInviteCode) {
     }
 }
 
-TEST_F(Server, ASuffixedLongHandleStillRegisters) {
+TEST_F(Server, ALongHandleStillRegisters) {
     const QString longest(64, u'a');
-    await(client.upsertUser(person(longest, "AAAAAAAA"), url()));
-    const UserProfile second = await(client.upsertUser(person(longest, "BBBBBBBB"), url()));
-    EXPECT_EQ(second.handle, QString(63, u'a') + "2");
-    // The app registers again with what the server gave it.
-    EXPECT_EQ(await(client.upsertUser(second, url())).handle, second.handle);
+    const struct {
+        const char* name;
+        QString sent, stored;
+    } cases[] = {
+        {"first of its name", longest, longest},
+        {"suffixed", longest, QString(63, u'a') + "2"},
+        {"longer than the limit", QString(70, u'b'), QString(64, u'b')},
+        {"cut before a combining accent", QString(63, u'c') + "e\u0301", QString(63, u'c')},
+    };
+    for (const auto& c : cases) {
+        const UserProfile stored = await(client.upsertUser(person(c.sent, InviteCode::generate()), url()));
+        EXPECT_EQ(stored.handle, c.stored) << c.name;
+        // The app registers again with what the server gave it.
+        EXPECT_EQ(await(client.upsertUser(stored, url())).handle, stored.handle) << c.name;
+    }
 }
 
 TEST_F(Server, HandlesTheAppMakesAreAccepted) {
@@ -270,7 +280,7 @@ TEST_F(Server, BadRequestsGetAJsonSentenceNeverA5xx) {
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"a b","inviteCode":"AAAAAAAA"})"},
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAA0000"})"},
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"javascript:x"})"},
-        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":")" + std::string(65, 'a') + R"(","inviteCode":"AAAAAAAA"})"},
+        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":")" + std::string(2000, 'a') + R"(","inviteCode":"AAAAAAAA"})"},
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"data:image/png;base64,)" + std::string(250'000, 'A') + "\"}"},
         {"POST", "/friends/request", "{\"fromUserId\":" + id + "}"},
         {"POST", "/friends/request", "{\"fromUserId\":" + id + R"(,"handleOrInviteCode":"bo"})"},
