@@ -78,12 +78,13 @@ writer=$!
 wrk -t1 -c8 -d3s -s "$work/upload.lua" "http://127.0.0.1:$port" > "$work/upload.txt" 2>&1 &
 sleep 2
 kill -9 "$server"
+wait "$server" 2>/dev/null || true
 wait "$writer" || true
 wait || true
 acked=$(tail -1 "$work/acked.txt")
 start_server
 stored=$(curl -sf "http://127.0.0.1:$port/leaderboard/$id?timeframe=Month" |
-    python3 -c 'import json,sys; print(json.load(sys.stdin)[0]["breakdown"].get("Codex", 0))')
+    python3 -c 'import json,sys; print(next(r for r in json.load(sys.stdin) if r["isCurrentUser"])["breakdown"].get("Codex", 0))')
 echo "kill -9 under write load: last acknowledged upload $acked, stored $stored, uploads/s beside it $(awk '/Requests\/sec/ {print $2}' "$work/upload.txt")"
 if [ "$stored" -lt "$acked" ]; then
     echo "LOST an acknowledged write" >&2
