@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -166,6 +167,31 @@ TEST(ServerLimits, SlowClientsDoNotStallOthers) {
     EXPECT_TRUE(got == 0 || errno == ECONNRESET);
     for (int sock : slow)
         ::close(sock);
+}
+
+TEST(ServerLimits, ConnectionsBeyondTheQueueAreToldToRetry) {
+    ServerProcess server({}, {"--workers", "1", "--max-waiting", "1"});
+    // One connection holds the only worker with half a request; of three more, one can wait
+    // and the others are answered at once.
+    const int busy = connectTo(server.port());
+    ASSERT_EQ(::send(busy, "GET /hea", 8, MSG_NOSIGNAL), 8);
+    std::vector<pollfd> others;
+    for (int i = 0; i < 3; ++i)
+        others.push_back({connectTo(server.port()), POLLIN, 0});
+    ASSERT_GT(::poll(others.data(), others.size(), 5000), 0) << "no connection was answered";
+    for (const pollfd& other : others) {
+        if (!(other.revents & POLLIN))
+            continue;
+        char answer[512] = {};
+        const ssize_t got = ::recv(other.fd, answer, sizeof answer - 1, 0);
+        ASSERT_GT(got, 0);
+        const std::string text(answer, static_cast<size_t>(got));
+        EXPECT_EQ(text.substr(0, 12), "HTTP/1.1 503") << text;
+        EXPECT_NE(text.find(R"({"error":"The server is busy; try again soon."})"), std::string::npos) << text;
+    }
+    ::close(busy);
+    for (const pollfd& other : others)
+        ::close(other.fd);
 }
 
 TEST(BoardCache, StaysWithinItsBytesDroppingTheLeastRecentlyUsed) {
