@@ -102,8 +102,13 @@ QString LeaderboardService::uniqueHandle(Database& db, const QString& wanted, co
         const QString candidate = n == 1 ? wanted : Handle::withSuffix(wanted, QString::number(n));
         if (n > 1000)
             throw ClientError(409, QStringLiteral("That handle is taken; choose another."));
-        Statement& check = db.cached("SELECT 1 FROM users WHERE (handle_key = ?1 OR invite_code = ?2) AND id <> ?3");
-        if (!check.bind(1, s(candidate.toLower())).bind(2, s(candidate.toUpper())).bind(3, s(userId)).step())
+        // A request's text t names the handle when lower(t) is its key, and a code when upper(t)
+        // is the code; upper(lower(handle)) covers letters such as the Kelvin sign, whose
+        // lower case is "k" but whose upper case is itself.
+        const QString key = candidate.toLower();
+        Statement& check =
+            db.cached("SELECT 1 FROM users WHERE (handle_key = ?1 OR invite_code IN (?2, ?3)) AND id <> ?4");
+        if (!check.bind(1, s(key)).bind(2, s(candidate.toUpper())).bind(3, s(key.toUpper())).bind(4, s(userId)).step())
             return candidate;
     }
 }

@@ -148,7 +148,8 @@ TEST(ServerLimits, SlowClientsDoNotStallOthers) {
     for (int i = 0; i < 20; ++i) {
         const auto begin = Clock::now();
         EXPECT_EQ(status(raw.Get("/healthz")), 200);
-        EXPECT_LT(Clock::now() - begin, std::chrono::seconds(1)) << "request " << i;
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin);
+        EXPECT_LT(took.count(), 1000) << "request " << i;
     }
     // A trickling client is cut off once its request has taken longer than the read time-out.
     const auto deadline = Clock::now() + std::chrono::seconds(10);

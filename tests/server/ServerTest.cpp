@@ -146,6 +146,7 @@ TEST_F(Server, AHandleCannotTakeOverAnInviteCode) {
     } cases[] = {
         {"handle spelling a code", person("ana", "K7MQ2XPA"), person("k7mq2xpa", "BBBBBBBB"), "k7mq2xpa2", false},
         {"handle spelling a code in capitals", person("ana", "K7MQ2XPA"), person("K7MQ2XPA", "BBBBBBBB"), "K7MQ2XPA2", false},
+        {"handle with a Kelvin sign", person("ana", "K7MQ2XPA"), person("\u212A7mq2xpa", "BBBBBBBB"), "\u212A7mq2xpa2", false},
         {"code spelling a handle", person("hjkmnpqr", "AAAAAAAA"), person("bo", "HJKMNPQR"), "", true},
     };
     for (const auto& c : cases) {
