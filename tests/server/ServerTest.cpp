@@ -233,17 +233,24 @@ TEST_F(Server, AnAcknowledgedUploadIsOnTheNextBoard) {
             other.Get(board.c_str());
     });
     const std::string start = json::dateText(QDateTime::currentDateTimeUtc()).toStdString();
-    for (int n = 1; n <= 300; ++n) {
+    qint64 shown = 0;
+    int n = 1;
+    for (; n <= 300; ++n) {
         const std::string body = R"({"userId":")" + id + R"(","handle":"ana","aggregates":[{"app":"Codex",)"
                                  R"("timeframe":"Month","periodStart":")" + start + R"(","tokens":)" +
                                  std::to_string(n) + "}]}";
-        ASSERT_EQ(raw.Post("/usage", body, "application/json")->status, 200);
+        auto stored = raw.Post("/usage", body, "application/json");
         auto res = raw.Get(board.c_str());
-        const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).array();
-        ASSERT_EQ(rows.at(0).toObject().value("totalTokens").toInteger(), n) << "upload " << n;
+        if (!stored || stored->status != 200 || !res)
+            break;
+        shown = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).array().at(0).toObject()
+                    .value("totalTokens").toInteger();
+        if (shown != n)
+            break;
     }
     stop = true;
     reader.join();
+    EXPECT_EQ(shown, 300) << "upload " << n << " was acknowledged, the board showed " << shown;
 }
 
 TEST_F(Server, FriendRequestRules) {
