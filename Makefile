@@ -28,7 +28,9 @@ bench: build
 	@bench/run-server-bench.sh build/release
 	@bench/run-startup-bench.sh build/release
 
-bench-server: build
+bench-server: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target burnboard-server seed_server
 	@bench/run-server-bench.sh build/release
 
 fuzz: deps

@@ -1,5 +1,5 @@
-// Fills a leaderboard database with USERS users, each with 10 accepted friends and a
-// current aggregate per assistant and timeframe, and prints the user ids.
+// Fills a leaderboard database with USERS users, each with a small picture, 10 accepted
+// friends and a current aggregate per assistant and timeframe, and prints the user ids.
 // Usage: seed_server DB USERS > ids.txt
 #include "LeaderboardService.h"
 #include "model/JsonFields.h"
@@ -21,15 +21,17 @@ int main(int argc, char** argv) {
     for (int i = 0; i < users; ++i)
         ids.push_back(json::uuidText(QUuid::createUuid()).toStdString());
     const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // A thumbnail of a typical size, so boards weigh what real ones do.
+    const std::string avatar = "data:image/jpeg;base64," + std::string(6 * 1024, 'A');
     db.transaction([&] {
         for (int i = 0; i < users; ++i) {
             char code[9];
             std::snprintf(code, sizeof code, "Z%07d", i);
             for (char* c = code; *c; ++c)
                 *c = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789"[(*c) % 32];
-            db.prepare("INSERT INTO users(id, handle, handle_key, invite_code, created_at) VALUES(?,?,?,?,?)")
+            db.prepare("INSERT INTO users(id, handle, handle_key, invite_code, avatar, created_at) VALUES(?,?,?,?,?,?)")
                 .bind(1, ids[i]).bind(2, "user" + std::to_string(i)).bind(3, "user" + std::to_string(i))
-                .bind(4, std::string(code) + std::to_string(i)).bind(5, now).run();
+                .bind(4, std::string(code) + std::to_string(i)).bind(5, avatar).bind(6, now).run();
             for (const char* app : {"Cursor", "Claude Code", "Codex"})
                 for (const char* timeframe : {"Today", "Week", "Month"})
                     db.prepare("INSERT INTO aggregates(user_id, app, timeframe, period_start, tokens) VALUES(?,?,?,?,?)")

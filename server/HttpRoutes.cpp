@@ -26,16 +26,16 @@ QJsonValue parseBody(const httplib::Request& req) {
 }
 
 // Runs one handler; client mistakes become their 4xx answer, anything else a 500 with no details.
+// The log names the route, never the path: paths carry user ids, which are credentials.
 template <typename Handler>
-httplib::Server::Handler guarded(Handler handler) {
-    return [handler](const httplib::Request& req, httplib::Response& res) {
+httplib::Server::Handler guarded(const char* route, Handler handler) {
+    return [route, handler](const httplib::Request& req, httplib::Response& res) {
         try {
             handler(req, res);
         } catch (const ClientError& error) {
             sendError(res, error.status(), error.message());
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "burnboard-server: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(),
-                         error.what());
+            std::fprintf(stderr, "burnboard-server: %s %s failed: %s\n", req.method.c_str(), route, error.what());
             sendError(res, 500, QStringLiteral("The server could not complete the request."));
         }
     };
@@ -43,32 +43,45 @@ httplib::Server::Handler guarded(Handler handler) {
 
 } // namespace
 
-void installRoutes(httplib::Server& http, LeaderboardService& service) {
+std::string clientAddress(const httplib::Request& req, const std::string& trustedProxy) {
+    if (trustedProxy.empty() || req.remote_addr != trustedProxy || !req.has_header("X-Forwarded-For"))
+        return req.remote_addr;
+    // The proxy appends the address it saw; whatever stands before it, the client wrote.
+    std::string forwarded = req.get_header_value("X-Forwarded-For");
+    const size_t comma = forwarded.rfind(',');
+    if (comma != std::string::npos)
+        forwarded.erase(0, comma + 1);
+    const size_t begin = forwarded.find_first_not_of(' ');
+    const size_t end = forwarded.find_last_not_of(' ');
+    return begin == std::string::npos ? req.remote_addr : forwarded.substr(begin, end - begin + 1);
+}
+
+void installRoutes(httplib::Server& http, LeaderboardService& service, const std::string& trustedProxy) {
     http.set_payload_max_length(maxBodyBytes);
     // Small JSON answers: without this, Nagle's algorithm and delayed ACKs add ~40 ms to each.
     http.set_tcp_nodelay(true);
-    // A worker stays with its keep-alive connection, so have more workers than likely clients.
-    http.new_task_queue = [] { return new httplib::ThreadPool(32); };
 
     http.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"status":"ok"})", "application/json");
     });
-    http.Post("/users", guarded([&](const httplib::Request& req, httplib::Response& res) {
-                  sendJson(res, 200, QJsonDocument(service.upsertUser(parseBody(req))));
+    http.Post("/users", guarded("/users", [&, trustedProxy](const httplib::Request& req, httplib::Response& res) {
+                  sendJson(res, 200,
+                           QJsonDocument(service.upsertUser(parseBody(req), clientAddress(req, trustedProxy))));
               }));
-    http.Post("/friends/request", guarded([&](const httplib::Request& req, httplib::Response& res) {
-                  sendJson(res, 200, QJsonDocument(service.sendFriendRequest(parseBody(req))));
+    http.Post("/friends/request", guarded("/friends/request", [&, trustedProxy](const httplib::Request& req, httplib::Response& res) {
+                  sendJson(res, 200, QJsonDocument(service.sendFriendRequest(parseBody(req),
+                                                                             clientAddress(req, trustedProxy))));
               }));
-    http.Post("/friends/respond", guarded([&](const httplib::Request& req, httplib::Response& res) {
+    http.Post("/friends/respond", guarded("/friends/respond", [&](const httplib::Request& req, httplib::Response& res) {
                   sendJson(res, 200, QJsonDocument(service.respondToRequest(parseBody(req))));
               }));
-    http.Get(R"(/friends/([^/]+))", guarded([&](const httplib::Request& req, httplib::Response& res) {
+    http.Get(R"(/friends/([^/]+))", guarded("/friends/{id}", [&](const httplib::Request& req, httplib::Response& res) {
                  sendJson(res, 200, QJsonDocument(service.friends(QString::fromStdString(req.matches[1]))));
              }));
-    http.Post("/usage", guarded([&](const httplib::Request& req, httplib::Response& res) {
+    http.Post("/usage", guarded("/usage", [&](const httplib::Request& req, httplib::Response& res) {
                   sendJson(res, 200, QJsonDocument(service.uploadAggregates(parseBody(req))));
               }));
-    http.Get(R"(/leaderboard/([^/]+))", guarded([&](const httplib::Request& req, httplib::Response& res) {
+    http.Get(R"(/leaderboard/([^/]+))", guarded("/leaderboard/{id}", [&](const httplib::Request& req, httplib::Response& res) {
                  const QByteArray body = service.leaderboard(QString::fromStdString(req.matches[1]),
                                                              QString::fromStdString(req.get_param_value("timeframe")));
                  res.set_content(body.constData(), static_cast<size_t>(body.size()), "application/json");

@@ -9,6 +9,10 @@ namespace burnboard::server {
 inline constexpr size_t maxBodyBytes = 256 * 1024;
 
 // The six paths of the protocol and /healthz, with JSON errors for every mistake.
-void installRoutes(httplib::Server& http, LeaderboardService& service);
+// `trustedProxy` is the one address whose X-Forwarded-For names the client; empty trusts none.
+void installRoutes(httplib::Server& http, LeaderboardService& service, const std::string& trustedProxy = {});
+
+// The address the per-client limits count against.
+std::string clientAddress(const httplib::Request& req, const std::string& trustedProxy);
 
 } // namespace burnboard::server

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "BoardCache.h"
 #include "Database.h"
+#include "RateLimiter.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -29,14 +31,24 @@ private:
     QString m_message;
 };
 
+// What a client may do, per address and per user; a zero rate means no limit.
+struct Limits {
+    double accountsPerHour = 20;
+    double requestsPerHour = 60;
+    int maxPendingRequests = 100;
+    size_t cacheBytes = 64 * 1024 * 1024;
+};
+
 // What the leaderboard backend does, apart from HTTP. Users are known only by their id, so
 // ids are credentials: other users' ids never leave the server, only per-viewer aliases.
 class LeaderboardService {
 public:
-    explicit LeaderboardService(const std::string& databasePath, std::function<qint64()> clock = {});
+    explicit LeaderboardService(const std::string& databasePath, Limits limits = {},
+                                std::function<qint64()> clock = {});
 
-    QJsonObject upsertUser(const QJsonValue& body);
-    QJsonArray sendFriendRequest(const QJsonValue& body);
+    // `client` is the caller's address, for the per-address limits.
+    QJsonObject upsertUser(const QJsonValue& body, const std::string& client = {});
+    QJsonArray sendFriendRequest(const QJsonValue& body, const std::string& client = {});
     QJsonArray respondToRequest(const QJsonValue& body);
     QJsonArray friends(const QString& userId);
     QJsonObject uploadAggregates(const QJsonValue& body);
@@ -62,18 +74,23 @@ private:
     QString uniqueHandle(Database& db, const QString& wanted, const QString& userId);
     QString uniqueInviteCode(Database& db, const QString& wanted, const QString& userId);
 
-    void changed();
+    // Runs `body` in a write transaction; cached boards are outdated once it has committed,
+    // never before, so a read in between cannot cache old data as new.
+    template <typename Body>
+    auto write(Database& db, Body&& body) {
+        struct Bump {
+            std::atomic<std::uint64_t>& generation;
+            ~Bump() { ++generation; }
+        } bump{m_generation};
+        return db.transaction(std::forward<Body>(body));
+    }
 
     static constexpr qint64 boardCacheSeconds = 5;
-    static constexpr size_t maxCachedBoards = 100'000;
-    struct CachedBoard {
-        std::uint64_t generation;
-        qint64 expires;
-        QByteArray body;
-    };
     std::atomic<std::uint64_t> m_generation{0};
-    std::mutex m_cacheMutex;
-    std::unordered_map<QString, CachedBoard> m_boards;
+    BoardCache m_boards;
+    Limits m_limits;
+    RateLimiter m_accounts;
+    RateLimiter m_requests;
 
     std::string m_path;
     QByteArray m_secret;

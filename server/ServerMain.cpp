@@ -1,13 +1,16 @@
-// burnboard-server: the leaderboard backend that friends host.
-// Usage: burnboard-server [--listen HOST:PORT] [--db PATH]
+// burnboard-server: the leaderboard backend that friends host. See usage() for the flags.
 #include "HttpRoutes.h"
+#include "HttpServer.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -26,9 +29,32 @@ std::string defaultDatabase() {
     return (base + QStringLiteral("/burnboard-server/leaderboard.sqlite3")).toStdString();
 }
 
-int usage() {
-    std::fprintf(stderr, "Usage: burnboard-server [--listen 127.0.0.1:8787] [--db PATH]\n");
-    return 2;
+int usage(FILE* out, int status) {
+    std::fprintf(out,
+                 "Usage: burnboard-server [options]\n"
+                 "  --listen HOST:PORT        address to serve (127.0.0.1:8787)\n"
+                 "  --db PATH                 SQLite database (~/.local/share/burnboard-server/leaderboard.sqlite3)\n"
+                 "  --trust-proxy ADDRESS     take the client address from X-Forwarded-For, only on\n"
+                 "                            connections from this proxy (none)\n"
+                 "  --accounts-per-hour N     new accounts per client address and hour, 0 for no limit (20)\n"
+                 "  --requests-per-hour N     friend requests per client address and hour, 0 for no limit (60)\n"
+                 "  --max-pending N           unanswered friend requests a user can hold (100)\n"
+                 "  --cache-mib N             memory for cached leaderboards, in MiB (64)\n"
+                 "  --read-timeout SECONDS    to receive a whole request (10)\n"
+                 "  --write-timeout SECONDS   to send a whole answer (10)\n"
+                 "  --workers N               connections served at once (128)\n"
+                 "  --max-waiting N           connections waiting for a worker; more get 503 (512)\n");
+    return status;
+}
+
+// A whole number in [low, high], or nothing.
+std::optional<long long> number(const char* text, long long low, long long high) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno || end == text || *end || value < low || value > high)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -36,29 +62,64 @@ int usage() {
 int main(int argc, char** argv) {
     std::string listen = "127.0.0.1:8787";
     std::string database = defaultDatabase();
+    std::string trustedProxy;
+    burnboard::server::Limits limits;
+    burnboard::server::ConnectionLimits connections;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--listen") == 0 && i + 1 < argc)
-            listen = argv[++i];
-        else if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc)
-            database = argv[++i];
+        const char* flag = argv[i];
+        if (std::strcmp(flag, "--help") == 0 || std::strcmp(flag, "-h") == 0)
+            return usage(stdout, 0);
+        if (i + 1 >= argc)
+            return usage(stderr, 2);
+        const char* value = argv[++i];
+        const auto whole = [&](long long low, long long high) {
+            const auto n = number(value, low, high);
+            if (!n) {
+                std::fprintf(stderr, "burnboard-server: %s needs a whole number from %lld to %lld\n", flag, low, high);
+                std::exit(2);
+            }
+            return *n;
+        };
+        if (std::strcmp(flag, "--listen") == 0)
+            listen = value;
+        else if (std::strcmp(flag, "--db") == 0)
+            database = value;
+        else if (std::strcmp(flag, "--trust-proxy") == 0)
+            trustedProxy = value;
+        else if (std::strcmp(flag, "--accounts-per-hour") == 0)
+            limits.accountsPerHour = static_cast<double>(whole(0, 1'000'000));
+        else if (std::strcmp(flag, "--requests-per-hour") == 0)
+            limits.requestsPerHour = static_cast<double>(whole(0, 1'000'000));
+        else if (std::strcmp(flag, "--max-pending") == 0)
+            limits.maxPendingRequests = static_cast<int>(whole(1, 1'000'000));
+        else if (std::strcmp(flag, "--cache-mib") == 0)
+            limits.cacheBytes = static_cast<size_t>(whole(0, 1'000'000)) * 1024 * 1024;
+        else if (std::strcmp(flag, "--read-timeout") == 0)
+            connections.readSeconds = static_cast<int>(whole(1, 3600));
+        else if (std::strcmp(flag, "--write-timeout") == 0)
+            connections.writeSeconds = static_cast<int>(whole(1, 3600));
+        else if (std::strcmp(flag, "--workers") == 0)
+            connections.workers = static_cast<size_t>(whole(1, 4096));
+        else if (std::strcmp(flag, "--max-waiting") == 0)
+            connections.maxWaiting = static_cast<size_t>(whole(0, 1'000'000));
         else
-            return usage();
+            return usage(stderr, 2);
     }
     const size_t colon = listen.rfind(':');
     if (colon == std::string::npos)
-        return usage();
+        return usage(stderr, 2);
     std::string host = listen.substr(0, colon);
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
     const int port = std::atoi(listen.substr(colon + 1).c_str());
     if (port <= 0 || port > 65535)
-        return usage();
+        return usage(stderr, 2);
 
     QDir().mkpath(QFileInfo(QString::fromStdString(database)).absolutePath());
     try {
-        burnboard::server::LeaderboardService service(database);
-        httplib::Server http;
-        burnboard::server::installRoutes(http, service);
+        burnboard::server::LeaderboardService service(database, limits);
+        burnboard::server::HttpServer http(connections);
+        burnboard::server::installRoutes(http, service, trustedProxy);
         running = &http;
         std::signal(SIGINT, stop);
         std::signal(SIGTERM, stop);

@@ -1,30 +1,11 @@
 // Profile, registration with the backend, and friends.
 #include "AppState.h"
 
-#include <QTextBoundaryFinder>
-
-#include <unicode/uchar.h>
+#include "model/Handle.h"
 
 namespace burnboard {
 
-QString AppState::normalizeHandle(const QString& handle) {
-    const QString text = handle.toLower().trimmed();
-    QString result;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype begin = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
-        const QStringView cluster = QStringView(text).mid(begin, end - begin);
-        const char32_t first = cluster.toUcs4().value(0);
-        // Letters and numbers of any script stay, judged by the cluster's first code point.
-        const bool keep = u_hasBinaryProperty(static_cast<UChar32>(first), UCHAR_ALPHABETIC) ||
-                          u_getIntPropertyValue(static_cast<UChar32>(first), UCHAR_NUMERIC_TYPE) != U_NT_NONE ||
-                          first == U'_' || first == U'-';
-        if (keep)
-            result += cluster;
-        begin = end;
-    }
-    return result;
-}
+QString AppState::normalizeHandle(const QString& handle) { return Handle::normalize(handle); }
 
 UserProfile AppState::mergeLocalProfile(const UserProfile& local, const UserProfile& backend) {
     UserProfile merged = backend;

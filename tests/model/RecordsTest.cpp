@@ -1,9 +1,11 @@
 #include "model/CodingApp.h"
 #include "model/DecodingError.h"
+#include "model/Handle.h"
 #include "model/JsonFields.h"
 #include "model/Timeframe.h"
 #include "model/TokenAggregate.h"
 #include "model/TokenUsageEvent.h"
+#include "support/HandleCases.h"
 
 #include <QJsonDocument>
 
@@ -129,4 +131,33 @@ TEST(TokenAggregate, JsonRoundTrip) {
     EXPECT_EQ(tokenAggregateFromJson(toJson(aggregate)), aggregate);
     EXPECT_THROW(tokenAggregateFromJson(object(R"({"app":"Codex","timeframe":"week","periodStart":"2025-06-08T22:00:00Z","tokens":1})")),
                  DecodingError);
+}
+
+TEST(Handle, NormalisedHandlesAreValidHandles) {
+    for (const test::HandleCase& c : test::handleCases) {
+        const QString handle = Handle::normalize(QString::fromUtf8(c.typed));
+        EXPECT_EQ(handle, QString::fromUtf8(c.handle)) << c.typed;
+        if (!handle.isEmpty()) {
+            EXPECT_TRUE(Handle::isValid(handle)) << c.handle;
+        }
+    }
+    for (const char* refused : {"", "a b", "a.b", "🚀", "\u0301a", "a\u200b"})
+        EXPECT_FALSE(Handle::isValid(QString::fromUtf8(refused))) << refused;
+}
+
+TEST(Handle, ASuffixNeverMakesAHandleTooLong) {
+    const struct {
+        QString base;
+        QString expected;
+    } cases[] = {
+        {QString(64, u'a'), QString(62, u'a') + "12"},
+        {"ana", "ana12"},
+        // A cluster is never cut in two: the accent goes with its letter.
+        {QString(61, u'a') + "e\u0301", QString(61, u'a') + "12"},
+    };
+    for (const auto& c : cases) {
+        const QString suffixed = Handle::withSuffix(c.base, "12");
+        EXPECT_EQ(suffixed, c.expected);
+        EXPECT_TRUE(Handle::isValid(suffixed));
+    }
 }

@@ -1,6 +1,8 @@
+#include "model/InviteCode.h"
 #include "model/JsonFields.h"
 #include "sync/SyncClient.h"
 #include "support/Await.h"
+#include "support/HandleCases.h"
 #include "support/ServerProcess.h"
 
 #include <httplib.h>
@@ -107,7 +109,7 @@ TEST_F(Server, StaleAggregatesCountAsZero) {
     const UserProfile ana = await(client.upsertUser(person("ana", "AAAAAAAA"), url()));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     std::vector<TokenAggregate> list{{CodingApp::codex, Timeframe::today, now.addSecs(-26 * 3600), 5},
-                                     {CodingApp::codex, Timeframe::week, now.addDays(-7), 7},
+                                     {CodingApp::codex, Timeframe::week, now.addDays(-7).addSecs(60), 7},
                                      {CodingApp::codex, Timeframe::month, now.addDays(-33), 9}};
     await(client.uploadAggregates(ana, list, url()));
     EXPECT_EQ(await(client.fetchLeaderboard(ana, Timeframe::today, url()))[0].totalTokens, 0);
@@ -132,6 +134,123 @@ TEST_F(Server, HandlesAndCodesStayUnique) {
     EXPECT_EQ(updated.inviteCode, "AAAAAAAA");
     EXPECT_EQ(updated.avatarDataURL, again.avatarDataURL);
     EXPECT_EQ(updated.createdAt, await(client.upsertUser(ana, url())).createdAt);
+}
+
+TEST_F(Server, AHandleCannotTakeOverAnInviteCode) {
+    // Whichever comes second gives way, so a request's text always names one user.
+    const struct {
+        const char* name;
+        UserProfile first, second;
+        QString secondHandle; // as stored; empty: as sent
+        bool secondCodeRedrawn;
+    } cases[] = {
+        {"handle spelling a code", person("ana", "K7MQ2XPA"), person("k7mq2xpa", "BBBBBBBB"), "k7mq2xpa2", false},
+        {"handle spelling a code in capitals", person("ana", "K7MQ2XPA"), person("K7MQ2XPA", "BBBBBBBB"), "K7MQ2XPA2", false},
+        {"handle with a Kelvin sign", person("ana", "K7MQ2XPA"), person("\u212A7mq2xpa", "BBBBBBBB"), "\u212A7mq2xpa2", false},
+        {"code spelling a handle", person("hjkmnpqr", "AAAAAAAA"), person("bo", "HJKMNPQR"), "", true},
+    };
+    for (const auto& c : cases) {
+        ServerProcess fresh;
+        const UserProfile first = await(client.upsertUser(c.first, fresh.url()));
+        const UserProfile second = await(client.upsertUser(c.second, fresh.url()));
+        EXPECT_EQ(second.handle, c.secondHandle.isEmpty() ? c.second.handle : c.secondHandle) << c.name;
+        EXPECT_EQ(second.inviteCode != c.second.inviteCode, c.secondCodeRedrawn) << c.name;
+        // The first user's own name still reaches the first user.
+        const UserProfile asker = await(client.upsertUser(person("cy", "CCCCCCCC"), fresh.url()));
+        const QString firstName = c.secondCodeRedrawn ? first.handle : first.inviteCode;
+        const auto sent = await(client.sendFriendRequest(asker, firstName.toLower(), fresh.url()));
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        EXPECT_EQ(sent[0].handle, first.handle) << c.name;
+    }
+}
+
+TEST_F(Server, ALongHandleStillRegisters) {
+    const QString longest(64, u'a');
+    const struct {
+        const char* name;
+        QString sent, stored;
+    } cases[] = {
+        {"first of its name", longest, longest},
+        {"suffixed", longest, QString(63, u'a') + "2"},
+        {"longer than the limit", QString(70, u'b'), QString(64, u'b')},
+        {"cut before a combining accent", QString(63, u'c') + "e\u0301", QString(63, u'c')},
+    };
+    for (const auto& c : cases) {
+        const UserProfile stored = await(client.upsertUser(person(c.sent, InviteCode::generate()), url()));
+        EXPECT_EQ(stored.handle, c.stored) << c.name;
+        // The app registers again with what the server gave it.
+        EXPECT_EQ(await(client.upsertUser(stored, url())).handle, stored.handle) << c.name;
+    }
+}
+
+TEST_F(Server, HandlesTheAppMakesAreAccepted) {
+    for (const test::HandleCase& c : test::handleCases) {
+        if (*c.handle == 0)
+            continue;
+        const QString handle = QString::fromUtf8(c.handle);
+        EXPECT_EQ(await(client.upsertUser(person(handle, InviteCode::generate()), url())).handle, handle) << c.typed;
+    }
+}
+
+TEST_F(Server, APeriodCountsOnlyWhileCurrent) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDate thisMonth(now.date().year(), now.date().month(), 1);
+    const struct {
+        Timeframe timeframe;
+        QDateTime start;
+        qint64 counted;
+    } cases[] = {
+        {Timeframe::today, now.addSecs(-24 * 3600 + 120), 1},
+        {Timeframe::today, now.addSecs(-24 * 3600 - 120), 0},
+        {Timeframe::week, now.addDays(-7).addSecs(120), 1},
+        {Timeframe::week, now.addDays(-7).addSecs(-120), 0},
+        // Local midnight of the 1st, west and east of Greenwich.
+        {Timeframe::month, QDateTime(thisMonth, QTime(5, 0), Qt::UTC), 1},
+        {Timeframe::month, QDateTime(thisMonth.addDays(-1), QTime(15, 0), Qt::UTC), 1},
+        {Timeframe::month, QDateTime(thisMonth.addMonths(-1), QTime(5, 0), Qt::UTC), 0},
+        {Timeframe::month, QDateTime(thisMonth.addMonths(-1).addDays(-1), QTime(15, 0), Qt::UTC), 0},
+    };
+    for (const auto& c : cases) {
+        ServerProcess fresh;
+        const UserProfile ana = await(client.upsertUser(person("ana", "AAAAAAAA"), fresh.url()));
+        await(client.uploadAggregates(ana, {{CodingApp::codex, c.timeframe, c.start, 1}}, fresh.url()));
+        EXPECT_EQ(await(client.fetchLeaderboard(ana, c.timeframe, fresh.url()))[0].totalTokens, c.counted)
+            << rawValue(c.timeframe).toStdString() << " from " << c.start.toString(Qt::ISODate).toStdString();
+    }
+}
+
+// A leaderboard read racing an upload must not keep the old board as if it were new.
+TEST_F(Server, AnAcknowledgedUploadIsOnTheNextBoard) {
+    const std::string id = "0A7E3F00-1111-4222-8333-444455556666";
+    httplib::Client raw("127.0.0.1", server.port());
+    ASSERT_EQ(raw.Post("/users", R"({"userId":")" + id + R"(","handle":"ana","inviteCode":"AAAAAAAA"})",
+                       "application/json")->status, 200);
+    const std::string board = "/leaderboard/" + id + "?timeframe=Month";
+    std::atomic<bool> stop{false};
+    std::thread reader([&, port = server.port()] {
+        httplib::Client other("127.0.0.1", port);
+        while (!stop)
+            other.Get(board.c_str());
+    });
+    const std::string start = json::dateText(QDateTime::currentDateTimeUtc()).toStdString();
+    qint64 shown = 0;
+    int n = 1;
+    for (; n <= 300; ++n) {
+        const std::string body = R"({"userId":")" + id + R"(","handle":"ana","aggregates":[{"app":"Codex",)"
+                                 R"("timeframe":"Month","periodStart":")" + start + R"(","tokens":)" +
+                                 std::to_string(n) + "}]}";
+        auto stored = raw.Post("/usage", body, "application/json");
+        auto res = raw.Get(board.c_str());
+        if (!stored || stored->status != 200 || !res)
+            break;
+        shown = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).array().at(0).toObject()
+                    .value("totalTokens").toInteger();
+        if (shown != n)
+            break;
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(shown, 300) << "upload " << n << " was acknowledged, the board showed " << shown;
 }
 
 TEST_F(Server, FriendRequestRules) {
@@ -169,7 +288,7 @@ TEST_F(Server, BadRequestsGetAJsonSentenceNeverA5xx) {
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"a b","inviteCode":"AAAAAAAA"})"},
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAA0000"})"},
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"javascript:x"})"},
-        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":")" + std::string(65, 'a') + R"(","inviteCode":"AAAAAAAA"})"},
+        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":")" + std::string(2000, 'a') + R"(","inviteCode":"AAAAAAAA"})"},
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"data:image/png;base64,)" + std::string(250'000, 'A') + "\"}"},
         {"POST", "/friends/request", "{\"fromUserId\":" + id + "}"},
         {"POST", "/friends/request", "{\"fromUserId\":" + id + R"(,"handleOrInviteCode":"bo"})"},

@@ -16,8 +16,9 @@ int freeLoopbackPort() {
     return probe.serverPort();
 }
 
-ServerProcess::ServerProcess(QString databasePath)
-    : m_database(databasePath.isEmpty() ? m_dir.filePath("leaderboard.sqlite3") : std::move(databasePath)) {
+ServerProcess::ServerProcess(QString databasePath, QStringList flags)
+    : m_database(databasePath.isEmpty() ? m_dir.filePath("leaderboard.sqlite3") : std::move(databasePath)),
+      m_flags(std::move(flags)) {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     start();
 }
@@ -34,7 +35,8 @@ void ServerProcess::start() {
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = freeLoopbackPort();
         m_process.start(QStringLiteral(BURNBOARD_SERVER),
-                        {"--listen", QStringLiteral("127.0.0.1:%1").arg(m_port), "--db", m_database});
+                        QStringList{"--listen", QStringLiteral("127.0.0.1:%1").arg(m_port), "--db", m_database} +
+                            m_flags);
         if (!m_process.waitForStarted())
             continue;
         httplib::Client client("127.0.0.1", m_port);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -9,7 +10,7 @@ namespace burnboard::test {
 // The real burnboard-server on a free loopback port with its own database.
 class ServerProcess {
 public:
-    explicit ServerProcess(QString databasePath = {});
+    explicit ServerProcess(QString databasePath = {}, QStringList flags = {});
     ~ServerProcess();
 
     void start();
@@ -22,6 +23,7 @@ private:
     QTemporaryDir m_dir;
     QString m_database;
     int m_port = 0;
+    QStringList m_flags;
     QProcess m_process;
 };
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHashFunctions>
+#include <QString>
+
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+namespace burnboard::server {
+
+// Leaderboard answers kept for a few seconds, bounded in bytes: the least recently used
+// go first, and expired or outdated ones are dropped as they are met.
+class BoardCache {
+public:
+    explicit BoardCache(size_t maxBytes) : m_maxBytes(maxBytes) {}
+
+    // The body stored under `key` for this generation, if it has not expired by `now`.
+    std::optional<QByteArray> find(const QString& key, std::uint64_t generation, qint64 now);
+    void store(const QString& key, std::uint64_t generation, qint64 expires, const QByteArray& body, qint64 now);
+    size_t bytes() const;
+    size_t size() const;
+
+private:
+    struct Entry {
+        QString key;
+        std::uint64_t generation;
+        qint64 expires;
+        QByteArray body;
+    };
+    static size_t cost(const Entry& entry);
+    void erase(std::list<Entry>::iterator entry);
+
+    const size_t m_maxBytes;
+    mutable std::mutex m_mutex;
+    std::list<Entry> m_recent; // most recently used first
+    std::unordered_map<QString, std::list<Entry>::iterator> m_index;
+    size_t m_bytes = 0;
+};
+
+} // namespace burnboard::server

@@ -1,0 +1,135 @@
+// Aggregate uploads and the leaderboards built from them.
+#include "LeaderboardService.h"
+
+#include "Periods.h"
+#include "RequestFields.h"
+#include "ServiceText.h"
+
+#include "model/CodingApp.h"
+#include "model/JsonFields.h"
+#include "model/Timeframe.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace burnboard::server {
+
+QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body) {
+    using namespace fields;
+    const QJsonObject o = requireObject(body);
+    const QString user = requireId(o, QStringLiteral("userId"));
+    requireString(o, QStringLiteral("handle"));
+    const QJsonValue list = o.value(QStringLiteral("aggregates"));
+    if (!list.isArray())
+        throw ClientError(400, QStringLiteral("\"aggregates\" must be an array."));
+    struct Row {
+        QString app, timeframe;
+        qint64 periodStart, tokens;
+    };
+    std::vector<Row> rows;
+    for (const QJsonValue& item : list.toArray()) {
+        if (!item.isObject())
+            throw ClientError(400, QStringLiteral("Each aggregate must be an object."));
+        const QJsonObject a = item.toObject();
+        const QString app = requireString(a, QStringLiteral("app"));
+        const QString timeframe = requireString(a, QStringLiteral("timeframe"));
+        if (!codingAppFromRawValue(app) || !timeframeFromRawValue(timeframe))
+            throw ClientError(400, QStringLiteral("Unknown app or timeframe in an aggregate."));
+        const QDateTime periodStart = json::dateFromText(requireString(a, QStringLiteral("periodStart")));
+        if (!periodStart.isValid())
+            throw ClientError(400, QStringLiteral("\"periodStart\" must be a UTC date like 2025-01-02T03:04:05Z."));
+        const QJsonValue tokens = a.value(QStringLiteral("tokens"));
+        constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
+        const qint64 count = tokens.isDouble() ? tokens.toInteger(sentinel) : sentinel;
+        if (count == sentinel || count < 0)
+            throw ClientError(400, QStringLiteral("\"tokens\" must be a whole number of at least 0."));
+        rows.push_back({app, timeframe, periodStart.toSecsSinceEpoch(), count});
+    }
+    Lease db = lease();
+    write(*db, [&] {
+        requireUser(*db, user);
+        for (const Row& row : rows) {
+            db->prepare("INSERT INTO aggregates(user_id, app, timeframe, period_start, tokens) VALUES(?,?,?,?,?) "
+                        "ON CONFLICT(user_id, app, timeframe) DO UPDATE SET period_start = excluded.period_start, "
+                        "tokens = excluded.tokens")
+                .bind(1, s(user)).bind(2, s(row.app)).bind(3, s(row.timeframe)).bind(4, row.periodStart)
+                .bind(5, row.tokens).run();
+        }
+    });
+    return QJsonObject{{QStringLiteral("stored"), static_cast<qint64>(rows.size())}};
+}
+
+QByteArray LeaderboardService::leaderboard(const QString& userId, const QString& timeframeText) {
+    const QString id = fields::requireId(userId, QStringLiteral("The user id"));
+    const auto timeframe = timeframeFromRawValue(timeframeText);
+    if (!timeframe)
+        throw ClientError(400, QStringLiteral("\"timeframe\" must be Today, Week or Month."));
+
+    const qint64 now = m_clock();
+    const QString cacheKey = id + QLatin1Char('/') + timeframeText;
+    const std::uint64_t generation = m_generation.load();
+    if (auto hit = m_boards.find(cacheKey, generation, now))
+        return *hit;
+
+    struct Member {
+        QString id, handle;
+        std::optional<std::string> avatar;
+        qint64 total = 0;
+        QJsonObject breakdown;
+    };
+    std::vector<Member> members;
+    {
+        Lease db = lease();
+        // The user and their accepted friends, each with the aggregates whose period is current.
+        Statement& query = db->cached(
+            "WITH members(id, handle, avatar) AS ("
+            "  SELECT id, handle, avatar FROM users WHERE id = ?1 UNION ALL"
+            "  SELECT u.id, u.handle, u.avatar FROM requests r JOIN users u"
+            "  ON u.id = CASE WHEN r.from_id = ?1 THEN r.to_id ELSE r.from_id END"
+            "  WHERE (r.from_id = ?1 OR r.to_id = ?1) AND r.status = 'accepted')"
+            " SELECT m.id, m.handle, m.avatar, a.app, a.tokens, a.period_start FROM members m LEFT JOIN aggregates a"
+            " ON a.user_id = m.id AND a.timeframe = ?2 AND a.period_start > ?3");
+        query.bind(1, s(id)).bind(2, s(timeframeText)).bind(3, earliestCurrentStart(now));
+        while (query.step()) {
+            const QString memberId = q(query.text(0));
+            if (members.empty() || members.back().id != memberId)
+                members.push_back({memberId, q(query.text(1)), query.optionalText(2)});
+            if (auto app = query.optionalText(3); app && periodEnd(*timeframe, query.integer(5)) > now) {
+                Member& member = members.back();
+                const qint64 tokens = query.integer(4);
+                member.breakdown.insert(q(*app), tokens);
+                member.total = tokens > INT64_MAX - member.total ? INT64_MAX : member.total + tokens;
+            }
+        }
+    }
+    if (members.empty() || members.front().id != id)
+        throw ClientError(404, QStringLiteral("Unknown user."));
+
+    std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+        if (a.total != b.total)
+            return a.total > b.total;
+        return a.handle.toLower() < b.handle.toLower();
+    });
+    QJsonArray rows;
+    qint64 rank = 0;
+    for (const Member& member : members) {
+        const bool self = member.id == id;
+        QJsonObject row{{QStringLiteral("id"), self ? id : alias(id, member.id)},
+                        {QStringLiteral("handle"), member.handle},
+                        {QStringLiteral("totalTokens"), member.total},
+                        {QStringLiteral("breakdown"), member.breakdown},
+                        {QStringLiteral("isCurrentUser"), self},
+                        {QStringLiteral("rank"), ++rank}};
+        if (member.avatar)
+            row.insert(QStringLiteral("avatarDataURL"), q(*member.avatar));
+        rows.append(row);
+    }
+    const QByteArray body = QJsonDocument(rows).toJson(QJsonDocument::Compact);
+    m_boards.store(cacheKey, generation, now + boardCacheSeconds, body, now);
+    return body;
+}
+
+
+} // namespace burnboard::server

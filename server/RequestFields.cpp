@@ -1,0 +1,69 @@
+#include "RequestFields.h"
+
+#include "model/Handle.h"
+#include "model/InviteCode.h"
+#include "model/JsonFields.h"
+
+#include <algorithm>
+
+namespace burnboard::server::fields {
+
+namespace {
+constexpr qsizetype maxAvatarLength = 200 * 1024;
+constexpr qsizetype maxSentHandleLength = 1024;
+}
+
+QJsonObject requireObject(const QJsonValue& body) {
+    if (!body.isObject())
+        throw ClientError(400, QStringLiteral("The request body must be a JSON object."));
+    return body.toObject();
+}
+
+QString requireString(const QJsonObject& o, const QString& key) {
+    const QJsonValue value = o.value(key);
+    if (!value.isString())
+        throw ClientError(400, QStringLiteral("\"%1\" must be text.").arg(key));
+    return value.toString();
+}
+
+QString requireId(const QString& text, const QString& what) {
+    if (auto uuid = json::uuidFromText(text))
+        return json::uuidText(*uuid);
+    throw ClientError(400, QStringLiteral("%1 must be a UUID.").arg(what));
+}
+
+QString requireId(const QJsonObject& o, const QString& key) {
+    return requireId(requireString(o, key), QStringLiteral("\"%1\"").arg(key));
+}
+
+QString requireHandle(const QString& handle) {
+    // The app puts no limit on a handle's length: a long one is cut, at a cluster boundary,
+    // rather than refused at every sync. Only absurd lengths are refused outright.
+    if (handle.isEmpty() || handle.size() > maxSentHandleLength)
+        throw ClientError(400, QStringLiteral("A handle has 1 to %1 characters.").arg(Handle::maxLength));
+    const QString kept = Handle::withSuffix(handle, {});
+    if (kept.isEmpty() || !Handle::isValid(kept))
+        throw ClientError(400, QStringLiteral("A handle holds only letters, digits, \"_\" and \"-\"."));
+    return kept;
+}
+
+void requireInviteCode(const QString& code) {
+    const QString alphabet = QString::fromLatin1(InviteCode::alphabet);
+    if (code.size() != InviteCode::length ||
+        !std::all_of(code.begin(), code.end(), [&](QChar c) { return alphabet.contains(c); }))
+        throw ClientError(400, QStringLiteral("An invite code is 8 characters from %1.").arg(alphabet));
+}
+
+std::optional<QString> avatar(const QJsonObject& o) {
+    const QJsonValue value = o.value(QStringLiteral("avatarDataURL"));
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (!value.isString())
+        throw ClientError(400, QStringLiteral("\"avatarDataURL\" must be text."));
+    const QString url = value.toString();
+    if (!url.startsWith(QStringLiteral("data:image/")) || url.size() >= maxAvatarLength)
+        throw ClientError(400, QStringLiteral("A picture must be a data:image/ URL under 200 KiB."));
+    return url;
+}
+
+} // namespace burnboard::server::fields

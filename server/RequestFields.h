@@ -1,0 +1,21 @@
+#pragma once
+
+#include "LeaderboardService.h"
+
+#include <QJsonObject>
+
+#include <optional>
+
+// Reading request bodies: every mistake becomes a ClientError with a sentence for the user.
+namespace burnboard::server::fields {
+
+QJsonObject requireObject(const QJsonValue& body);
+QString requireString(const QJsonObject& o, const QString& key);
+QString requireId(const QString& text, const QString& what);
+QString requireId(const QJsonObject& o, const QString& key);
+// The handle as stored: cut to Handle::maxLength.
+QString requireHandle(const QString& handle);
+void requireInviteCode(const QString& code);
+std::optional<QString> avatar(const QJsonObject& o);
+
+} // namespace burnboard::server::fields

@@ -1,0 +1,222 @@
+// What keeps the server open to everyone: per-address limits, bounded memory, and deadlines
+// for slow clients.
+#include "BoardCache.h"
+#include "support/ServerProcess.h"
+
+#include <httplib.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+using burnboard::server::BoardCache;
+using burnboard::test::ServerProcess;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
+
+std::string userBody(const std::string& id, const std::string& handle, const std::string& code) {
+    return R"({"userId":")" + id + R"(","handle":")" + handle + R"(","inviteCode":")" + code + R"("})";
+}
+
+std::string requestBody(const std::string& from, const std::string& to) {
+    return R"({"fromUserId":")" + from + R"(","handleOrInviteCode":")" + to + R"("})";
+}
+
+httplib::Headers forwardedFor(const std::string& address) { return {{"X-Forwarded-For", address}}; }
+
+int status(const httplib::Result& res) { return res ? res->status : -1; }
+
+std::string errorText(const httplib::Result& res) {
+    return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("error").toString().toStdString()
+               : std::string("no answer");
+}
+
+// A raw connection to the server, for clients that misbehave.
+int connectTo(int port) {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(sock);
+        return -1;
+    }
+    return sock;
+}
+
+} // namespace
+
+TEST(ServerLimits, NewAccountsPerAddress) {
+    ServerProcess server({}, {"--accounts-per-hour", "2"});
+    httplib::Client raw("127.0.0.1", server.port());
+    const std::string first = newId();
+    EXPECT_EQ(status(raw.Post("/users", userBody(first, "ana", "AAAAAAAA"), "application/json")), 200);
+    EXPECT_EQ(status(raw.Post("/users", userBody(newId(), "bo", "BBBBBBBB"), "application/json")), 200);
+    const auto refused = raw.Post("/users", userBody(newId(), "cy", "CCCCCCCC"), "application/json");
+    EXPECT_EQ(status(refused), 429);
+    EXPECT_EQ(errorText(refused), "Too many new accounts from your address; try again later.");
+    // Updating an account is not creating one.
+    EXPECT_EQ(status(raw.Post("/users", userBody(first, "ana", "AAAAAAAA"), "application/json")), 200);
+    // Without a trusted proxy, the forwarded address is the client's own invention.
+    EXPECT_EQ(status(raw.Post("/users", forwardedFor("203.0.113.9"), userBody(newId(), "dy", "DDDDDDDD"),
+                              "application/json")), 429);
+}
+
+TEST(ServerLimits, ForwardedAddressCountsOnlyFromTheTrustedProxy) {
+    ServerProcess server({}, {"--accounts-per-hour", "1", "--trust-proxy", "127.0.0.1"});
+    httplib::Client raw("127.0.0.1", server.port());
+    const struct {
+        const char* forwarded;
+        int status;
+    } cases[] = {
+        {"203.0.113.1", 200},
+        {"203.0.113.1", 429},
+        {"203.0.113.2", 200},
+        {"198.51.100.7, 203.0.113.1", 429}, // the proxy's own entry is the last one
+        {"203.0.113.1, 203.0.113.3", 200},
+    };
+    char handle = 'a';
+    for (const auto& c : cases) {
+        const std::string name(3, handle++);
+        EXPECT_EQ(status(raw.Post("/users", forwardedFor(c.forwarded), userBody(newId(), name, "AAAAAAAA"),
+                                  "application/json")), c.status)
+            << c.forwarded;
+    }
+}
+
+TEST(ServerLimits, FriendRequestsPerAddressAndPendingPerUser) {
+    ServerProcess server({}, {"--requests-per-hour", "3", "--max-pending", "2", "--trust-proxy", "127.0.0.1"});
+    httplib::Client raw("127.0.0.1", server.port());
+    const std::string target = newId();
+    ASSERT_EQ(status(raw.Post("/users", userBody(target, "target", "TTTTTTTT"), "application/json")), 200);
+    std::vector<std::string> senders;
+    for (const char* handle : {"one", "two", "three"}) {
+        senders.push_back(newId());
+        ASSERT_EQ(status(raw.Post("/users", userBody(senders.back(), handle, "AAAAAAAA"), "application/json")), 200);
+    }
+    const auto ask = [&](const std::string& from, const std::string& address) {
+        return raw.Post("/friends/request", forwardedFor(address), requestBody(from, "target"), "application/json");
+    };
+    EXPECT_EQ(status(ask(senders[0], "203.0.113.1")), 200);
+    EXPECT_EQ(status(ask(senders[1], "203.0.113.2")), 200);
+    const auto full = ask(senders[2], "203.0.113.3");
+    EXPECT_EQ(status(full), 429);
+    EXPECT_EQ(errorText(full), "That user has too many unanswered friend requests; try again later.");
+    // Repeating a request already waiting changes nothing and is not refused for the cap.
+    EXPECT_EQ(status(ask(senders[0], "203.0.113.1")), 200);
+    EXPECT_EQ(status(ask(senders[0], "203.0.113.1")), 200);
+    const auto tooMany = ask(senders[0], "203.0.113.1");
+    EXPECT_EQ(status(tooMany), 429);
+    EXPECT_EQ(errorText(tooMany), "Too many friend requests from your address; try again later.");
+}
+
+TEST(ServerLimits, SlowClientsDoNotStallOthers) {
+    ServerProcess server({}, {"--read-timeout", "3"});
+    std::vector<int> slow;
+    for (int i = 0; i < 64; ++i) {
+        const int sock = connectTo(server.port());
+        ASSERT_GE(sock, 0);
+        ASSERT_EQ(::send(sock, "G", 1, MSG_NOSIGNAL), 1);
+        slow.push_back(sock);
+    }
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        // One more byte a second on each connection, never a whole request.
+        while (!stop) {
+            for (int sock : slow)
+                ::send(sock, "E", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (int i = 0; i < 10 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    httplib::Client raw("127.0.0.1", server.port());
+    for (int i = 0; i < 20; ++i) {
+        const auto begin = Clock::now();
+        EXPECT_EQ(status(raw.Get("/healthz")), 200);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin);
+        EXPECT_LT(took.count(), 1000) << "request " << i;
+    }
+    // A trickling client is cut off once its request has taken longer than the read time-out.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    char byte;
+    ssize_t got = -1;
+    while (Clock::now() < deadline) {
+        timeval wait{0, 200'000};
+        ::setsockopt(slow[0], SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        got = ::recv(slow[0], &byte, 1, 0);
+        if (got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            break;
+    }
+    stop = true;
+    trickle.join();
+    EXPECT_LE(got, 0) << "the server closed the trickling connection";
+    EXPECT_TRUE(got == 0 || errno == ECONNRESET);
+    for (int sock : slow)
+        ::close(sock);
+}
+
+TEST(ServerLimits, ConnectionsBeyondTheQueueAreToldToRetry) {
+    ServerProcess server({}, {"--workers", "1", "--max-waiting", "1"});
+    // One connection holds the only worker with half a request; of three more, one can wait
+    // and the others are answered at once.
+    const int busy = connectTo(server.port());
+    ASSERT_EQ(::send(busy, "GET /hea", 8, MSG_NOSIGNAL), 8);
+    std::vector<pollfd> others;
+    for (int i = 0; i < 3; ++i)
+        others.push_back({connectTo(server.port()), POLLIN, 0});
+    ASSERT_GT(::poll(others.data(), others.size(), 5000), 0) << "no connection was answered";
+    for (const pollfd& other : others) {
+        if (!(other.revents & POLLIN))
+            continue;
+        char answer[512] = {};
+        const ssize_t got = ::recv(other.fd, answer, sizeof answer - 1, 0);
+        ASSERT_GT(got, 0);
+        const std::string text(answer, static_cast<size_t>(got));
+        EXPECT_EQ(text.substr(0, 12), "HTTP/1.1 503") << text;
+        EXPECT_NE(text.find(R"({"error":"The server is busy; try again soon."})"), std::string::npos) << text;
+    }
+    ::close(busy);
+    for (const pollfd& other : others)
+        ::close(other.fd);
+}
+
+TEST(BoardCache, StaysWithinItsBytesDroppingTheLeastRecentlyUsed) {
+    const QByteArray board(1000, 'x');
+    BoardCache cache(3500);
+    cache.store("a", 1, 100, board, 0);
+    cache.store("b", 1, 100, board, 0);
+    cache.store("c", 1, 100, board, 0);
+    ASSERT_TRUE(cache.find("a", 1, 0)); // a is now the most recent
+    cache.store("d", 1, 100, board, 0);
+    EXPECT_LE(cache.bytes(), 3500u);
+    EXPECT_TRUE(cache.find("a", 1, 0));
+    EXPECT_FALSE(cache.find("b", 1, 0)) << "the least recently used went";
+    EXPECT_TRUE(cache.find("d", 1, 0));
+    EXPECT_FALSE(cache.find("d", 2, 0)) << "an older generation is not served";
+    EXPECT_FALSE(cache.find("a", 1, 100)) << "nor an expired board";
+}
+
+TEST(BoardCache, ExpiredBoardsAreDroppedWithoutBeingAskedFor) {
+    BoardCache cache(1 << 20);
+    for (int i = 0; i < 100; ++i)
+        cache.store(QString::number(i), 1, 5, QByteArray(100, 'x'), 0);
+    cache.store("late", 1, 15, QByteArray(100, 'x'), 10);
+    EXPECT_EQ(cache.size(), 1u);
+    cache.store("huge", 1, 15, QByteArray(2 << 20, 'x'), 10);
+    EXPECT_FALSE(cache.find("huge", 1, 10)) << "a board larger than the whole budget is not kept";
+}
