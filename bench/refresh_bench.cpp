@@ -31,7 +31,7 @@ QCoro::Task<> run(burnboard::AppState& state, QCoreApplication& app) {
     std::printf("detect_ms=%lld usage_ms=%lld register_ms=%lld\n", static_cast<long long>(detected),
                 static_cast<long long>(refreshed - detected), static_cast<long long>(elapsed - refreshed));
     std::printf("events=%zu status=\"%s\" elapsed_ms=%lld largest_event_loop_gap_ms=%lld\n",
-                state.data().usageEvents.size(), qPrintable(state.syncStatus()), static_cast<long long>(elapsed),
+                static_cast<size_t>(state.data().usageEvents.size()), qPrintable(state.syncStatus()), static_cast<long long>(elapsed),
                 static_cast<long long>(std::max(largestGap, elapsed - lastTick)));
     const auto month = state.breakdown(burnboard::Timeframe::month);
     for (const auto& [codingApp, tokens] : month) {

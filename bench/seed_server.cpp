@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     const std::string avatar = "data:image/jpeg;base64," + std::string(6 * 1024, 'A');
     db.transaction([&] {
         for (int i = 0; i < users; ++i) {
-            char code[9];
+            char code[16];
             std::snprintf(code, sizeof code, "Z%07d", i);
             for (char* c = code; *c; ++c)
                 *c = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789"[(*c) % 32];
