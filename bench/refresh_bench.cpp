@@ -1,15 +1,28 @@
 // A full refresh as the app runs it, against a running burnboard-server, while a 1 ms timer
 // on the main thread records the longest wait of its event loop.
-// Usage: HOME=<home> refresh_bench BACKEND_URL STATE_FOLDER
+// Usage: HOME=<home> refresh_bench BACKEND_URL STATE_FOLDER [FILE_TO_GROW]
 #include "state/AppState.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
 
 namespace {
+QString growFile;
+
+QByteArray lastLineOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "\n";
+    const QByteArray bytes = file.readAll();
+    const qsizetype end = bytes.lastIndexOf('\n');
+    const qsizetype start = bytes.lastIndexOf('\n', end - 1) + 1;
+    return end > start ? bytes.mid(start, end - start + 1) : QByteArray("\n");
+}
+
 QCoro::Task<> run(burnboard::AppState& state, QCoreApplication& app) {
     QElapsedTimer clock;
     clock.start();
@@ -40,6 +53,26 @@ QCoro::Task<> run(burnboard::AppState& state, QCoreApplication& app) {
                                                                          : "cursor";
         std::printf("%s_month=%lld\n", name, static_cast<long long>(tokens));
     }
+    // With a file to grow: the same refresh again with nothing changed, then after the file
+    // grew by 100 KB (what an automatic refresh costs).
+    if (!growFile.isEmpty()) {
+        QElapsedTimer again;
+        again.start();
+        co_await state.refreshUsage();
+        const qint64 unchanged = again.restart();
+        QFile file(growFile);
+        if (file.open(QIODevice::Append)) {
+            const QByteArray line = lastLineOf(growFile);
+            for (qint64 written = 0; written < 100 * 1024; written += line.size())
+                file.write(line);
+            file.close();
+        }
+        again.restart();
+        co_await state.refreshUsage();
+        const qint64 grown = again.elapsed();
+        std::printf("again_unchanged_ms=%lld again_grown_ms=%lld\n", static_cast<long long>(unchanged),
+                    static_cast<long long>(grown));
+    }
     app.quit();
 }
 } // namespace
@@ -49,6 +82,8 @@ int main(int argc, char** argv) {
     if (argc < 3)
         return 2;
     using namespace burnboard;
+    if (argc > 3)
+        growFile = QString::fromLocal8Bit(argv[3]);
     {
         LocalStore store(QString::fromLocal8Bit(argv[2]));
         AppData data = AppData::empty();

@@ -5,23 +5,33 @@
 
 #include <simdjson.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace burnboard {
 
-// What one log file says in its assistant's own format.
+// What one log file says in its assistant's own format, and where reading it stopped, so
+// that a file that grew is read on from there.
 struct FileResponses {
     // At least one line had the format's shape; otherwise the file is read by the generic
     // parser, so formats not known yet still count.
     bool knownFormat = false;
     std::vector<ResponseUsage> responses;
+    // The end of the last complete line read.
+    std::int64_t readTo = 0;
+    // Codex reads a line against the lines before it.
+    std::string thread;
+    std::optional<std::int64_t> previousTotal;
+    std::array<std::int64_t, 3> previousLast{};
 };
 
 // Reads one file of a known log format; one per thread.
 class AssistantLogFormat {
 public:
     virtual ~AssistantLogFormat() = default;
+    // Reads the complete lines from `out.readTo` on and adds what they hold to `out`.
     // False when the file cannot be read.
     virtual bool read(const std::string& path, std::int64_t fallbackMsecs, FileResponses& out) = 0;
 

@@ -7,9 +7,33 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace burnboard {
+
+struct CachedLogFile;
+
+// What the last read found in each file, by the file's identity (device and inode) with
+// its size and modification time: a refresh then reads only new or changed files, and of a
+// file that only grew, only the new lines. One per assistant, kept between refreshes.
+class LogReadCache {
+public:
+    LogReadCache();
+    ~LogReadCache();
+    // Forget everything: the next read is a full one.
+    void clear();
+
+private:
+    friend class AssistantLogReader;
+    std::mutex m_mutex; // two refreshes may overlap
+    qint64 m_since = 0;
+    std::map<std::pair<dev_t, ino_t>, std::shared_ptr<const CachedLogFile>> m_files;
+};
 
 // Reads an assistant's log folders in its own format (Claude Code or Codex): each response
 // counts once across every file, however many lines, copies and replays repeat it. Files
@@ -20,8 +44,10 @@ public:
     AssistantLogReader(CodingApp app, QString sourceDescription, QStringList genericSkippedMembers = {});
 
     // Events dated at or after `since` below `roots` (folders or files; missing ones are
-    // left out). Never throws.
-    std::vector<TokenUsageEvent> events(const QDateTime& since, const QStringList& roots) const;
+    // left out). With a cache, unchanged files are not read again and grown ones only from
+    // where the last read stopped; the result is the same. Never throws.
+    std::vector<TokenUsageEvent> events(const QDateTime& since, const QStringList& roots,
+                                        LogReadCache* cache = nullptr) const;
 
 private:
     CodingApp m_app;

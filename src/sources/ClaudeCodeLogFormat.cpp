@@ -28,7 +28,7 @@ std::string_view text(object o, std::string_view key) {
 } // namespace
 
 bool ClaudeCodeLogFormat::read(const std::string& path, std::int64_t, FileResponses& out) {
-    return m_lines.forEachLine(path, [&](std::string_view line) {
+    const bool ok = m_lines.forEachLine(path, [&](std::string_view line) {
         // Most lines (prompts, tool output) carry no usage at all: skip them unparsed.
         if (line.find("\"usage\"") == std::string_view::npos)
             return;
@@ -56,7 +56,9 @@ bool ClaudeCodeLogFormat::read(const std::string& path, std::int64_t, FileRespon
             response.key = ResponseKeyBuilder().add(std::string_view("claude")).add(id).add(text(root, "requestId")).key();
         }
         out.responses.push_back(response);
-    });
+    }, out.readTo);
+    out.readTo = m_lines.endOfCompleteLines();
+    return ok;
 }
 
 } // namespace burnboard

@@ -38,10 +38,12 @@ struct LastUsage {
 bool CodexLogFormat::read(const std::string& path, std::int64_t fallbackMsecs, FileResponses& out) {
     // The thread a line belongs to: the latest session_meta's id (a fork replays its
     // parent's session_meta before the parent's lines). The file name stands in without one.
-    std::string thread = path.substr(path.rfind('/') + 1);
-    std::optional<std::int64_t> previousTotal;
-    LastUsage previousLast;
-    return m_lines.forEachLine(path, [&](std::string_view line) {
+    if (out.thread.empty())
+        out.thread = path.substr(path.rfind('/') + 1);
+    std::string& thread = out.thread;
+    std::optional<std::int64_t>& previousTotal = out.previousTotal;
+    LastUsage previousLast{out.previousLast[0], out.previousLast[1], out.previousLast[2]};
+    const bool ok = m_lines.forEachLine(path, [&](std::string_view line) {
         const bool tokenCount = line.find("\"token_count\"") != std::string_view::npos;
         if (!tokenCount && line.find("\"session_meta\"") == std::string_view::npos)
             return;
@@ -92,7 +94,10 @@ bool CodexLogFormat::read(const std::string& path, std::int64_t fallbackMsecs, F
                                      .add(lastUsage.output)
                                      .key(),
                                  msecs, tokens});
-    });
+    }, out.readTo);
+    out.readTo = m_lines.endOfCompleteLines();
+    out.previousLast = {previousLast.input, previousLast.output, previousLast.total};
+    return ok;
 }
 
 } // namespace burnboard

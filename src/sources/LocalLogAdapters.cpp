@@ -44,11 +44,12 @@ QCoro::Task<std::vector<TokenUsageEvent>> LocalLogAdapter::fetchUsageSince(QDate
     // Only plain values enter the coroutine's frame: GCC 12 miscompiles some class-type
     // locals kept across a co_await at -O2.
     QFuture<std::shared_ptr<std::vector<TokenUsageEvent>>> future =
-        QtConcurrent::run([this, app = m_app, description = explainDataSource(), skipped = m_skippedMembers, date] {
+        QtConcurrent::run([this, app = m_app, description = explainDataSource(), skipped = m_skippedMembers, date,
+                           cache = m_cache] {
             auto events = std::make_shared<std::vector<TokenUsageEvent>>();
             const QStringList folders = fetchPaths();
             if (!folders.isEmpty())
-                *events = AssistantLogReader(app, description, skipped).events(date, folders);
+                *events = AssistantLogReader(app, description, skipped).events(date, folders, cache.get());
             return events;
         });
     std::shared_ptr<std::vector<TokenUsageEvent>> events = co_await future;

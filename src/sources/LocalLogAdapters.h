@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 namespace burnboard {
 
 // An assistant whose logs lie in folders under the home folder, read in its own format.
@@ -20,6 +22,8 @@ public:
     virtual QStringList logFolders() const = 0;
     // The existing folders that are read, or none.
     virtual QStringList fetchPaths() const = 0;
+    // What the last read found, kept by the caller between fetches.
+    void setReadCache(std::shared_ptr<class LogReadCache> cache) { m_cache = std::move(cache); }
 
 protected:
     struct Texts {
@@ -33,6 +37,7 @@ private:
     UsageSourceSettings m_settings;
     Texts m_texts;
     QStringList m_skippedMembers;
+    std::shared_ptr<LogReadCache> m_cache;
 };
 
 class ClaudeCodeUsageAdapter final : public LocalLogAdapter {

@@ -13,13 +13,14 @@ namespace {
 constexpr size_t pieceSize = 2 * 1024 * 1024;
 } // namespace
 
-bool LogLineReader::open(const std::string& path) {
+bool LogLineReader::open(const std::string& path, std::int64_t from) {
     // Non-blocking so that opening a named pipe cannot hang.
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0)
         return false;
     struct stat st;
-    if (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) { // a device or pipe could be endless
+    if (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || // a device or pipe could be endless
+        (from > 0 && ::lseek(m_fd, from, SEEK_SET) != from)) {
         close();
         return false;
     }

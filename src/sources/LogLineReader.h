@@ -3,6 +3,8 @@
 #include <simdjson.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,18 +16,20 @@ namespace burnboard {
 // buffer only grows, so no line allocates.
 class LogLineReader {
 public:
-    // Calls `onLine(std::string_view)` for every line (without its line end). A last line
-    // without a line feed may still be being written; it is handed over if `takeUnfinished`.
-    // False when the file cannot be opened or read.
+    // Calls `onLine(std::string_view)` for every line from byte `from` on (without its line
+    // end). A last line without a line feed is still being written: it is left for the next
+    // read. False when the file cannot be opened or read.
     template <typename OnLine>
-    bool forEachLine(const std::string& path, OnLine&& onLine, bool takeUnfinished = true);
+    bool forEachLine(const std::string& path, OnLine&& onLine, std::int64_t from = 0);
+    // Where the last complete line handed over ended.
+    std::int64_t endOfCompleteLines() const { return m_completeEnd; }
 
 private:
     struct Piece {
         const char* data;
         size_t length;
     };
-    bool open(const std::string& path);
+    bool open(const std::string& path, std::int64_t from);
     // The next bytes, beginning with what `consumed` left of the previous piece; empty at the end.
     bool next(size_t consumed, Piece& piece, bool& atEnd);
     void close();
@@ -34,11 +38,13 @@ private:
     size_t m_capacity = 0;
     size_t m_length = 0;
     int m_fd = -1;
+    std::int64_t m_completeEnd = 0;
 };
 
 template <typename OnLine>
-bool LogLineReader::forEachLine(const std::string& path, OnLine&& onLine, bool takeUnfinished) {
-    if (!open(path))
+bool LogLineReader::forEachLine(const std::string& path, OnLine&& onLine, std::int64_t from) {
+    m_completeEnd = from;
+    if (!open(path, from))
         return false;
     size_t consumed = 0;
     Piece piece{};
@@ -60,11 +66,9 @@ bool LogLineReader::forEachLine(const std::string& path, OnLine&& onLine, bool t
             p = lf + 1;
         }
         consumed = static_cast<size_t>(p - piece.data);
-        if (atEnd) {
-            if (takeUnfinished && p < end)
-                onLine(std::string_view(p, static_cast<size_t>(end - p)));
+        m_completeEnd += static_cast<std::int64_t>(consumed);
+        if (atEnd)
             break;
-        }
     }
     close();
     return ok;

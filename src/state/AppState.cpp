@@ -1,6 +1,7 @@
 #include "AppState.h"
 
 #include "model/DecimalText.h"
+#include "sources/AssistantLogReader.h"
 #include "sources/CursorUsageAdapter.h"
 #include "sources/LocalLogAdapters.h"
 
@@ -143,13 +144,29 @@ void AppState::followUp(std::function<QCoro::Task<>()> job) {
 }
 
 std::vector<std::unique_ptr<UsageAdapter>> AppState::makeAdapters() const {
-    if (m_adapterFactory)
-        return m_adapterFactory(m_data.sourceSettings);
     std::vector<std::unique_ptr<UsageAdapter>> adapters;
-    adapters.push_back(std::make_unique<CursorUsageAdapter>(m_data.sourceSettings, m_network.get()));
-    adapters.push_back(std::make_unique<ClaudeCodeUsageAdapter>(m_data.sourceSettings));
-    adapters.push_back(std::make_unique<CodexUsageAdapter>(m_data.sourceSettings));
+    if (m_adapterFactory) {
+        adapters = m_adapterFactory(m_data.sourceSettings);
+    } else {
+        adapters.push_back(std::make_unique<CursorUsageAdapter>(m_data.sourceSettings, m_network.get()));
+        adapters.push_back(std::make_unique<ClaudeCodeUsageAdapter>(m_data.sourceSettings));
+        adapters.push_back(std::make_unique<CodexUsageAdapter>(m_data.sourceSettings));
+    }
+    // Local sources keep what they read between refreshes, so a refresh reads what changed.
+    for (const auto& adapter : adapters) {
+        if (auto* local = dynamic_cast<LocalLogAdapter*>(adapter.get())) {
+            auto& cache = m_readCaches[adapter->app()];
+            if (!cache)
+                cache = std::make_shared<LogReadCache>();
+            local->setReadCache(cache);
+        }
+    }
     return adapters;
+}
+
+void AppState::forgetWhatWasRead() {
+    for (auto& [app, cache] : m_readCaches)
+        cache->clear();
 }
 
 } // namespace burnboard

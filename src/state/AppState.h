@@ -147,12 +147,15 @@ private:
     Calendar calendar() const { return m_calendar(); }
     QDateTime start(Timeframe timeframe) const { return startDate(timeframe, now(), calendar()); }
     std::vector<std::unique_ptr<UsageAdapter>> makeAdapters() const;
+    // A changed setting starts the next read from scratch.
+    void forgetWhatWasRead();
 
     std::unique_ptr<LocalStore> m_store;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<SyncClient> m_ownedSyncClient;
     SyncClient* m_syncClient;
     AdapterFactory m_adapterFactory;
+    mutable std::map<CodingApp, std::shared_ptr<class LogReadCache>> m_readCaches;
     Clock m_clock;
     std::function<Calendar()> m_calendar;
 

@@ -17,6 +17,7 @@ void AppState::setBackendURL(const QString& url) {
 }
 
 void AppState::setAppEnabled(CodingApp app, bool enabled) {
+    forgetWhatWasRead();
     if (enabled)
         m_data.sourceSettings.enabledApps.insert(app);
     else
@@ -26,6 +27,7 @@ void AppState::setAppEnabled(CodingApp app, bool enabled) {
 }
 
 void AppState::setCustomPath(const std::optional<QString>& path, CodingApp app) {
+    forgetWhatWasRead();
     if (path && !path->isEmpty())
         m_data.sourceSettings.customPaths[app] = *path;
     else

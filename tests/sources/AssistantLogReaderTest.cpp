@@ -2,11 +2,15 @@
 #include "sources/LogValues.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace burnboard;
 using burnboard::test::TempDir;
@@ -222,4 +226,127 @@ TEST(AssistantLogs, IsoDatesWithFractionsAndOffsets) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(logvalues::isoDateTime(c.text), c.msecs) << c.text;
+}
+
+namespace {
+
+std::vector<Event> sorted(const std::vector<TokenUsageEvent>& events) {
+    std::vector<Event> out;
+    for (const TokenUsageEvent& e : events)
+        out.push_back({e.tokens, e.timestamp.toMSecsSinceEpoch()});
+    std::sort(out.begin(), out.end(), [](const Event& a, const Event& b) {
+        return std::tie(a.msecs, a.tokens) < std::tie(b.msecs, b.tokens);
+    });
+    return out;
+}
+
+// Lines in the assistant's format: new responses, later lines of earlier ones, repeats.
+struct LineMaker {
+    CodingApp app;
+    QRandomGenerator& random;
+    int next = 0;
+    int total = 0;
+    std::string line() {
+        const std::string when = "2025-11-" + std::to_string(10 + random.bounded(10)) + "T10:00:0" +
+                                 std::to_string(random.bounded(10)) + "." + std::to_string(100 + random.bounded(900)) + "Z";
+        if (app == CodingApp::claudeCode) {
+            // Sometimes a later, larger line of an earlier response.
+            const int id = next > 0 && random.bounded(3) == 0 ? int(random.bounded(next)) : next++;
+            return claudeLine("m" + std::to_string(id), "r", when, 5, 1 + int(random.bounded(200)));
+        }
+        if (random.bounded(6) == 0)
+            return codexMeta(when, "T" + std::to_string(random.bounded(3)));
+        const int in = 1 + int(random.bounded(300)), out = int(random.bounded(50));
+        if (random.bounded(4) > 0)
+            total += in + out; // otherwise a repeat of the running total
+        return codexCount(when, total, in, out);
+    }
+    std::string lines(int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += line();
+        return text;
+    }
+};
+
+} // namespace
+
+// Reading only what changed must give exactly what a full read gives, whatever happens to
+// the files: appends (also of a half-written line), rewrites, truncations, renames, deletions.
+TEST(AssistantLogs, IncrementalReadsEqualFullReads) {
+    for (CodingApp app : {CodingApp::claudeCode, CodingApp::codex}) {
+        for (quint32 seed = 1; seed <= 4; ++seed) {
+            QRandomGenerator random(seed);
+            LineMaker make{app, random};
+            TempDir root;
+            const AssistantLogReader reader(app, "source");
+            LogReadCache cache;
+            std::vector<QString> files;
+            QString half; // a file whose last line is half written
+            const QDateTime november(QDate(2025, 11, 12), QTime(0, 0), Qt::UTC);
+            for (int step = 0; step < 60; ++step) {
+                const int op = files.empty() ? 1 : int(random.bounded(7));
+                const QString file = files.empty() ? QString() : files[random.bounded(int(files.size()))];
+                auto append = [&](const QString& path, const std::string& text) {
+                    QFile f(root.filePath(path));
+                    ASSERT_TRUE(f.open(QIODevice::Append));
+                    f.write(text.data(), qint64(text.size()));
+                };
+                auto content = [&](const QString& path) {
+                    QFile f(root.filePath(path));
+                    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+                    return f.readAll();
+                };
+                switch (op) {
+                case 0: // grows
+                    append(file, make.lines(1 + int(random.bounded(4))));
+                    break;
+                case 1: { // a new session
+                    const QString path = QStringLiteral("p%1/s%2.jsonl").arg(random.bounded(3)).arg(step);
+                    root.write(path, QByteArray::fromStdString(make.lines(1 + int(random.bounded(5)))));
+                    files.push_back(path);
+                    break;
+                }
+                case 2: // rewritten whole, longer than before
+                    root.write(file, QByteArray::fromStdString(make.lines(2 + int(content(file).count('\n')))));
+                    break;
+                case 3: { // cut back to an earlier line
+                    const QByteArray bytes = content(file);
+                    const qsizetype cut = bytes.lastIndexOf('\n', bytes.size() - 2);
+                    root.write(file, bytes.left(cut < 0 ? 0 : cut + 1));
+                    break;
+                }
+                case 4: { // renamed or moved
+                    const QString to = QStringLiteral("p%1/r%2.jsonl").arg(random.bounded(3)).arg(step);
+                    QDir().mkpath(QFileInfo(root.filePath(to)).path());
+                    ASSERT_TRUE(QFile::rename(root.filePath(file), root.filePath(to)));
+                    std::replace(files.begin(), files.end(), file, to);
+                    if (half == file)
+                        half = to;
+                    break;
+                }
+                case 5: // deleted
+                    QFile::remove(root.filePath(file));
+                    files.erase(std::find(files.begin(), files.end(), file));
+                    if (half == file)
+                        half.clear();
+                    break;
+                case 6: // half a line now, the rest later
+                    if (half.isEmpty()) {
+                        const std::string line = make.line();
+                        append(file, line.substr(0, line.size() / 2));
+                        half = file;
+                        root.write(".rest", QByteArray::fromStdString(line.substr(line.size() / 2)));
+                    } else {
+                        append(half, content(".rest").toStdString());
+                        half.clear();
+                    }
+                    break;
+                }
+                const auto incremental = sorted(reader.events(november, {root.filePath("p0"), root.filePath("p1"), root.filePath("p2")}, &cache));
+                const auto full = sorted(reader.events(november, {root.filePath("p0"), root.filePath("p1"), root.filePath("p2")}));
+                ASSERT_EQ(incremental, full) << rawValue(app).toStdString() << " seed " << seed << " step " << step << " op " << op;
+            }
+        }
+    }
 }
