@@ -144,11 +144,11 @@ QCoro::Task<CursorUsagePage> CursorUsageAdapter::fetchCursorUsagePage(QDateTime 
 
     std::unique_ptr<QNetworkReply> reply(m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
     co_await reply.get();
-    // A connection that dropped or timed out after the headers leaves half a body.
-    if (isTransportFailure(reply->error()))
-        throw UsageAdapterError::unavailable(reply->errorString());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray data = reply->readAll();
+    // A connection that dropped or timed out after the headers leaves half a body.
+    if (const auto failure = incompleteAnswer(*reply, data))
+        throw UsageAdapterError::unavailable(*failure);
     if (!status.isValid())
         throw UsageAdapterError::unavailable(reply->errorString()); // no HTTP answer at all
     const int code = status.toInt();

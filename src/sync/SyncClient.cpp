@@ -52,11 +52,11 @@ QCoro::Task<QByteArray> SyncClient::get(QString path, QString backendURL) {
 QCoro::Task<QByteArray> SyncClient::send(QNetworkRequest request, QByteArray method, QByteArray body) {
     std::unique_ptr<QNetworkReply> reply(method == "POST" ? m_network->post(request, body) : m_network->get(request));
     co_await reply.get();
-    // A connection that dropped or timed out after the headers leaves half a body.
-    if (isTransportFailure(reply->error()))
-        throw SyncError::transport(reply->errorString());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray data = reply->readAll();
+    // A connection that dropped or timed out after the headers leaves half a body.
+    if (const auto failure = incompleteAnswer(*reply, data))
+        throw SyncError::transport(*failure);
     if (!status.isValid()) {
         // No HTTP answer at all: the network layer's own words.
         if (reply->error() != QNetworkReply::NoError)
