@@ -67,6 +67,13 @@ QStringList withoutRepeats(const QStringList& paths) {
     return unique;
 }
 
+QStringList eachWith(const QStringList& folders, const QString& suffix) {
+    QStringList paths;
+    for (const QString& folder : folders)
+        paths << folder + suffix;
+    return paths;
+}
+
 QStringList existing(const QStringList& paths) {
     QStringList found;
     for (const QString& path : paths) {
@@ -98,22 +105,9 @@ QStringList ClaudeCodeUsageAdapter::configFolders() {
     return withoutRepeats(folders);
 }
 
-QStringList ClaudeCodeUsageAdapter::logFolders() const {
-    QStringList folders;
-    for (const QString& folder : configFolders())
-        folders << folder + QStringLiteral("/projects");
-    return folders;
-}
+QStringList ClaudeCodeUsageAdapter::logFolders() const { return eachWith(configFolders(), QStringLiteral("/projects")); }
 
-QStringList ClaudeCodeUsageAdapter::candidatePaths() const {
-    const QStringList configs = configFolders();
-    QStringList paths;
-    for (const QString& folder : configs)
-        paths << folder + QStringLiteral("/projects");
-    for (const QString& folder : configs)
-        paths << folder;
-    return paths;
-}
+QStringList ClaudeCodeUsageAdapter::candidatePaths() const { return logFolders() + configFolders(); }
 
 QStringList ClaudeCodeUsageAdapter::fetchPaths() const { return existing(logFolders()); }
 
@@ -139,12 +133,7 @@ QStringList CodexUsageAdapter::homeFolders() {
     return withoutRepeats(homes);
 }
 
-QStringList CodexUsageAdapter::logFolders() const {
-    QStringList folders;
-    for (const QString& home : homeFolders())
-        folders << home + QStringLiteral("/sessions");
-    return folders;
-}
+QStringList CodexUsageAdapter::logFolders() const { return eachWith(homeFolders(), QStringLiteral("/sessions")); }
 
 QStringList CodexUsageAdapter::candidatePaths() const {
     QStringList paths;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QNetworkInformation>
+#include <QSet>
 
 namespace burnboard {
 
@@ -100,7 +101,9 @@ void AutoRefresh::watchLogs() {
                 files << info.filePath();
         }
     }
-    const QStringList already = m_watcher->directories() + m_watcher->files();
+    // A set: a new file in a big tree must not cost a scan of every watched path per path.
+    const QStringList watchedNow = m_watcher->directories() + m_watcher->files();
+    const QSet<QString> already(watchedNow.begin(), watchedNow.end());
     QStringList added;
     for (const QString& path : folders + files) {
         if (!already.contains(path))
