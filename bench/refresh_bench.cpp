@@ -1,5 +1,8 @@
 // A full refresh as the app runs it, against a running burnboard-server, while a 1 ms timer
-// on the main thread records the longest wait of its event loop.
+// on the main thread records the longest wait of its event loop. With a file to grow, then
+// the refreshes that run by themselves: with nothing changed (as the log watcher reports it,
+// and with every file looked at), and after the file grew by 100 KB. Each is timed until
+// its state save, if any, is on disk.
 // Usage: HOME=<home> refresh_bench BACKEND_URL STATE_FOLDER [FILE_TO_GROW]
 #include "state/AppState.h"
 
@@ -7,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+
+#include <QCoro/QCoroSignal>
 
 #include <cstdio>
 
@@ -21,6 +26,39 @@ QByteArray lastLineOf(const QString& path) {
     const qsizetype end = bytes.lastIndexOf('\n');
     const qsizetype start = bytes.lastIndexOf('\n', end - 1) + 1;
     return end > start ? bytes.mid(start, end - start + 1) : QByteArray("\n");
+}
+
+void growBy100KB(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::Append))
+        return;
+    const QByteArray line = lastLineOf(path);
+    for (qint64 written = 0; written < 100 * 1024; written += line.size())
+        file.write(line);
+}
+
+// Until the state save, if any, is on disk.
+QCoro::Task<> saved(burnboard::AppState& state) {
+    while (state.isSaving()) {
+        QTimer wait;
+        wait.setSingleShot(true);
+        wait.start(1);
+        co_await qCoro(&wait, &QTimer::timeout);
+    }
+}
+
+// The steps of a refresh that runs by itself.
+QCoro::Task<qint64> timed(burnboard::AppState& state, std::optional<QStringList> onlyFiles) {
+    QElapsedTimer clock;
+    clock.start();
+    state.setNextLogChanges({std::move(onlyFiles)});
+    QCoro::Task<> usage = state.refreshUsage();
+    co_await usage;
+    QCoro::Task<> sync = state.registerAndRefresh();
+    co_await sync;
+    QCoro::Task<> save = saved(state);
+    co_await save;
+    co_return clock.elapsed();
 }
 
 QCoro::Task<> run(burnboard::AppState& state, QCoreApplication& app) {
@@ -53,25 +91,20 @@ QCoro::Task<> run(burnboard::AppState& state, QCoreApplication& app) {
                                                                          : "cursor";
         std::printf("%s_month=%lld\n", name, static_cast<long long>(tokens));
     }
-    // With a file to grow: the same refresh again with nothing changed, then after the file
-    // grew by 100 KB (what an automatic refresh costs).
     if (!growFile.isEmpty()) {
-        QElapsedTimer again;
-        again.start();
-        co_await state.refreshUsage();
-        const qint64 unchanged = again.restart();
-        QFile file(growFile);
-        if (file.open(QIODevice::Append)) {
-            const QByteArray line = lastLineOf(growFile);
-            for (qint64 written = 0; written < 100 * 1024; written += line.size())
-                file.write(line);
-            file.close();
-        }
-        again.restart();
-        co_await state.refreshUsage();
-        const qint64 grown = again.elapsed();
-        std::printf("again_unchanged_ms=%lld again_grown_ms=%lld\n", static_cast<long long>(unchanged),
-                    static_cast<long long>(grown));
+        // Named tasks: GCC 12 mishandles temporaries inside a co_await expression.
+        QCoro::Task<> firstSave = saved(state);
+        co_await firstSave;
+        std::printf("full_ms=%lld\n", static_cast<long long>(clock.elapsed()));
+        QCoro::Task<qint64> unchanged = timed(state, QStringList{});
+        const qint64 watched = co_await unchanged;
+        QCoro::Task<qint64> unchangedWalk = timed(state, std::nullopt);
+        const qint64 walked = co_await unchangedWalk;
+        growBy100KB(growFile);
+        QCoro::Task<qint64> afterGrowth = timed(state, QStringList{growFile});
+        const qint64 grown = co_await afterGrowth;
+        std::printf("auto_unchanged_ms=%lld auto_unchanged_walk_ms=%lld auto_grown_ms=%lld\n", static_cast<long long>(watched),
+                    static_cast<long long>(walked), static_cast<long long>(grown));
     }
     app.quit();
 }

@@ -40,9 +40,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     updateMenuBarContent(m_state->currentMenuBarEntries());
     if (TrayItem::isSystemTrayAvailable())
         m_statusItem->show();
+    // Watching first: what changes while the first refresh reads is then seen too.
+    m_autoRefresh = new AutoRefresh(*m_state, {}, this);
     // Started here and left running: the window is already up.
     m_state->startJob([state = m_state.get()] { return state->refreshAll(); });
-    m_autoRefresh = new AutoRefresh(*m_state, {}, this);
 }
 
 MainWindow* AppDelegate::mainWindow() const { return m_mainWindow.data(); }

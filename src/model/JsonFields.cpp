@@ -98,10 +98,40 @@ QUuid uuid(const QJsonValue& value, const QString& what) {
 QString dateText(const QDateTime& date) {
     // Whole seconds, rounded toward the past so a date never moves forward; kept within the
     // four-digit years the reader accepts, so a document once written can always be read.
-    qint64 ms = std::clamp<qint64>(date.toMSecsSinceEpoch(), earliestDateMsecs, latestDateMsecs);
-    qint64 secs = ms / 1000 - ((ms % 1000) < 0 ? 1 : 0);
-    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-           QLatin1Char('Z');
+    const qint64 ms = std::clamp<qint64>(date.toMSecsSinceEpoch(), earliestDateMsecs, latestDateMsecs);
+    const qint64 secs = ms / 1000 - ((ms % 1000) < 0 ? 1 : 0);
+    // Written by hand: a state document holds a month of dates, and the general formatter
+    // costs a microsecond each.
+    const qint64 days = secs / 86400 - (secs % 86400 < 0 ? 1 : 0);
+    const qint64 daySecs = secs - days * 86400;
+    // Civil date from days since 1970-01-01 (proleptic Gregorian).
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const qint64 day = doy - (153 * mp + 2) / 5 + 1;
+    const qint64 month = mp < 10 ? mp + 3 : mp - 9;
+    const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char text[21];
+    auto put = [&text](int at, qint64 value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = '-';
+    put(5, month, 2);
+    text[7] = '-';
+    put(8, day, 2);
+    text[10] = 'T';
+    put(11, daySecs / 3600, 2);
+    text[13] = ':';
+    put(14, daySecs / 60 % 60, 2);
+    text[16] = ':';
+    put(17, daySecs % 60, 2);
+    text[19] = 'Z';
+    return QString::fromLatin1(text, 20);
 }
 
 QDateTime dateFromText(QStringView text) {

@@ -4,11 +4,11 @@
 #include "LogFiles.h"
 #include "OnAllCores.h"
 #include "UsageLogParser.h"
-#include "model/RandomUuid.h"
 
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +30,7 @@ std::unique_ptr<AssistantLogFormat> makeFormat(CodingApp app) {
 
 // What one file contributed when it was last read.
 struct CachedLogFile {
+    std::string path; // a format may name responses after their file (Codex without a session id)
     std::int64_t size = 0;
     std::int64_t modifiedNsecs = 0;
     std::uint64_t headHash = 0; // of the bytes before `responses.readTo`, at most the first 4 KiB
@@ -64,54 +65,142 @@ LogReadCache::~LogReadCache() = default;
 void LogReadCache::clear() {
     const std::lock_guard lock(m_mutex);
     m_files.clear();
+    m_tally.clear();
+    m_events.reset();
+    m_roots.reset();
+    m_listing.clear();
 }
 
 AssistantLogReader::AssistantLogReader(CodingApp app, QString sourceDescription, QStringList genericSkippedMembers)
     : m_app(app), m_sourceDescription(std::move(sourceDescription)),
       m_genericSkippedMembers(std::move(genericSkippedMembers)) {}
 
+namespace {
+
+// Keyless lines each count: named by their place in their file, they never meet another.
+ResponseKey placeKey(std::string_view kind, const LogFile& file, size_t index) {
+    return ResponseKeyBuilder()
+        .add(kind)
+        .add(static_cast<std::int64_t>(file.device))
+        .add(static_cast<std::int64_t>(file.inode))
+        .add(static_cast<std::int64_t>(index))
+        .key();
+}
+
+ResponseUsage keyed(const ResponseUsage& usage, const LogFile& file, size_t index) {
+    if (usage.key)
+        return usage;
+    ResponseUsage named = usage;
+    named.key = placeKey("line", file, index);
+    return named;
+}
+
+void tallyFrom(ResponseTally& tally, const LogFile& file, const std::vector<ResponseUsage>& responses, size_t from) {
+    for (size_t i = from; i < responses.size(); ++i)
+        tally.add(keyed(responses[i], file, i));
+}
+
+// A name-based id (version 8): one response keeps one id however often it is read.
+QUuid eventId(CodingApp app, const ResponseKey& key) {
+    const ResponseKey id = ResponseKeyBuilder()
+                               .add(static_cast<std::int64_t>(app))
+                               .add(static_cast<std::int64_t>(key.high))
+                               .add(static_cast<std::int64_t>(key.low))
+                               .key();
+    QUuid uuid;
+    uuid.data1 = static_cast<uint>(id.high >> 32);
+    uuid.data2 = static_cast<ushort>(id.high >> 16);
+    uuid.data3 = static_cast<ushort>((id.high & 0x0fff) | 0x8000);
+    uuid.data4[0] = static_cast<uchar>(((id.low >> 56) & 0x3f) | 0x80); // RFC 4122 variant
+    for (int i = 1; i < 8; ++i)
+        uuid.data4[i] = static_cast<uchar>(id.low >> (8 * (7 - i)));
+    return uuid;
+}
+
+enum class Change : unsigned char { gone, unchanged, grown, read };
+
+// The last listing with the changed files looked at again; none when a changed file was not
+// listed (the caller's knowledge is incomplete, so everything is listed again).
+std::optional<std::vector<LogFile>> relisted(std::vector<LogFile> files, const QStringList& changed) {
+    for (const QString& changedPath : changed) {
+        const std::string path = QFile::encodeName(changedPath).toStdString();
+        auto it = std::find_if(files.begin(), files.end(), [&](const LogFile& file) { return file.path == path; });
+        if (it == files.end())
+            return std::nullopt;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            files.erase(it);
+            continue;
+        }
+        const bool sameFile = it->device == st.st_dev && it->inode == st.st_ino;
+        if (!sameFile && std::any_of(files.begin(), files.end(), [&](const LogFile& other) {
+                return other.device == st.st_dev && other.inode == st.st_ino;
+            }))
+            return std::nullopt; // now a second name of another listed file
+        *it = LogFile{path, st.st_dev, st.st_ino, static_cast<std::int64_t>(st.st_size),
+                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    }
+    return files;
+}
+
+} // namespace
+
 std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, const QStringList& roots,
-                                                        LogReadCache* cache) const {
+                                                        LogReadCache* cache, const QStringList* changedFiles) const {
     std::vector<std::string> nativeRoots;
     for (const QString& root : roots)
         nativeRoots.push_back(QFile::encodeName(root).toStdString());
-    const std::vector<LogFile> files = listLogFiles(nativeRoots);
     const UsageLogParser generic(m_app, m_sourceDescription, m_genericSkippedMembers);
     const std::int64_t sinceMsecs = since.toMSecsSinceEpoch();
 
-    std::unique_lock<std::mutex> lock;
+    LogReadCache scratch;
+    std::unique_lock lock(cache ? cache->m_mutex : scratch.m_mutex);
+    LogReadCache& kept = cache ? *cache : scratch;
+    // Listing every file costs a stat each: a large tree is thousands.
+    std::optional<std::vector<LogFile>> known;
+    if (changedFiles && kept.m_roots == nativeRoots)
+        known = relisted(kept.m_listing, *changedFiles);
+    const std::vector<LogFile> files = known ? std::move(*known) : listLogFiles(nativeRoots);
+    kept.m_roots = nativeRoots;
+    kept.m_listing = files;
+    if (kept.m_since != sinceMsecs) { // a new month starts from scratch
+        kept.m_files.clear();
+        kept.m_tally.clear();
+        kept.m_events.reset();
+        kept.m_since = sinceMsecs;
+    }
     std::vector<std::shared_ptr<const CachedLogFile>> before(files.size());
-    if (cache) {
-        lock = std::unique_lock(cache->m_mutex);
-        if (cache->m_since != sinceMsecs) { // a new month starts from scratch
-            cache->m_files.clear();
-            cache->m_since = sinceMsecs;
-        }
-        for (size_t i = 0; i < files.size(); ++i) {
-            auto it = cache->m_files.find({files[i].device, files[i].inode});
-            if (it != cache->m_files.end())
-                before[i] = it->second;
-        }
+    for (size_t i = 0; i < files.size(); ++i) {
+        auto it = kept.m_files.find({files[i].device, files[i].inode});
+        if (it != kept.m_files.end())
+            before[i] = it->second;
     }
 
     std::vector<std::shared_ptr<const CachedLogFile>> perFile(files.size());
+    std::vector<Change> changes(files.size(), Change::gone);
     std::atomic<size_t> next{0};
     auto work = [&] {
         const std::unique_ptr<AssistantLogFormat> format = makeFormat(m_app);
         for (size_t i = next++; i < files.size(); i = next++) {
             const LogFile& file = files[i];
-            const std::shared_ptr<const CachedLogFile>& old = before[i];
+            // A renamed file is read again: its name may be part of what it says.
+            const std::shared_ptr<const CachedLogFile> old = before[i] && before[i]->path == file.path ? before[i] : nullptr;
             if (old && old->size == file.size && old->modifiedNsecs == file.modifiedNsecs) {
-                perFile[i] = old; // unchanged
+                perFile[i] = old;
+                changes[i] = Change::unchanged;
                 continue;
             }
             auto result = std::make_shared<CachedLogFile>();
+            result->path = file.path;
             result->size = file.size;
             result->modifiedNsecs = file.modifiedNsecs;
             // A file that only grew is read on from where the last read stopped.
+            Change change = Change::read;
             if (old && old->responses.knownFormat && file.size > old->size && old->responses.readTo <= old->size &&
-                headHash(file.path, old->responses.readTo) == old->headHash)
+                headHash(file.path, old->responses.readTo) == old->headHash) {
                 result->responses = old->responses;
+                change = Change::grown;
+            }
             if (!format->read(file.path, file.modifiedNsecs / 1'000'000, result->responses))
                 continue; // unreadable: contributes nothing
             result->headHash = headHash(file.path, result->responses.readTo);
@@ -121,46 +210,62 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
                 } catch (const std::exception&) {
                     // removed meanwhile
                 }
+                // Named by their place in the file, so that they too keep their ids.
+                for (size_t n = 0; n < result->generic.size(); ++n)
+                    result->generic[n].id = eventId(m_app, placeKey("generic", file, n));
             }
             perFile[i] = std::move(result);
+            changes[i] = change;
         }
     };
     runOnAllCores(files.size(), work);
 
-    if (cache) {
-        // Files gone since the last read are forgotten.
-        cache->m_files.clear();
-        for (size_t i = 0; i < files.size(); ++i) {
-            if (perFile[i])
-                cache->m_files[{files[i].device, files[i].inode}] = perFile[i];
+    // The tally goes on from the last one when every file read last time is still there
+    // and at most grew; otherwise it starts again.
+    size_t carried = 0;
+    bool anyChange = false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (before[i] && (changes[i] == Change::unchanged || changes[i] == Change::grown))
+            ++carried;
+        anyChange = anyChange || changes[i] != Change::unchanged;
+    }
+    const bool goesOn = cache && kept.m_events && carried == kept.m_files.size();
+    if (goesOn && !anyChange)
+        return *kept.m_events;
+    if (!goesOn)
+        kept.m_tally.clear();
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!perFile[i])
+            continue;
+        if (!goesOn || changes[i] == Change::read)
+            tallyFrom(kept.m_tally, files[i], perFile[i]->responses.responses, 0);
+        else if (changes[i] == Change::grown)
+            tallyFrom(kept.m_tally, files[i], perFile[i]->responses.responses, before[i]->responses.responses.size());
+    }
+    // Files gone since the last read are forgotten.
+    kept.m_files.clear();
+    size_t genericCount = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (perFile[i]) {
+            kept.m_files[{files[i].device, files[i].inode}] = perFile[i];
+            genericCount += perFile[i]->generic.size();
         }
-        lock.unlock();
     }
 
-    // Every response once across the whole tree, then the month's.
-    std::vector<ResponseUsage> responses;
-    size_t genericCount = 0;
-    for (const auto& result : perFile) {
-        if (!result)
-            continue;
-        responses.insert(responses.end(), result->responses.responses.begin(), result->responses.responses.end());
-        genericCount += result->generic.size();
-    }
-    keepLargestPerResponse(responses);
-    std::vector<TokenUsageEvent> events;
-    events.reserve(genericCount + responses.size());
-    for (const ResponseUsage& response : responses) {
+    auto events = std::make_shared<std::vector<TokenUsageEvent>>();
+    events->reserve(genericCount + kept.m_tally.responses().size());
+    for (const ResponseUsage& response : kept.m_tally.responses()) {
         if (response.msecs >= sinceMsecs)
-            events.push_back(TokenUsageEvent{randomUuid(), m_app, QDateTime::fromMSecsSinceEpoch(response.msecs, Qt::UTC),
-                                             response.tokens, m_sourceDescription});
+            events->push_back(TokenUsageEvent{eventId(m_app, response.key), m_app,
+                                              QDateTime::fromMSecsSinceEpoch(response.msecs, Qt::UTC), response.tokens,
+                                              m_sourceDescription});
     }
     for (const auto& result : perFile) {
-        if (!result)
-            continue;
-        for (const TokenUsageEvent& event : result->generic)
-            events.push_back(TokenUsageEvent{randomUuid(), event.app, event.timestamp, event.tokens, event.sourceDescription});
+        if (result)
+            events->insert(events->end(), result->generic.begin(), result->generic.end());
     }
-    return events;
+    kept.m_events = events;
+    return *events;
 }
 
 } // namespace burnboard

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LogFiles.h"
+#include "ResponseUsage.h"
 #include "model/CodingApp.h"
 #include "model/TokenUsageEvent.h"
 
@@ -10,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <sys/types.h>
@@ -33,6 +37,13 @@ private:
     std::mutex m_mutex; // two refreshes may overlap
     qint64 m_since = 0;
     std::map<std::pair<dev_t, ino_t>, std::shared_ptr<const CachedLogFile>> m_files;
+    // Every response of `m_files` once, and the events last handed out: a file that only
+    // grew adds its new lines to the tally, and nothing changed hands out the same events.
+    ResponseTally m_tally;
+    std::shared_ptr<const std::vector<TokenUsageEvent>> m_events;
+    // The files the last read found, and below which roots.
+    std::optional<std::vector<std::string>> m_roots;
+    std::vector<LogFile> m_listing;
 };
 
 // Reads an assistant's log folders in its own format (Claude Code or Codex): each response
@@ -45,9 +56,12 @@ public:
 
     // Events dated at or after `since` below `roots` (folders or files; missing ones are
     // left out). With a cache, unchanged files are not read again and grown ones only from
-    // where the last read stopped; the result is the same. Never throws.
-    std::vector<TokenUsageEvent> events(const QDateTime& since, const QStringList& roots,
-                                        LogReadCache* cache = nullptr) const;
+    // where the last read stopped; the result is the same. An event's id follows from its
+    // response, so the same response keeps its id from one read to the next. Never throws.
+    // With `changedFiles` as well, the caller knows that since the last read through `cache`
+    // only those files changed (none was added, removed or renamed): no other is looked at.
+    std::vector<TokenUsageEvent> events(const QDateTime& since, const QStringList& roots, LogReadCache* cache = nullptr,
+                                        const QStringList* changedFiles = nullptr) const;
 
 private:
     CodingApp m_app;

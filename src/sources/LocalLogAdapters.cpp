@@ -45,11 +45,12 @@ QCoro::Task<std::vector<TokenUsageEvent>> LocalLogAdapter::fetchUsageSince(QDate
     // locals kept across a co_await at -O2.
     QFuture<std::shared_ptr<std::vector<TokenUsageEvent>>> future =
         QtConcurrent::run([this, app = m_app, description = explainDataSource(), skipped = m_skippedMembers, date,
-                           cache = m_cache] {
+                           cache = m_cache, changed = m_changedFiles] {
             auto events = std::make_shared<std::vector<TokenUsageEvent>>();
             const QStringList folders = fetchPaths();
             if (!folders.isEmpty())
-                *events = AssistantLogReader(app, description, skipped).events(date, folders, cache.get());
+                *events = AssistantLogReader(app, description, skipped)
+                              .events(date, folders, cache.get(), changed && cache ? &*changed : nullptr);
             return events;
         });
     std::shared_ptr<std::vector<TokenUsageEvent>> events = co_await future;

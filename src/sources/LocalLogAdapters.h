@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace burnboard {
 
@@ -24,6 +25,9 @@ public:
     virtual QStringList fetchPaths() const = 0;
     // What the last read found, kept by the caller between fetches.
     void setReadCache(std::shared_ptr<class LogReadCache> cache) { m_cache = std::move(cache); }
+    // For the next fetch: since the last one only these log files changed (see
+    // AssistantLogReader::events). Used with a read cache only.
+    void setChangedFiles(std::optional<QStringList> files) { m_changedFiles = std::move(files); }
 
 protected:
     struct Texts {
@@ -38,6 +42,7 @@ private:
     Texts m_texts;
     QStringList m_skippedMembers;
     std::shared_ptr<LogReadCache> m_cache;
+    std::optional<QStringList> m_changedFiles;
 };
 
 class ClaudeCodeUsageAdapter final : public LocalLogAdapter {

@@ -1,16 +1,19 @@
 #include "LogFiles.h"
 
+#include "OnAllCores.h"
+
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <string_view>
 #include <utility>
 
 namespace burnboard {
-
-namespace {
 
 bool hasLogExtension(std::string_view name) {
     const size_t dot = name.rfind('.');
@@ -22,64 +25,123 @@ bool hasLogExtension(std::string_view name) {
     return extension == "json" || extension == "jsonl" || extension == "log" || extension == "txt";
 }
 
-struct Lister {
-    std::set<std::pair<dev_t, ino_t>> seen;
-    std::vector<LogFile> files;
+namespace {
 
-    void add(const std::string& path, const struct stat& st) {
-        if (!seen.insert({st.st_dev, st.st_ino}).second)
-            return;
-        files.push_back({path, st.st_dev, st.st_ino, static_cast<std::int64_t>(st.st_size),
-                         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});
-    }
+using Identity = std::pair<dev_t, ino_t>;
 
-    void walk(const std::string& directory, int depth) {
-        if (depth > 64) // a loop of bind mounts cannot recurse forever
-            return;
-        DIR* dir = opendir(directory.c_str());
-        if (!dir)
-            return;
-        std::vector<std::string> names;
-        while (dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] != '.') // hidden, and "." and ".."
-                names.emplace_back(entry->d_name);
-        }
-        closedir(dir);
-        for (const std::string& name : names) {
-            std::string path = directory;
-            if (path.back() != '/')
-                path += '/';
-            path += name;
-            struct stat st;
-            if (lstat(path.c_str(), &st) != 0)
-                continue;
-            if (S_ISDIR(st.st_mode)) {
-                // A folder reached twice is walked once.
-                if (seen.insert({st.st_dev, st.st_ino}).second)
-                    walk(path, depth + 1);
-            } else if (S_ISREG(st.st_mode) && hasLogExtension(name)) {
-                add(path, st);
-            }
-        }
-    }
+LogFile logFile(std::string path, const struct stat& st) {
+    return {std::move(path), st.st_dev, st.st_ino, static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// One entry of a listing in order: a log file, or a folder still to be walked.
+struct Entry {
+    std::string path;
+    int depth = 0;
+    bool folder = false;
+    LogFile file;
 };
+
+// Names are looked up relative to their open folder: a refresh stats every log file, and
+// resolving each whole path again costs more than the stat itself. With `below`, the
+// folder's folders are walked too (each once, by identity); otherwise they are listed as
+// entries to walk later.
+void list(const std::string& directory, int depth, bool below, std::set<Identity>& seen, std::vector<Entry>& out) {
+    const int folder = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    DIR* dir = fdopendir(folder);
+    if (!dir) {
+        ::close(folder);
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') // hidden, and "." and ".."
+            continue;
+        // Other files are never read: no need to stat them.
+        if (entry->d_type == DT_REG && !hasLogExtension(entry->d_name))
+            continue;
+        names.emplace_back(entry->d_name);
+    }
+    const int fd = dirfd(dir);
+    for (const std::string& name : names) {
+        std::string path = directory;
+        if (path.back() != '/')
+            path += '/';
+        path += name;
+        struct stat st;
+        if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            // A folder reached twice is walked once; a loop of bind mounts ends too.
+            if (depth < 64 && seen.insert({st.st_dev, st.st_ino}).second) {
+                if (below)
+                    list(path, depth + 1, true, seen, out);
+                else
+                    out.push_back({std::move(path), depth + 1, true, {}});
+            }
+        } else if (S_ISREG(st.st_mode) && hasLogExtension(name)) {
+            out.push_back({{}, depth, false, logFile(path, st)});
+        }
+    }
+    closedir(dir);
+}
 
 } // namespace
 
 std::vector<LogFile> listLogFiles(const std::vector<std::string>& roots) {
-    Lister lister;
+    std::set<Identity> seen;
+    std::vector<Entry> entries;
     for (const std::string& root : roots) {
         struct stat st;
         if (root.empty() || ::stat(root.c_str(), &st) != 0) // a root itself may be a link
             continue;
         if (S_ISDIR(st.st_mode)) {
-            if (lister.seen.insert({st.st_dev, st.st_ino}).second)
-                lister.walk(root, 0);
+            if (seen.insert({st.st_dev, st.st_ino}).second)
+                entries.push_back({root, 0, true, {}});
         } else if (S_ISREG(st.st_mode)) {
-            lister.add(root, st);
+            entries.push_back({{}, 0, false, logFile(root, st)});
         }
     }
-    return std::move(lister.files);
+    // A large tree takes thousands of stats: the top folders are opened one level at a time
+    // until there are enough to walk side by side (a folder's entries take its place, so
+    // the order stays that of one depth-first walk).
+    const auto folders = [&] { return std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.folder; }); };
+    for (int round = 0; round < 3 && folders() > 0 && folders() < 16; ++round) {
+        std::vector<Entry> opened;
+        for (Entry& entry : entries) {
+            if (entry.folder)
+                list(entry.path, entry.depth, false, seen, opened);
+            else
+                opened.push_back(std::move(entry));
+        }
+        entries = std::move(opened);
+    }
+    std::vector<std::vector<Entry>> walked(entries.size());
+    std::atomic<size_t> next{0};
+    runOnAllCores(static_cast<size_t>(folders()), [&] {
+        for (size_t i = next++; i < entries.size(); i = next++) {
+            if (!entries[i].folder)
+                continue;
+            std::set<Identity> seenBelow; // a folder shared by two of them is walked twice, its files kept once
+            list(entries[i].path, entries[i].depth, true, seenBelow, walked[i]);
+        }
+    });
+    // A file reached twice (through two roots, or a root inside another) is listed once.
+    std::set<Identity> listed;
+    std::vector<LogFile> files;
+    const auto keep = [&](LogFile& file) {
+        if (listed.insert({file.device, file.inode}).second)
+            files.push_back(std::move(file));
+    };
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].folder)
+            keep(entries[i].file);
+        for (Entry& entry : walked[i])
+            keep(entry.file);
+    }
+    return files;
 }
 
 } // namespace burnboard

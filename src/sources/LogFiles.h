@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace burnboard {
@@ -16,6 +17,9 @@ struct LogFile {
     std::int64_t size = 0;
     std::int64_t modifiedNsecs = 0;
 };
+
+// A name with a log extension (json, jsonl, log, txt; any case).
+bool hasLogExtension(std::string_view name);
 
 // Regular files with a log extension (json, jsonl, log, txt) below each root, depth first,
 // hidden entries and symbolic links below a root left out. A file reached twice (through

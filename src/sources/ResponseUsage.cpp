@@ -1,5 +1,6 @@
 #include "ResponseUsage.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace burnboard {
@@ -48,39 +49,45 @@ ResponseKey ResponseKeyBuilder::key() const {
     return key;
 }
 
-void keepLargestPerResponse(std::vector<ResponseUsage>& usages) {
-    // Open addressing over positions of kept entries.
-    size_t capacity = 16;
-    while (capacity < usages.size() * 2)
-        capacity <<= 1;
-    std::vector<std::uint32_t> table(capacity, 0); // kept position + 1, 0 for empty
-    size_t kept = 0;
-    for (size_t i = 0; i < usages.size(); ++i) {
-        const ResponseUsage usage = usages[i];
-        if (!usage.key) {
-            usages[kept++] = usage;
+void ResponseTally::clear() {
+    m_kept.clear();
+    m_table.clear();
+}
+
+void ResponseTally::rehash(size_t capacity) {
+    m_table.assign(capacity, 0);
+    for (size_t i = 0; i < m_kept.size(); ++i) {
+        if (!m_kept[i].key)
             continue;
-        }
-        size_t slot = usage.key.low & (capacity - 1);
-        bool merged = false;
-        while (const std::uint32_t taken = table[slot]) {
-            ResponseUsage& other = usages[taken - 1];
-            if (other.key == usage.key) {
-                if (usage.tokens > other.tokens || (usage.tokens == other.tokens && usage.msecs < other.msecs)) {
-                    other.tokens = usage.tokens;
-                    other.msecs = usage.msecs;
-                }
-                merged = true;
-                break;
-            }
+        size_t slot = m_kept[i].key.low & (capacity - 1);
+        while (m_table[slot])
             slot = (slot + 1) & (capacity - 1);
-        }
-        if (merged)
-            continue;
-        table[slot] = static_cast<std::uint32_t>(kept + 1);
-        usages[kept++] = usage;
+        m_table[slot] = static_cast<std::uint32_t>(i + 1);
     }
-    usages.resize(kept);
+}
+
+void ResponseTally::add(const ResponseUsage& usage) {
+    if (!usage.key) {
+        m_kept.push_back(usage);
+        return;
+    }
+    if ((m_kept.size() + 1) * 2 > m_table.size())
+        rehash(std::max<size_t>(16, m_table.size() * 2));
+    const size_t mask = m_table.size() - 1;
+    size_t slot = usage.key.low & mask;
+    while (const std::uint32_t taken = m_table[slot]) {
+        ResponseUsage& other = m_kept[taken - 1];
+        if (other.key == usage.key) {
+            if (usage.tokens > other.tokens || (usage.tokens == other.tokens && usage.msecs < other.msecs)) {
+                other.tokens = usage.tokens;
+                other.msecs = usage.msecs;
+            }
+            return;
+        }
+        slot = (slot + 1) & mask;
+    }
+    m_table[slot] = static_cast<std::uint32_t>(m_kept.size() + 1);
+    m_kept.push_back(usage);
 }
 
 } // namespace burnboard

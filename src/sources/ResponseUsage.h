@@ -34,8 +34,21 @@ struct ResponseUsage {
     std::int64_t tokens = 0;
 };
 
-// Of the lines of one response, the one with the most tokens counts, dated by that line
-// (the earliest of equals). Keyless lines pass through. The order of first appearance stays.
-void keepLargestPerResponse(std::vector<ResponseUsage>& usages);
+// The line that counts for each response, over lines added in any number of steps: the one
+// with the most tokens, dated by that line (the earliest of equals), so the result does not
+// depend on the order of the steps. Keyless lines each count. The order of first appearance
+// stays.
+class ResponseTally {
+public:
+    void add(const ResponseUsage& usage);
+    void clear();
+    const std::vector<ResponseUsage>& responses() const { return m_kept; }
+
+private:
+    void rehash(size_t capacity);
+
+    std::vector<ResponseUsage> m_kept;
+    std::vector<std::uint32_t> m_table; // open addressing: kept position + 1, 0 for empty
+};
 
 } // namespace burnboard

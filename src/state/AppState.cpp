@@ -43,7 +43,7 @@ AppState::AppState(QObject* parent) : AppState(Seams{}, parent) {}
 AppState::~AppState() {
     // Nothing is lost on quit: finish the write in flight, then the one waiting.
     m_save.waitForFinished();
-    if (m_saveWanted)
+    if (m_saveWanted && !sameDocument(m_data, m_written))
         m_store->save(m_data);
 }
 
@@ -78,6 +78,16 @@ void AppState::persist() {
     QTimer::singleShot(0, this, [this] { startSave(); });
 }
 
+bool AppState::sameDocument(const AppData& data, const std::optional<AppData>& written) {
+    if (!written)
+        return false;
+    // The time of a refresh that found nothing new is no reason to write; it goes with the
+    // next change.
+    AppData compared = data;
+    compared.lastRefreshAt = written->lastRefreshAt;
+    return compared == *written;
+}
+
 void AppState::startSave() {
     if (!m_saveWanted) {
         m_saveRunning = false;
@@ -86,7 +96,15 @@ void AppState::startSave() {
     m_saveWanted = false;
     m_saveRunning = true;
     // A month of heavy use is a large document: encoding it must not stall the interface.
-    m_save = QtConcurrent::run([store = m_store.get(), snapshot = m_data] { store->save(snapshot); });
+    m_save = QtConcurrent::run([this, snapshot = m_data] {
+        // Only this job and the destructor touch what was written; saves never overlap.
+        if (sameDocument(snapshot, m_written))
+            return;
+        if (m_store->save(snapshot))
+            m_written = snapshot;
+        else
+            m_written.reset();
+    });
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
         watcher->deleteLater();

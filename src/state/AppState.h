@@ -82,12 +82,21 @@ public:
 
     // Refresh and aggregation.
     QCoro::Task<> refreshAll();
+    // What is known of the logs before a refresh: without `onlyFiles` anything may have
+    // changed; with it, only those log files did (none was added, removed or renamed).
+    struct LogChanges {
+        std::optional<QStringList> onlyFiles;
+        // Both sets of changes: everything if either may be anything.
+        LogChanges with(const LogChanges& other) const;
+    };
     // The usage and sync steps of a full refresh, started without waiting. Only one runs at
-    // a time: a request while one runs makes exactly one more follow it.
-    void requestRefresh();
+    // a time: requests while one runs make exactly one more follow it, with all their changes.
+    void requestRefresh(LogChanges changes = {});
     bool isRequestedRefreshRunning() const { return m_requestedRunning; }
     QCoro::Task<> detectAdapters();
     QCoro::Task<> refreshUsage();
+    // What the next refreshUsage may assume about the logs; by default anything changed.
+    void setNextLogChanges(LogChanges changes) { m_nextLogChanges = std::move(changes); }
     std::vector<TokenUsageEvent> deduplicate(const std::vector<TokenUsageEvent>& events) const;
     static std::vector<TokenUsageEvent> deduplicate(std::vector<TokenUsageEvent>&& events);
     static QString eventKey(const TokenUsageEvent& event);
@@ -138,6 +147,7 @@ private:
     // latest waiting snapshot is written.
     void persist();
     void startSave();
+    static bool sameDocument(const AppData& data, const std::optional<AppData>& written);
     void setSyncStatus(const QString& status);
     void setRefreshing(bool refreshing);
     void setLeaderboardRows(std::vector<LeaderboardRow> rows);
@@ -170,10 +180,26 @@ private:
     int m_runningJobs = 0;
     quint64 m_profileGeneration = 0;
     bool m_requestedRunning = false;
-    bool m_requestedAgain = false;
+    std::optional<LogChanges> m_requestedNext;
+    LogChanges m_nextLogChanges;
     bool m_saveRunning = false;
     bool m_saveWanted = false;
     QFuture<void> m_save;
+    std::optional<AppData> m_written; // the document last written, while it is on disk
+    // What the server last accepted from this profile, and where: unchanged totals are not
+    // sent again.
+    struct Uploaded {
+        UserProfile profile;
+        QString backendURL;
+        std::vector<TokenAggregate> aggregates;
+        bool operator==(const Uploaded&) const = default;
+    };
+    std::optional<Uploaded> m_uploaded;
+    std::map<quint64, Uploaded> m_uploads; // in flight, by serial
+    quint64 m_uploadSerial = 0;
+    // The serial of a new upload, or 0 when the server already has these totals.
+    quint64 startUpload();
+    void finishUpload(quint64 serial, bool accepted);
 };
 
 qint64 sumOf(const AppTokenMap& breakdown);

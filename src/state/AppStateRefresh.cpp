@@ -3,6 +3,7 @@
 
 #include "DemoDataProvider.h"
 #include "model/DecimalText.h"
+#include "sources/LocalLogAdapters.h"
 
 #include <QCoro/QCoroFuture>
 #include <QHash>
@@ -80,18 +81,32 @@ QCoro::Task<> AppState::refreshAll() {
     co_await registerAndRefresh();
 }
 
-void AppState::requestRefresh() {
-    if (m_requestedRunning) {
-        m_requestedAgain = true; // however many arrive meanwhile: one more
-        return;
+AppState::LogChanges AppState::LogChanges::with(const LogChanges& other) const {
+    if (!onlyFiles || !other.onlyFiles)
+        return {};
+    QStringList files = *onlyFiles;
+    for (const QString& file : *other.onlyFiles) {
+        if (!files.contains(file))
+            files << file;
     }
+    return {files};
+}
+
+void AppState::requestRefresh(LogChanges changes) {
+    // However many arrive meanwhile: one more.
+    m_requestedNext = m_requestedNext ? m_requestedNext->with(changes) : changes;
+    if (m_requestedRunning)
+        return;
     m_requestedRunning = true;
     startJob([this]() -> QCoro::Task<> {
-        do {
-            m_requestedAgain = false;
-            co_await refreshUsage();
-            co_await registerAndRefresh();
-        } while (m_requestedAgain);
+        while (m_requestedNext) {
+            setNextLogChanges(*std::exchange(m_requestedNext, std::nullopt));
+            // Named tasks: GCC 12 mishandles temporaries inside a co_await expression.
+            QCoro::Task<> usage = refreshUsage();
+            co_await usage;
+            QCoro::Task<> sync = registerAndRefresh();
+            co_await sync;
+        }
         m_requestedRunning = false;
     });
 }
@@ -106,6 +121,13 @@ QCoro::Task<> AppState::detectAdapters() {
 }
 
 QCoro::Task<> AppState::refreshUsage() {
+    // Handed to the adapters before the first await: it belongs to this refresh only.
+    const std::vector<std::unique_ptr<UsageAdapter>> adapters = makeAdapters();
+    for (const auto& adapter : adapters) {
+        if (auto* local = dynamic_cast<LocalLogAdapter*>(adapter.get()))
+            local->setChangedFiles(m_nextLogChanges.onlyFiles);
+    }
+    m_nextLogChanges = {};
     if (!m_data.profile)
         co_return;
     setRefreshing(true);
@@ -118,7 +140,6 @@ QCoro::Task<> AppState::refreshUsage() {
             std::move(demo.begin(), demo.end(), std::back_inserter(collected));
         }
     } else {
-        const std::vector<std::unique_ptr<UsageAdapter>> adapters = makeAdapters();
         for (const auto& adapter : adapters) {
             // Read again for every adapter: a setting may change while an earlier one works.
             if (!m_data.sourceSettings.enabledApps.count(adapter->app()))
@@ -135,12 +156,13 @@ QCoro::Task<> AppState::refreshUsage() {
             }
         }
     }
-    // A month of heavy use is a hundred thousand events: sift them off the main thread.
+    // A month of heavy use is a hundred thousand events: sift them off the main thread, and
+    // compare them there with what the document holds (null when nothing changed).
     auto all = std::make_shared<std::vector<TokenUsageEvent>>(std::move(collected));
-    QFuture<std::shared_ptr<QList<TokenUsageEvent>>> unique = QtConcurrent::run([all] {
+    QFuture<std::shared_ptr<QList<TokenUsageEvent>>> unique = QtConcurrent::run([all, before = m_data.usageEvents] {
         auto kept = std::make_shared<QList<TokenUsageEvent>>();
         siftDuplicates(std::move(*all), *kept);
-        return kept;
+        return *kept == before ? nullptr : kept;
     });
     std::shared_ptr<QList<TokenUsageEvent>> kept = co_await unique;
     // A reset while the sources were read: their events belong to a profile that is gone.
@@ -148,7 +170,9 @@ QCoro::Task<> AppState::refreshUsage() {
         setRefreshing(false);
         co_return;
     }
-    m_data.usageEvents = std::move(*kept);
+    // Unchanged events keep their list, so that comparing the document later costs nothing.
+    if (kept)
+        m_data.usageEvents = std::move(*kept);
     m_data.lastRefreshAt = now();
     saveAndRefreshMenuTitle();
     rebuildLeaderboard();
@@ -212,12 +236,40 @@ QCoro::Task<> AppState::syncAggregates() {
     if (!m_data.profile)
         co_return;
     const quint64 generation = m_profileGeneration;
+    // Totals the server already has are not sent again; a new period changes every start.
+    const quint64 serial = startUpload();
+    if (serial == 0)
+        co_return;
+    // What is sent lives in a member, not in this frame: GCC 12 miscompiles class-type
+    // locals kept across a co_await at -O2.
     try {
-        co_await m_syncClient->uploadAggregates(*m_data.profile, aggregatesForSync(), m_data.backendURL);
+        const Uploaded& upload = m_uploads.at(serial);
+        QCoro::Task<> sent = m_syncClient->uploadAggregates(upload.profile, upload.aggregates, upload.backendURL);
+        co_await sent;
+        finishUpload(serial, isCurrentProfile(generation));
     } catch (const Error& error) {
+        finishUpload(serial, false);
         if (isCurrentProfile(generation))
             setSyncStatus(QStringLiteral("Aggregate sync failed: ") + error.description());
     }
+}
+
+quint64 AppState::startUpload() {
+    Uploaded upload{*m_data.profile, m_data.backendURL, aggregatesForSync()};
+    if (m_uploaded == upload)
+        return 0;
+    m_uploaded.reset();
+    m_uploads[++m_uploadSerial] = std::move(upload);
+    return m_uploadSerial;
+}
+
+void AppState::finishUpload(quint64 serial, bool accepted) {
+    auto it = m_uploads.find(serial);
+    // With two uploads in flight the server may apply them in either order: then neither
+    // is known to be what it holds.
+    if (accepted && serial == m_uploadSerial && m_uploads.size() == 1)
+        m_uploaded = std::move(it->second);
+    m_uploads.erase(it);
 }
 
 } // namespace burnboard

@@ -117,12 +117,12 @@ bool LocalStore::setAsideUnreadableFile(QString& error) {
     return true;
 }
 
-void LocalStore::save(const AppData& data) {
+bool LocalStore::save(const AppData& data) {
     if (m_unreadableOnDisk) {
         QString error;
         if (!setAsideUnreadableFile(error)) {
             m_log(saveMessage + error);
-            return;
+            return false;
         }
         m_unreadableOnDisk = false;
     }
@@ -131,7 +131,7 @@ void LocalStore::save(const AppData& data) {
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         m_log(saveMessage + QString::fromLocal8Bit(std::strerror(errno)));
-        return;
+        return false;
     }
     QString error;
     bool written = writeAll(fd, encode(data), error);
@@ -150,9 +150,10 @@ void LocalStore::save(const AppData& data) {
     if (!written) {
         ::unlink(temporary.constData());
         m_log(saveMessage + error);
-        return;
+        return false;
     }
     syncFolder(m_folder);
+    return true;
 }
 
 } // namespace burnboard

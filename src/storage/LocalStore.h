@@ -18,7 +18,8 @@ public:
 
     // The stored document, or AppData::empty() when there is none or it cannot be read.
     AppData load();
-    void save(const AppData& data);
+    // True when the document is on disk.
+    bool save(const AppData& data);
 
     static QString defaultFolder();
     static QByteArray encode(const AppData& data);

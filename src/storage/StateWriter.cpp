@@ -3,6 +3,7 @@
 #include "model/JsonFields.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace burnboard {
@@ -32,7 +33,9 @@ public:
     }
     void integer(qint64 value) {
         item();
-        m_out += QByteArray::number(value);
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        m_out.append(digits, end - digits);
     }
     void boolean(bool value) {
         item();
@@ -73,6 +76,18 @@ private:
     }
     void indent(int depth) { m_out.append(depth * 4, ' '); }
     void escaped(const QString& text) {
+        // Every event of a source shares one description: escape it once.
+        if (text.constData() == m_lastText && text.size() == m_lastSize && !text.isEmpty()) {
+            m_out += m_lastEscaped;
+            return;
+        }
+        const qsizetype start = m_out.size();
+        escapedOnce(text);
+        m_lastText = text.constData();
+        m_lastSize = text.size();
+        m_lastEscaped = m_out.mid(start);
+    }
+    void escapedOnce(const QString& text) {
         m_out += '"';
         // Nearly every text here is ASCII: write it without an intermediate UTF-8 copy.
         const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
@@ -122,6 +137,9 @@ private:
     }
 
     QByteArray m_out;
+    const QChar* m_lastText = nullptr;
+    qsizetype m_lastSize = 0;
+    QByteArray m_lastEscaped;
     int m_depth = 0;
     bool m_first = true;
     bool m_afterKey = false;

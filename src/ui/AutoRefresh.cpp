@@ -1,38 +1,77 @@
 #include "AutoRefresh.h"
 
 #include "sources/LocalLogAdapters.h"
-#include "state/AppState.h"
+#include "sources/LogFiles.h"
 
 #include <QDBusConnection>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QNetworkInformation>
 #include <QSet>
 
+#include <algorithm>
+
 namespace burnboard {
 
 namespace {
-// inotify watches are a shared, limited resource: folders always, files only while they are
-// likely to grow.
-constexpr int maxWatches = 4'000;
-constexpr qint64 recentFileMsecs = 2LL * 24 * 3600 * 1000;
+
+// inotify watches are shared by every program of the user: take at most a quarter.
+int watchLimit() {
+    QFile limits(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"));
+    bool ok = false;
+    const int total = limits.open(QIODevice::ReadOnly) ? limits.readAll().trimmed().toInt(&ok) : 0;
+    return std::clamp(ok ? total / 4 : 2'000, 500, 50'000);
+}
+
+struct Found {
+    QStringList folders;
+    std::vector<std::pair<qint64, QString>> files; // modified, path
+};
+
+// The folders and log files the readers look at below `folder`: no hidden entries, no
+// symbolic links.
+void collect(const QString& folder, bool below, Found& found) {
+    QDirIterator it(folder, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    below ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir())
+            found.folders << info.filePath();
+        else if (hasLogExtension(QFile::encodeName(info.fileName()).toStdString()))
+            found.files.emplace_back(info.lastModified().toMSecsSinceEpoch(), info.filePath());
+    }
+}
+
+QSet<QString> watchedBy(const QFileSystemWatcher& watcher) {
+    const QStringList paths = watcher.directories() + watcher.files();
+    return QSet<QString>(paths.begin(), paths.end());
+}
+
 } // namespace
 
 AutoRefresh::AutoRefresh(AppState& state, Timing timing, QObject* parent)
-    : QObject(parent), m_state(state), m_timing(std::move(timing)) {
+    : QObject(parent), m_state(state), m_timing(std::move(timing)), m_watchLimit(watchLimit()) {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(m_timing.debounceMsecs);
-    connect(&m_debounce, &QTimer::timeout, this, &AutoRefresh::trigger);
+    connect(&m_debounce, &QTimer::timeout, this, [this] { trigger(takeChanges()); });
     m_period.setInterval(m_timing.periodMsecs);
-    connect(&m_period, &QTimer::timeout, this, &AutoRefresh::trigger);
+    connect(&m_period, &QTimer::timeout, this, [this] {
+        // The watcher misses what it does not watch, and inotify drops events when its queue
+        // overflows: now and then every file is looked at.
+        const bool full = !m_everyFileWatched || ++m_periods % std::max(1, m_timing.periodsPerFullRead) == 0;
+        AppState::LogChanges changes = takeChanges();
+        trigger(full ? AppState::LogChanges{} : changes);
+    });
     m_day.setSingleShot(true);
     m_day.setTimerType(Qt::PreciseTimer);
     connect(&m_day, &QTimer::timeout, this, [this] {
         trigger();
         armDayTimer();
     });
-    connect(&m_state, &AppState::dataChanged, this, &AutoRefresh::apply);
+    connect(&m_state, &AppState::dataChanged, this, [this] { apply(false); });
     // Where logind is there: a refresh after the machine wakes.
     QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                                          QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
@@ -44,7 +83,7 @@ AutoRefresh::AutoRefresh(AppState& state, Timing timing, QObject* parent)
                         trigger();
                 });
     }
-    apply();
+    apply(true);
 }
 
 AutoRefresh::~AutoRefresh() = default;
@@ -59,7 +98,7 @@ QStringList AutoRefresh::watched() const {
     return m_watcher ? m_watcher->directories() + m_watcher->files() : QStringList();
 }
 
-void AutoRefresh::apply() {
+void AutoRefresh::apply(bool starting) {
     const bool on = m_state.autoRefresh();
     if (on == (m_watcher != nullptr))
         return;
@@ -69,48 +108,97 @@ void AutoRefresh::apply() {
         m_debounce.stop();
         m_period.stop();
         m_day.stop();
+        takeChanges();
         return;
     }
     m_watcher = new QFileSystemWatcher(this);
-    // A new session file or folder appears as a change of its folder: watch it too.
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        watchLogs();
-        m_debounce.start();
-    });
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_debounce.start(); });
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &AutoRefresh::folderChanged);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &AutoRefresh::fileChanged);
     watchLogs();
     m_period.start();
     armDayTimer();
+    // What changed before the watches were set is found by reading everything once.
+    if (!starting)
+        trigger();
 }
 
 void AutoRefresh::watchLogs() {
-    if (!m_watcher)
-        return;
     const UsageSourceSettings settings = m_state.data().sourceSettings;
-    QStringList roots = ClaudeCodeUsageAdapter(settings).fetchPaths() + CodexUsageAdapter(settings).fetchPaths();
-    QStringList folders, files;
-    const QDateTime recent = QDateTime::currentDateTimeUtc().addMSecs(-recentFileMsecs);
-    for (const QString& root : roots) {
-        folders << root;
-        QDirIterator it(root, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext() && folders.size() + files.size() < maxWatches) {
-            const QFileInfo info(it.next());
-            if (info.isDir())
-                folders << info.filePath();
-            else if (info.lastModified() >= recent)
-                files << info.filePath();
-        }
+    Found found;
+    for (const QString& root : ClaudeCodeUsageAdapter(settings).fetchPaths() + CodexUsageAdapter(settings).fetchPaths()) {
+        found.folders << root;
+        collect(root, true, found);
     }
-    // A set: a new file in a big tree must not cost a scan of every watched path per path.
-    const QStringList watchedNow = m_watcher->directories() + m_watcher->files();
-    const QSet<QString> already(watchedNow.begin(), watchedNow.end());
+    // Sessions being written are the newest files.
+    std::sort(found.files.begin(), found.files.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList wanted = found.folders.mid(0, m_watchLimit);
+    for (const auto& [modified, path] : found.files) {
+        if (wanted.size() >= m_watchLimit)
+            break;
+        wanted << path;
+    }
+    m_everyFileWatched = qsizetype(found.folders.size() + found.files.size()) <= m_watchLimit;
+    const QSet<QString> already = watchedBy(*m_watcher);
     QStringList added;
-    for (const QString& path : folders + files) {
+    for (const QString& path : wanted) {
         if (!already.contains(path))
             added << path;
     }
     if (!added.isEmpty())
         m_watcher->addPaths(added);
+}
+
+void AutoRefresh::watchNewIn(const QString& folder) {
+    // The watcher forgets what was removed or replaced: ask it what it still watches.
+    const QSet<QString> already = watchedBy(*m_watcher);
+    Found found;
+    collect(folder, false, found);
+    for (const QString& sub : QStringList(found.folders)) {
+        if (!already.contains(sub))
+            collect(sub, true, found); // a new folder: all of it is new
+    }
+    QStringList added;
+    for (const QString& path : found.folders) {
+        if (!already.contains(path))
+            added << path;
+    }
+    for (const auto& [modified, path] : found.files) {
+        if (!already.contains(path))
+            added << path;
+    }
+    if (already.size() + added.size() > m_watchLimit) {
+        m_everyFileWatched = false;
+        added = added.mid(0, std::max<qsizetype>(0, m_watchLimit - already.size()));
+    }
+    if (!added.isEmpty())
+        m_watcher->addPaths(added);
+}
+
+void AutoRefresh::fileChanged(const QString& path) {
+    if (!QFileInfo::exists(path))
+        m_foldersChanged = true; // removed or renamed: its folder tells the rest
+    else if (!m_changedFiles.contains(path))
+        m_changedFiles << path;
+    // Not restarted by later writes: a log written every second still refreshes.
+    if (!m_debounce.isActive())
+        m_debounce.start();
+}
+
+void AutoRefresh::folderChanged(const QString& folder) {
+    m_foldersChanged = true; // a file came, went or was renamed
+    if (QFileInfo(folder).isDir())
+        watchNewIn(folder);
+    if (!m_debounce.isActive())
+        m_debounce.start();
+}
+
+AppState::LogChanges AutoRefresh::takeChanges() {
+    AppState::LogChanges changes;
+    if (!m_foldersChanged)
+        changes.onlyFiles = m_changedFiles;
+    m_changedFiles.clear();
+    m_foldersChanged = false;
+    return changes;
 }
 
 void AutoRefresh::armDayTimer() {
@@ -124,9 +212,9 @@ void AutoRefresh::prepareForSleep(bool sleeping) {
     trigger();
 }
 
-void AutoRefresh::trigger() {
+void AutoRefresh::trigger(AppState::LogChanges changes) {
     if (m_state.autoRefresh())
-        m_state.requestRefresh();
+        m_state.requestRefresh(std::move(changes));
 }
 
 } // namespace burnboard

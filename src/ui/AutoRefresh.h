@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Calendar.h"
+#include "state/AppState.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -12,11 +13,13 @@ class QFileSystemWatcher;
 
 namespace burnboard {
 
-class AppState;
-
 struct AutoRefreshTiming {
-    int debounceMsecs = 3'000; // a burst of writes is one refresh
+    // A refresh this long after the first write of a burst: writes every second still show
+    // within seconds, and cost one refresh per interval.
+    int debounceMsecs = 3'000;
     int periodMsecs = 5 * 60'000;
+    // Every so many periods, every log file is looked at, watched or not.
+    int periodsPerFullRead = 12;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     std::function<Calendar()> calendar = &Calendar::current;
 };
@@ -38,19 +41,34 @@ public:
 
     // Folders and files being watched (for tests).
     QStringList watched() const;
+    // Every log file is watched, not only the most recent ones (for tests).
+    bool watchesEveryFile() const { return m_everyFileWatched; }
 
 private slots:
     void prepareForSleep(bool sleeping);
 
 private:
-    void apply();
+    // Follows the setting; `starting` when the app's first refresh is still to come.
+    void apply(bool starting);
+    // Watches every log folder and as many log files as inotify allows, newest first.
     void watchLogs();
+    // A folder changed: watches what is new in it.
+    void watchNewIn(const QString& folder);
+    void fileChanged(const QString& path);
+    void folderChanged(const QString& folder);
+    // What the watcher saw since the last refresh it started.
+    AppState::LogChanges takeChanges();
     void armDayTimer();
-    void trigger();
+    void trigger(AppState::LogChanges changes = {});
 
     AppState& m_state;
     Timing m_timing;
     QFileSystemWatcher* m_watcher = nullptr;
+    int m_watchLimit;
+    bool m_everyFileWatched = false;
+    QStringList m_changedFiles;
+    bool m_foldersChanged = false;
+    int m_periods = 0;
     QTimer m_debounce;
     QTimer m_period;
     QTimer m_day;

@@ -1,6 +1,7 @@
 #include "model/AppData.h"
 #include "model/DecodingError.h"
 #include "model/InviteCode.h"
+#include "model/JsonFields.h"
 #include "model/LeaderboardRow.h"
 #include "model/TokenText.h"
 
@@ -204,4 +205,20 @@ TEST(TokenText, ExactStringFollowsLocaleGrouping) {
         EXPECT_EQ(exactTokenString(c.n), c.text) << c.n;
     }
     QLocale::setDefault(QLocale::c());
+}
+
+// Dates are written by hand for speed: they must read exactly as the general formatter
+// writes them, across leap days, centuries, the epoch and the ends of the range.
+TEST(AppDocument, DateTextMatchesTheGeneralFormatter) {
+    const auto formatted = [](qint64 msecs) {
+        const qint64 secs = msecs / 1000 - ((msecs % 1000) < 0 ? 1 : 0);
+        return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + "Z";
+    };
+    std::vector<qint64> cases = {0, -1, 999, -999, -1000, 951'782'400'000 /* 2000-02-29 */, 4'107'542'399'000,
+                                 -2'203'891'200'000 /* 1900-03-01 */, -62'135'596'800'000, 253'402'300'799'999};
+    for (qint64 msecs = -62'135'596'800'000; msecs < 253'402'300'799'999; msecs += 7'777'777'777'777 / 100)
+        cases.push_back(msecs);
+    for (qint64 msecs : cases)
+        EXPECT_EQ(json::dateText(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC)), formatted(msecs)) << msecs;
+    EXPECT_EQ(json::dateText(QDateTime::fromMSecsSinceEpoch(951'825'600'123, Qt::UTC)), "2000-02-29T12:00:00Z");
 }

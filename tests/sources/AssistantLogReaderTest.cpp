@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <tuple>
 
@@ -240,6 +242,13 @@ std::vector<Event> sorted(const std::vector<TokenUsageEvent>& events) {
     return out;
 }
 
+std::set<QUuid> ids(const std::vector<TokenUsageEvent>& events) {
+    std::set<QUuid> out;
+    for (const TokenUsageEvent& e : events)
+        out.insert(e.id);
+    return out;
+}
+
 // Lines in the assistant's format: new responses, later lines of earlier ones, repeats.
 struct LineMaker {
     CodingApp app;
@@ -273,6 +282,8 @@ struct LineMaker {
 
 // Reading only what changed must give exactly what a full read gives, whatever happens to
 // the files: appends (also of a half-written line), rewrites, truncations, renames, deletions.
+// A change within a file is also read as the watcher reports it (only that file looked at);
+// a response keeps its id from one read to the next.
 TEST(AssistantLogs, IncrementalReadsEqualFullReads) {
     for (CodingApp app : {CodingApp::claudeCode, CodingApp::codex}) {
         for (quint32 seed = 1; seed <= 4; ++seed) {
@@ -287,6 +298,8 @@ TEST(AssistantLogs, IncrementalReadsEqualFullReads) {
             for (int step = 0; step < 60; ++step) {
                 const int op = files.empty() ? 1 : int(random.bounded(7));
                 const QString file = files.empty() ? QString() : files[random.bounded(int(files.size()))];
+                // What a watcher would report: the file itself, unless the folder changed.
+                std::optional<QStringList> changed = QStringList{root.filePath(file)};
                 auto append = [&](const QString& path, const std::string& text) {
                     QFile f(root.filePath(path));
                     ASSERT_TRUE(f.open(QIODevice::Append));
@@ -305,6 +318,8 @@ TEST(AssistantLogs, IncrementalReadsEqualFullReads) {
                     const QString path = QStringLiteral("p%1/s%2.jsonl").arg(random.bounded(3)).arg(step);
                     root.write(path, QByteArray::fromStdString(make.lines(1 + int(random.bounded(5)))));
                     files.push_back(path);
+                    // Sometimes reported as a changed file: one not listed before means a full read.
+                    changed = random.bounded(2) ? std::optional<QStringList>() : QStringList{root.filePath(path)};
                     break;
                 }
                 case 2: // rewritten whole, longer than before
@@ -323,6 +338,7 @@ TEST(AssistantLogs, IncrementalReadsEqualFullReads) {
                     std::replace(files.begin(), files.end(), file, to);
                     if (half == file)
                         half = to;
+                    changed.reset();
                     break;
                 }
                 case 5: // deleted
@@ -330,6 +346,7 @@ TEST(AssistantLogs, IncrementalReadsEqualFullReads) {
                     files.erase(std::find(files.begin(), files.end(), file));
                     if (half == file)
                         half.clear();
+                    changed.reset();
                     break;
                 case 6: // half a line now, the rest later
                     if (half.isEmpty()) {
@@ -338,14 +355,18 @@ TEST(AssistantLogs, IncrementalReadsEqualFullReads) {
                         half = file;
                         root.write(".rest", QByteArray::fromStdString(line.substr(line.size() / 2)));
                     } else {
+                        changed = QStringList{root.filePath(half)};
                         append(half, content(".rest").toStdString());
                         half.clear();
                     }
                     break;
                 }
-                const auto incremental = sorted(reader.events(november, {root.filePath("p0"), root.filePath("p1"), root.filePath("p2")}, &cache));
-                const auto full = sorted(reader.events(november, {root.filePath("p0"), root.filePath("p1"), root.filePath("p2")}));
-                ASSERT_EQ(incremental, full) << rawValue(app).toStdString() << " seed " << seed << " step " << step << " op " << op;
+                const QStringList roots = {root.filePath("p0"), root.filePath("p1"), root.filePath("p2")};
+                const std::vector<TokenUsageEvent> incremental = reader.events(november, roots, &cache, changed ? &*changed : nullptr);
+                const std::vector<TokenUsageEvent> full = reader.events(november, roots);
+                ASSERT_EQ(sorted(incremental), sorted(full)) << rawValue(app).toStdString() << " seed " << seed << " step " << step << " op " << op;
+                ASSERT_EQ(ids(incremental), ids(full)) << rawValue(app).toStdString() << " seed " << seed << " step " << step << " op " << op << " changed " << (changed ? changed->join(",").toStdString() : "-");
+                ASSERT_EQ(ids(full).size(), full.size()) << "each response its own id";
             }
         }
     }

@@ -20,6 +20,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace burnboard;
 using burnboard::test::await;
 using burnboard::test::HttpTestServer;
@@ -538,4 +540,105 @@ TEST(AppState, SettingsEdgeCases) {
     f.state->createProfile("ana");
     settle(*f.state);
     EXPECT_EQ(f.state->syncStatus(), "Backend offline: Invalid backend URL.");
+}
+
+namespace {
+std::pair<ino_t, qint64> fileVersion(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {0, 0};
+    return {st.st_ino, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+QByteArray claudeCodeLine(const QString& id, const QDateTime& when, int tokens) {
+    return QStringLiteral(R"({"type":"assistant","timestamp":"%1","requestId":"r-%2","message":{"id":"%2","usage":{"input_tokens":%3,"output_tokens":0}}})"
+                          "\n")
+        .arg(when.toString(Qt::ISODateWithMs), id)
+        .arg(tokens)
+        .toUtf8();
+}
+} // namespace
+
+// Refreshing by itself every few seconds must cost what changed: the state file is written
+// only when the document changed, and totals are sent only when they changed, a new period
+// began or the last upload failed. The board is fetched every time.
+TEST(AppState, RefreshesThatFindNothingNewWriteAndSendNothing) {
+    std::atomic<bool> usageFails = false;
+    HttpTestServer stub;
+    stub.respondWith([&](const HttpTestServer::Request& r) {
+        if (r.path == "/users")
+            return HttpTestServer::Answer{200, R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"AAAAAAAA","createdAt":"2025-01-01T00:00:00Z"})"};
+        if (r.path == "/usage")
+            return usageFails ? HttpTestServer::Answer{500, "{}"} : HttpTestServer::Answer{200, "{}"};
+        return HttpTestServer::Answer{200, "[]"};
+    });
+    Fixture f;
+    f.clock = QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);
+    const QString log = ".claude/projects/app/session.jsonl";
+    f.home.dir.write(log, claudeCodeLine("m1", f.clock.addSecs(-60), 100));
+    f.start(stub.baseURL().toString());
+    f.state->createProfile("ana");
+    f.state->setDemoMode(false);
+    settle(*f.state);
+    const auto count = [&](const std::string& prefix) {
+        size_t n = 0;
+        for (const auto& r : stub.requests())
+            n += r.path.rfind(prefix, 0) == 0;
+        return n;
+    };
+    const QString stateFile = f.home.stateFolder() + "/state.json";
+    const auto refresh = [&](AppState::LogChanges changes) {
+        f.state->requestRefresh(std::move(changes));
+        settle(*f.state);
+    };
+    refresh({});
+    ASSERT_EQ(tokensOf(f.state->data().usageEvents), 100);
+
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        std::optional<QStringList> onlyFiles;
+        bool written, sent;
+        qint64 tokens;
+    };
+    const Step steps[] = {
+        {"nothing new, everything looked at", [] {}, std::nullopt, false, false, 100},
+        {"nothing new, as the watcher reports it", [] {}, QStringList{}, false, false, 100},
+        {"a line appended", [&] { f.home.dir.write(log, claudeCodeLine("m1", f.clock.addSecs(-60), 100) + claudeCodeLine("m2", f.clock, 20)); },
+         QStringList{f.home.dir.filePath(log)}, true, true, 120},
+        {"the upload fails", [&] {
+             usageFails = true;
+             f.home.dir.write(log, claudeCodeLine("m1", f.clock.addSecs(-60), 100) + claudeCodeLine("m2", f.clock, 20) +
+                                       claudeCodeLine("m3", f.clock, 3));
+         }, std::nullopt, true, true, 123},
+        {"so the same totals are sent again", [&] { usageFails = false; }, std::nullopt, false, true, 123},
+        {"a new day begins: new periods, the same events", [&] { f.clock = f.clock.addDays(1); }, std::nullopt, false, true, 123},
+    };
+    for (const Step& step : steps) {
+        const auto fileBefore = fileVersion(stateFile);
+        const size_t usageBefore = count("/usage"), boardsBefore = count("/leaderboard/");
+        step.before();
+        refresh({step.onlyFiles});
+        EXPECT_EQ(tokensOf(f.state->data().usageEvents), step.tokens) << step.what;
+        EXPECT_EQ(fileVersion(stateFile) != fileBefore, step.written) << step.what;
+        EXPECT_EQ(count("/usage") > usageBefore, step.sent) << step.what;
+        EXPECT_GT(count("/leaderboard/"), boardsBefore) << step.what;
+    }
+}
+
+// Requests that wait for a running refresh are one: it looks at everything if any of them
+// must, otherwise at every file any of them named.
+TEST(AppState, WaitingRefreshRequestsCombineTheirChanges) {
+    using Changes = AppState::LogChanges;
+    const struct {
+        Changes a, b;
+        std::optional<QStringList> expected;
+    } cases[] = {
+        {{QStringList{"a"}}, {QStringList{"b", "a"}}, QStringList{"a", "b"}},
+        {{QStringList{}}, {QStringList{}}, QStringList{}},
+        {{QStringList{"a"}}, {}, std::nullopt},
+        {{}, {QStringList{"a"}}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.a.with(c.b).onlyFiles, c.expected);
 }

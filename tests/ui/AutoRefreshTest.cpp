@@ -1,8 +1,12 @@
 // Counts that follow the work: a log written, a new day, only one refresh at a time.
+#include "support/Await.h"
+#include "support/ServerProcess.h"
 #include "ui/AutoRefresh.h"
 #include "ui/UiFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 
 using namespace burnboard;
 using namespace burnboard::test;
@@ -71,6 +75,35 @@ TEST(AutoRefresh, ALineWrittenToALogShowsWithinSeconds) {
     f.settle();
 }
 
+// A session writes a line every second or so for minutes: the refresh must not wait for a
+// pause in the writing (it once did, restarting its delay at every write).
+TEST(AutoRefresh, ALogWrittenWithoutPauseStillRefreshes) {
+    UiFixture f;
+    f.home.write(".claude/projects/app/session.jsonl", claudeLine("m0", 1));
+    f.start();
+    f.state->setDemoMode(false);
+    f.state->createProfile("quill");
+    f.settle();
+    f.state->requestRefresh();
+    f.settle();
+    AutoRefreshTiming timing;
+    timing.debounceMsecs = 300;
+    AutoRefresh automatic(*f.state, timing);
+    EXPECT_TRUE(automatic.watchesEveryFile());
+    QFile log(f.home.filePath(".claude/projects/app/session.jsonl"));
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    bool seen = false;
+    for (int i = 1; i <= 100 && !seen; ++i) { // a write every 50 ms, never a pause of 300
+        log.write(claudeLine(("m" + QByteArray::number(i)).constData(), 1));
+        log.flush();
+        QTest::qWait(50);
+        seen = total(*f.state) > 1;
+    }
+    EXPECT_TRUE(seen) << "no refresh while the log kept growing";
+    log.close();
+    f.settle();
+}
+
 TEST(AutoRefresh, ARequestDuringARefreshQueuesExactlyOneMore) {
     UiFixture f;
     f.start();
@@ -89,4 +122,55 @@ TEST(AutoRefresh, ARequestDuringARefreshQueuesExactlyOneMore) {
     f.settle();
     EXPECT_EQ(refreshes, 2) << "the running one and exactly one more";
     EXPECT_FALSE(f.state->isRequestedRefreshRunning());
+}
+
+// The installed app as a user runs it, against the real server: a line Claude Code appends
+// reaches the server's totals within ten seconds, with nobody pressing anything.
+TEST(AutoRefresh, TheRunningAppSendsANewLogLineWithinTenSeconds) {
+    ServerProcess server;
+    server.start();
+    TempDir home;
+    const UserProfile profile = UserProfile::make("quill");
+    {
+        AppData data = AppData::empty();
+        data.demoMode = false;
+        data.backendURL = server.url();
+        data.profile = profile;
+        ASSERT_TRUE(LocalStore(home.filePath(".local/share/Burnboard"), [](const QString&) {}).save(data));
+    }
+    const QString log = ".claude/projects/app/session.jsonl";
+    home.write(log, claudeLine("m1", 100));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "CLAUDE_CONFIG_DIR", "CODEX_HOME"})
+        env.remove(name);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(BURNBOARD_EXECUTABLE, {});
+    ASSERT_TRUE(app.waitForStarted());
+
+    QNetworkAccessManager network;
+    SyncClient client(&network, std::chrono::seconds(5));
+    const auto onServer = [&]() -> qint64 {
+        try {
+            for (const LeaderboardRow& row : test::await(client.fetchLeaderboard(profile, Timeframe::today, server.url())))
+                if (row.id == profile.id)
+                    return row.totalTokens;
+        } catch (const Error&) {
+            // not registered yet
+        }
+        return -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onServer() == 100; }, 30'000)) << "the first refresh at launch";
+    QFile file(home.filePath(log));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(claudeLine("m2", 23));
+    file.close();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onServer() == 123; }, 20'000)) << onServer();
+    EXPECT_LE(clock.elapsed(), 10'000);
+    app.terminate();
+    EXPECT_TRUE(app.waitForFinished(20'000));
 }
