@@ -3,7 +3,7 @@ SHELL := /bin/bash
 FUZZ_SECONDS ?= 600
 BENCH_SIZE_MB ?= 1024
 
-.PHONY: deps build run run-server test bench bench-server fuzz screenshots clean
+.PHONY: deps build run run-server test bench bench-idle bench-server fuzz screenshots clean
 
 deps:
 	@scripts/install-deps.sh
@@ -27,6 +27,10 @@ bench: build
 	@bench/run-bench.sh build/release $(BENCH_SIZE_MB)
 	@bench/run-server-bench.sh build/release
 	@bench/run-startup-bench.sh build/release
+
+# The running app's cost while a session writes (ten minutes).
+bench-idle: build
+	@bench/run-idle-bench.sh build/release 10 $(BENCH_SIZE_MB)
 
 bench-server: deps
 	@cmake --preset release >/dev/null

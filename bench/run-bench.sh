@@ -6,27 +6,7 @@
 set -euo pipefail
 build=${1:-build/release}
 size=${2:-1024}
-data=bench/data
-# Dated by the generation day, so the current month always holds sessions.
-day=$(date -u +%Y%m%d)
-root=$data/assistant-tree-$size-$day
-home=$data/assistant-home-$size
-results=$data/results-$size
-mkdir -p "$data" "$results"
-
-if [ ! -f "$root/.complete" ]; then
-    rm -rf "$root"
-    "$build/generate_assistant_logs" "$root" "$size" 7 "$(date -u +%Y-%m-%dT%H:%M:%SZ)" >"$root.totals"
-    head -1 "$root.totals"
-    touch "$root/.complete"
-fi
-# A home whose assistants' folders are the generated ones; the variables name the rest.
-rm -rf "$home"
-mkdir -p "$home/.config"
-ln -sfn "$(realpath "$root/claude")" "$home/.claude"
-ln -sfn "$(realpath "$root/claude-xdg")" "$home/.config/claude"
-ln -sfn "$(realpath "$root/codex")" "$home/.codex"
-export CLAUDE_CONFIG_DIR=$(realpath "$root/claude-env") CODEX_HOME=$(realpath "$root/codex-env")
+source "$(dirname "$0")/assistant-tree.sh"
 
 # Warm the page cache.
 find "$root" -type f -exec cat {} + >/dev/null
@@ -66,9 +46,15 @@ echo "A full refresh (AppState::refreshAll) against a local burnboard-server, sa
 echo "alternating with the log check so both see the same machine:"
 serverdb=$(mktemp -d)
 source "$(dirname "$0")/../scripts/start-local-server.sh" "$serverdb/db.sqlite3"
-TZ=UTC HOME=$home DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent python3 - "$build" "$root" "http://127.0.0.1:$port" <<'PY'
+# Then the refreshes that run by themselves, with nothing changed and after one session file
+# grew by 100 KB (restored after each run).
+grow=$(find "$root/claude/projects" -name '*.jsonl' -size +500k | head -1)
+TZ=UTC HOME=$home DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent python3 - "$build" "$root" "http://127.0.0.1:$port" "$grow" <<'PY'
 import datetime, os, re, shutil, statistics, subprocess, sys, tempfile, time
-build, root, backend = sys.argv[1:4]
+build, root, backend, grow = sys.argv[1:5]
+kept = open(grow, "rb").read()
+automatic = {"unchanged": [], "unchanged_walk": [], "grown": []}
+fulls = []
 now = datetime.datetime.now(datetime.timezone.utc)
 month = int(datetime.datetime(now.year, now.month, 1, tzinfo=datetime.timezone.utc).timestamp() * 1000)
 truth = {"claudeCode": 0, "codex": 0}
@@ -82,8 +68,13 @@ for _ in range(7):
     subprocess.run([f"{build}/src/burnboard", "--usage-fixture", root], check=True, capture_output=True)
     checks.append(time.monotonic() - start)
     state = tempfile.mkdtemp()
-    out = subprocess.run(["/usr/bin/time", "-v", f"{build}/bench/refresh_bench", backend, state],
-                         check=True, capture_output=True, text=True)
+    stat = os.stat(grow)
+    try:
+        out = subprocess.run(["/usr/bin/time", "-v", f"{build}/bench/refresh_bench", backend, state, grow],
+                             check=True, capture_output=True, text=True)
+    finally:
+        open(grow, "wb").write(kept)
+        os.utime(grow, ns=(stat.st_atime_ns, stat.st_mtime_ns))
     shutil.rmtree(state)
     text = out.stdout + out.stderr
     print(" ".join(line.strip() for line in text.splitlines()
@@ -94,8 +85,18 @@ for _ in range(7):
     refreshes.append(int(re.search(r"elapsed_ms=(\d+)", text).group(1)) / 1000)
     gaps.append(int(re.search(r"gap_ms=(\d+)", text).group(1)))
     peaks.append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)) / 1024)
+    fulls.append(int(re.search(r"full_ms=(\d+)", text).group(1)))
+    for kind in automatic:
+        automatic[kind].append(int(re.search(rf"auto_{kind}_ms=(\d+)", text).group(1)))
 c, r = statistics.median(checks), statistics.median(refreshes)
 print(f"median refresh {r:.3f} s, check {c:.3f} s, ratio refresh/check {r/c:.2f}; "
       f"largest event-loop gap {max(gaps)} ms; peak RSS of the refresh {max(peaks):.0f} MiB")
+f = statistics.median(fulls)
+print(f"refreshes by themselves against a full refresh (median {f:.0f} ms, each until its state save is on disk):")
+for kind, label in (("unchanged", "nothing changed, as the log watcher reports it"),
+                    ("unchanged_walk", "nothing changed, every file looked at"),
+                    ("grown", "one session file grew by 100 KB")):
+    a = statistics.median(automatic[kind])
+    print(f"  {label}: median {a:.0f} ms, ratio {a / f:.3f}")
 PY
 kill $server; rm -rf "$serverdb"

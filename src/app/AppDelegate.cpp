@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <malloc.h>
+
 namespace burnboard {
 
 AppDelegate::AppDelegate(std::unique_ptr<AppState> state, QObject* parent)
@@ -40,6 +42,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     updateMenuBarContent(m_state->currentMenuBarEntries());
     if (TrayItem::isSystemTrayAvailable())
         m_statusItem->show();
+    // A refresh's worker threads free what they read into their own arenas: hand it back, so
+    // the app that stays running all day stays small.
+    connect(m_state.get(), &AppState::isRefreshingChanged, this, [state = m_state.get()] {
+        if (!state->isRefreshing())
+            ::malloc_trim(0);
+    });
     // Watching first: what changes while the first refresh reads is then seen too.
     m_autoRefresh = new AutoRefresh(*m_state, {}, this);
     // Started here and left running: the window is already up.

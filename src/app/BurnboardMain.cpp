@@ -48,7 +48,9 @@ int BurnboardMain::main(int argc, char** argv, const Launched& launched) {
 
     EditCommands editCommands;
     app.installEventFilter(&editCommands);
-    AppDelegate delegate(std::make_unique<AppState>());
+    AppState::Seams seams;
+    seams.usageSaveDelay = AppState::appUsageSaveDelay;
+    AppDelegate delegate(std::make_unique<AppState>(std::move(seams)));
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::applicationShouldHandleReopen);
     delegate.applicationDidFinishLaunching();
     if (launched)

@@ -66,6 +66,8 @@ void LogReadCache::clear() {
     const std::lock_guard lock(m_mutex);
     m_files.clear();
     m_tally.clear();
+    m_tallyEvents.clear();
+    m_eventOf.clear();
     m_events.reset();
     m_roots.reset();
     m_listing.clear();
@@ -95,9 +97,13 @@ ResponseUsage keyed(const ResponseUsage& usage, const LogFile& file, size_t inde
     return named;
 }
 
-void tallyFrom(ResponseTally& tally, const LogFile& file, const std::vector<ResponseUsage>& responses, size_t from) {
-    for (size_t i = from; i < responses.size(); ++i)
-        tally.add(keyed(responses[i], file, i));
+void tallyFrom(ResponseTally& tally, const LogFile& file, const std::vector<ResponseUsage>& responses, size_t from,
+               std::vector<size_t>* touched) {
+    for (size_t i = from; i < responses.size(); ++i) {
+        const std::optional<size_t> position = tally.add(keyed(responses[i], file, i));
+        if (position && touched)
+            touched->push_back(*position);
+    }
 }
 
 // A name-based id (version 8): one response keeps one id however often it is read.
@@ -121,9 +127,16 @@ enum class Change : unsigned char { gone, unchanged, grown, read };
 
 // The last listing with the changed files looked at again; none when a changed file was not
 // listed (the caller's knowledge is incomplete, so everything is listed again).
-std::optional<std::vector<LogFile>> relisted(std::vector<LogFile> files, const QStringList& changed) {
+std::optional<std::vector<LogFile>> relisted(std::vector<LogFile> files, const std::vector<std::string>& roots,
+                                             const QStringList& changed) {
     for (const QString& changedPath : changed) {
         const std::string path = QFile::encodeName(changedPath).toStdString();
+        // Another assistant's file.
+        if (std::none_of(roots.begin(), roots.end(), [&](const std::string& root) {
+                return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                                        (root.back() == '/' || path[root.size()] == '/'));
+            }))
+            continue;
         auto it = std::find_if(files.begin(), files.end(), [&](const LogFile& file) { return file.path == path; });
         if (it == files.end())
             return std::nullopt;
@@ -159,7 +172,7 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
     // Listing every file costs a stat each: a large tree is thousands.
     std::optional<std::vector<LogFile>> known;
     if (changedFiles && kept.m_roots == nativeRoots)
-        known = relisted(kept.m_listing, *changedFiles);
+        known = relisted(kept.m_listing, nativeRoots, *changedFiles);
     const std::vector<LogFile> files = known ? std::move(*known) : listLogFiles(nativeRoots);
     kept.m_roots = nativeRoots;
     kept.m_listing = files;
@@ -234,32 +247,63 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
         return *kept.m_events;
     if (!goesOn)
         kept.m_tally.clear();
+    std::vector<size_t> touched;
     for (size_t i = 0; i < files.size(); ++i) {
         if (!perFile[i])
             continue;
         if (!goesOn || changes[i] == Change::read)
-            tallyFrom(kept.m_tally, files[i], perFile[i]->responses.responses, 0);
+            tallyFrom(kept.m_tally, files[i], perFile[i]->responses.responses, 0, goesOn ? &touched : nullptr);
         else if (changes[i] == Change::grown)
-            tallyFrom(kept.m_tally, files[i], perFile[i]->responses.responses, before[i]->responses.responses.size());
+            tallyFrom(kept.m_tally, files[i], perFile[i]->responses.responses, before[i]->responses.responses.size(),
+                      &touched);
+    }
+    // The month's events of the tally: brought up to date where it changed, or made again.
+    const auto eventOf = [&](const ResponseUsage& response) {
+        return TokenUsageEvent{eventId(m_app, response.key), m_app, QDateTime::fromMSecsSinceEpoch(response.msecs, Qt::UTC),
+                               response.tokens, m_sourceDescription};
+    };
+    const std::vector<ResponseUsage>& tallied = kept.m_tally.responses();
+    bool remake = !goesOn;
+    kept.m_eventOf.resize(tallied.size(), -1);
+    for (size_t position : touched) {
+        const ResponseUsage& response = tallied[position];
+        std::int32_t& at = kept.m_eventOf[position];
+        if (response.msecs >= sinceMsecs && at < 0) {
+            at = static_cast<std::int32_t>(kept.m_tallyEvents.size());
+            kept.m_tallyEvents.push_back(eventOf(response));
+        } else if (response.msecs >= sinceMsecs) {
+            kept.m_tallyEvents[static_cast<size_t>(at)].timestamp = QDateTime::fromMSecsSinceEpoch(response.msecs, Qt::UTC);
+            kept.m_tallyEvents[static_cast<size_t>(at)].tokens = response.tokens;
+        } else if (at >= 0) {
+            remake = true; // moved before the month: rare enough to start again
+            break;
+        }
+    }
+    if (remake) {
+        kept.m_tallyEvents.clear();
+        kept.m_eventOf.assign(tallied.size(), -1);
+        for (size_t position = 0; position < tallied.size(); ++position) {
+            if (tallied[position].msecs >= sinceMsecs) {
+                kept.m_eventOf[position] = static_cast<std::int32_t>(kept.m_tallyEvents.size());
+                kept.m_tallyEvents.push_back(eventOf(tallied[position]));
+            }
+        }
     }
     // Files gone since the last read are forgotten.
-    kept.m_files.clear();
+    if (!goesOn)
+        kept.m_files.clear();
     size_t genericCount = 0;
     for (size_t i = 0; i < files.size(); ++i) {
-        if (perFile[i]) {
+        if (!perFile[i])
+            continue;
+        if (!goesOn || changes[i] != Change::unchanged)
             kept.m_files[{files[i].device, files[i].inode}] = perFile[i];
-            genericCount += perFile[i]->generic.size();
-        }
+        genericCount += perFile[i]->generic.size();
     }
 
     auto events = std::make_shared<std::vector<TokenUsageEvent>>();
-    events->reserve(genericCount + kept.m_tally.responses().size());
-    for (const ResponseUsage& response : kept.m_tally.responses()) {
-        if (response.msecs >= sinceMsecs)
-            events->push_back(TokenUsageEvent{eventId(m_app, response.key), m_app,
-                                              QDateTime::fromMSecsSinceEpoch(response.msecs, Qt::UTC), response.tokens,
-                                              m_sourceDescription});
-    }
+    events->reserve(genericCount + kept.m_tallyEvents.size());
+    events->insert(events->end(), kept.m_tallyEvents.begin(), kept.m_tallyEvents.end());
     for (const auto& result : perFile) {
         if (result)
             events->insert(events->end(), result->generic.begin(), result->generic.end());

@@ -40,6 +40,8 @@ private:
     // Every response of `m_files` once, and the events last handed out: a file that only
     // grew adds its new lines to the tally, and nothing changed hands out the same events.
     ResponseTally m_tally;
+    std::vector<TokenUsageEvent> m_tallyEvents; // the month's, in tally order
+    std::vector<std::int32_t> m_eventOf;        // per tally entry: its event, or -1
     std::shared_ptr<const std::vector<TokenUsageEvent>> m_events;
     // The files the last read found, and below which roots.
     std::optional<std::vector<std::string>> m_roots;

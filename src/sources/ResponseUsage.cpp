@@ -66,10 +66,10 @@ void ResponseTally::rehash(size_t capacity) {
     }
 }
 
-void ResponseTally::add(const ResponseUsage& usage) {
+std::optional<size_t> ResponseTally::add(const ResponseUsage& usage) {
     if (!usage.key) {
         m_kept.push_back(usage);
-        return;
+        return m_kept.size() - 1;
     }
     if ((m_kept.size() + 1) * 2 > m_table.size())
         rehash(std::max<size_t>(16, m_table.size() * 2));
@@ -81,13 +81,15 @@ void ResponseTally::add(const ResponseUsage& usage) {
             if (usage.tokens > other.tokens || (usage.tokens == other.tokens && usage.msecs < other.msecs)) {
                 other.tokens = usage.tokens;
                 other.msecs = usage.msecs;
+                return taken - 1;
             }
-            return;
+            return std::nullopt;
         }
         slot = (slot + 1) & mask;
     }
     m_table[slot] = static_cast<std::uint32_t>(m_kept.size() + 1);
     m_kept.push_back(usage);
+    return m_kept.size() - 1;
 }
 
 } // namespace burnboard

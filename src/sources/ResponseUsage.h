@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -40,7 +41,8 @@ struct ResponseUsage {
 // stays.
 class ResponseTally {
 public:
-    void add(const ResponseUsage& usage);
+    // The position of the entry the line added or changed, or none when it changed nothing.
+    std::optional<size_t> add(const ResponseUsage& usage);
     void clear();
     const std::vector<ResponseUsage>& responses() const { return m_kept; }
 

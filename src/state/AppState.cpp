@@ -23,7 +23,13 @@ AppState::AppState(Seams seams, QObject* parent)
     : QObject(parent), m_store(seams.store ? std::move(seams.store) : std::make_unique<LocalStore>()),
       m_network(std::make_unique<QNetworkAccessManager>()), m_adapterFactory(std::move(seams.adapters)),
       m_clock(seams.clock ? std::move(seams.clock) : [] { return QDateTime::currentDateTimeUtc(); }),
-      m_calendar(seams.calendar ? std::move(seams.calendar) : [] { return Calendar::current(); }) {
+      m_calendar(seams.calendar ? std::move(seams.calendar) : [] { return Calendar::current(); }),
+      m_usageSaveDelay(seams.usageSaveDelay), m_usageSave(new QTimer(this)) {
+    m_usageSave->setSingleShot(true);
+    connect(m_usageSave, &QTimer::timeout, this, [this] {
+        m_usageSaveDue = true;
+        persist();
+    });
     if (!seams.syncClient)
         m_ownedSyncClient = std::make_unique<SyncClient>(m_network.get());
     m_syncClient = seams.syncClient ? seams.syncClient : m_ownedSyncClient.get();
@@ -88,13 +94,33 @@ bool AppState::sameDocument(const AppData& data, const std::optional<AppData>& w
     return compared == *written;
 }
 
+bool AppState::onlyUsageChanged() const {
+    if (!m_handedToSave)
+        return false;
+    AppData compared = m_data;
+    compared.usageEvents = m_handedToSave->usageEvents;
+    compared.lastRefreshAt = m_handedToSave->lastRefreshAt;
+    return compared == *m_handedToSave;
+}
+
 void AppState::startSave() {
     if (!m_saveWanted) {
         m_saveRunning = false;
         return;
     }
+    if (m_usageSaveDelay.count() > 0 && !m_usageSaveDue && onlyUsageChanged()) {
+        // Written when the delay is over (not restarted by later changes), or with the next
+        // other change.
+        if (!m_usageSave->isActive())
+            m_usageSave->start(m_usageSaveDelay);
+        m_saveRunning = false;
+        return;
+    }
+    m_usageSave->stop();
+    m_usageSaveDue = false;
     m_saveWanted = false;
     m_saveRunning = true;
+    m_handedToSave = m_data;
     // A month of heavy use is a large document: encoding it must not stall the interface.
     m_save = QtConcurrent::run([this, snapshot = m_data] {
         // Only this job and the destructor touch what was written; saves never overlap.

@@ -12,12 +12,14 @@
 #include <QFuture>
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class QNetworkAccessManager;
+class QTimer;
 
 namespace burnboard {
 
@@ -37,7 +39,12 @@ public:
         AdapterFactory adapters;             // default: Cursor, Claude Code, Codex
         Clock clock;                         // default: the system clock
         std::function<Calendar()> calendar;  // default: the user's settings
+        // How long a change of the usage events alone may wait to be written: the logs still
+        // hold them, and a session being written changes them every few seconds. Any other
+        // change, and quitting, writes them at once.
+        std::chrono::milliseconds usageSaveDelay{0};
     };
+    static constexpr std::chrono::milliseconds appUsageSaveDelay{60'000};
     explicit AppState(QObject* parent = nullptr);
     explicit AppState(Seams seams, QObject* parent = nullptr);
     ~AppState() override;
@@ -148,6 +155,8 @@ private:
     void persist();
     void startSave();
     static bool sameDocument(const AppData& data, const std::optional<AppData>& written);
+    // Only the usage events (or the refresh time) differ from the last save.
+    bool onlyUsageChanged() const;
     void setSyncStatus(const QString& status);
     void setRefreshing(bool refreshing);
     void setLeaderboardRows(std::vector<LeaderboardRow> rows);
@@ -186,6 +195,10 @@ private:
     bool m_saveWanted = false;
     QFuture<void> m_save;
     std::optional<AppData> m_written; // the document last written, while it is on disk
+    std::optional<AppData> m_handedToSave; // the last snapshot given to a save (main thread)
+    std::chrono::milliseconds m_usageSaveDelay;
+    QTimer* m_usageSave;
+    bool m_usageSaveDue = false;
     // What the server last accepted from this profile, and where: unchanged totals are not
     // sent again.
     struct Uploaded {

@@ -16,7 +16,7 @@ namespace burnboard {
 struct AutoRefreshTiming {
     // A refresh this long after the first write of a burst: writes every second still show
     // within seconds, and cost one refresh per interval.
-    int debounceMsecs = 3'000;
+    int debounceMsecs = 5'000;
     int periodMsecs = 5 * 60'000;
     // Every so many periods, every log file is looked at, watched or not.
     int periodsPerFullRead = 12;

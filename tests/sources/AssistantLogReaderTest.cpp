@@ -261,10 +261,10 @@ struct LineMaker {
         if (app == CodingApp::claudeCode) {
             // Sometimes a later, larger line of an earlier response.
             const int id = next > 0 && random.bounded(3) == 0 ? int(random.bounded(next)) : next++;
-            return claudeLine("m" + std::to_string(id), "r", when, 5, 1 + int(random.bounded(200)));
+            return claudeLine(QStringLiteral("m%1").arg(id).toStdString(), "r", when, 5, 1 + int(random.bounded(200)));
         }
         if (random.bounded(6) == 0)
-            return codexMeta(when, "T" + std::to_string(random.bounded(3)));
+            return codexMeta(when, QStringLiteral("T%1").arg(random.bounded(3)).toStdString());
         const int in = 1 + int(random.bounded(300)), out = int(random.bounded(50));
         if (random.bounded(4) > 0)
             total += in + out; // otherwise a repeat of the running total

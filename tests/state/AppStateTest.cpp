@@ -1,3 +1,4 @@
+#include "model/DecodingError.h"
 #include "model/JsonFields.h"
 #include "sources/CursorUsageAdapter.h"
 #include "sources/LocalLogAdapters.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
@@ -72,9 +74,11 @@ struct Fixture {
     std::unique_ptr<AppState> state;
     QDateTime clock = QDateTime::currentDateTimeUtc();
     QUrl cursorURL = QUrl("http://127.0.0.1:1");
+    std::chrono::milliseconds usageSaveDelay{0};
 
     void start(const QString& backend = {}) {
         AppState::Seams seams;
+        seams.usageSaveDelay = usageSaveDelay;
         seams.store = home.store();
         seams.syncClient = &client;
         seams.clock = [this] { return clock; };
@@ -641,4 +645,58 @@ TEST(AppState, WaitingRefreshRequestsCombineTheirChanges) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.a.with(c.b).onlyFiles, c.expected);
+}
+
+// In the app a change of the usage events alone waits a while to be written (a session
+// writes every few seconds, and the logs still hold the events); it is written when the
+// delay is over, with the next other change, or at quit, so it is never lost.
+TEST(AppState, UsageAloneWaitsToBeWrittenButIsNeverLost) {
+    Fixture f;
+    f.usageSaveDelay = std::chrono::milliseconds(1'500);
+    f.clock = QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);
+    const QString log = ".claude/projects/app/session.jsonl";
+    f.home.dir.write(log, claudeCodeLine("m1", f.clock, 100));
+    f.start("http://127.0.0.1:1");
+    f.state->createProfile("ana");
+    f.state->setDemoMode(false);
+    settle(*f.state);
+    const QString stateFile = f.home.stateFolder() + "/state.json";
+    // Read as it is on disk (a store made here would clear the app's save in progress).
+    const auto storedTokens = [&] {
+        QFile file(stateFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        try {
+            return tokensOf(appDataFromJson(QJsonDocument::fromJson(file.readAll()).object()).usageEvents);
+        } catch (const DecodingError&) {
+            return qint64(-1);
+        }
+    };
+    const auto refresh = [&] {
+        f.state->requestRefresh();
+        settle(*f.state);
+    };
+    refresh();
+    const auto waited = [&](qint64 tokens) {
+        QElapsedTimer clock;
+        clock.start();
+        while (storedTokens() != tokens && clock.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return storedTokens() == tokens;
+    };
+    EXPECT_EQ(storedTokens(), 0) << "not at once";
+    EXPECT_TRUE(waited(100)) << "when the delay is over";
+
+    f.home.dir.write(log, claudeCodeLine("m1", f.clock, 100) + claudeCodeLine("m2", f.clock, 20));
+    refresh();
+    EXPECT_EQ(storedTokens(), 100);
+    f.state->setBackendURL("http://127.0.0.1:2");
+    settle(*f.state);
+    EXPECT_EQ(storedTokens(), 120) << "with the next other change";
+
+    f.home.dir.write(log, claudeCodeLine("m1", f.clock, 100) + claudeCodeLine("m2", f.clock, 20) + claudeCodeLine("m3", f.clock, 3));
+    refresh();
+    EXPECT_EQ(storedTokens(), 120);
+    f.state.reset();
+    EXPECT_EQ(storedTokens(), 123) << "at quit";
 }

@@ -1,0 +1,23 @@
+# Sourced by the benchmark scripts with $build and $size set: makes (once a day) the generated
+# tree of Claude Code and Codex logs and a home whose assistants' folders are the generated
+# ones; sets $data, $root, $home and $results, and exports the variables that name the rest.
+data=bench/data
+# Dated by the generation day, so the current month always holds sessions.
+day=$(date -u +%Y%m%d)
+root=$data/assistant-tree-$size-$day
+home=$data/assistant-home-$size
+results=$data/results-$size
+mkdir -p "$data" "$results"
+
+if [ ! -f "$root/.complete" ]; then
+    rm -rf "$data"/assistant-tree-"$size"-*
+    "$build/generate_assistant_logs" "$root" "$size" 7 "$(date -u +%Y-%m-%dT%H:%M:%SZ)" >"$root.totals"
+    head -1 "$root.totals"
+    touch "$root/.complete"
+fi
+rm -rf "$home"
+mkdir -p "$home/.config"
+ln -sfn "$(realpath "$root/claude")" "$home/.claude"
+ln -sfn "$(realpath "$root/claude-xdg")" "$home/.config/claude"
+ln -sfn "$(realpath "$root/codex")" "$home/.codex"
+export CLAUDE_CONFIG_DIR=$(realpath "$root/claude-env") CODEX_HOME=$(realpath "$root/codex-env")
