@@ -48,7 +48,7 @@ serverdb=$(mktemp -d)
 source "$(dirname "$0")/../scripts/start-local-server.sh" "$serverdb/db.sqlite3"
 # Then the refreshes that run by themselves, with nothing changed and after one session file
 # grew by 100 KB (restored after each run).
-grow=$(find "$root/claude/projects" -name '*.jsonl' -size +500k | head -1)
+grow=$(find "$root/claude/projects" -name '*.jsonl' -size +500k -print -quit)
 TZ=UTC HOME=$home DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent python3 - "$build" "$root" "http://127.0.0.1:$port" "$grow" <<'PY'
 import datetime, os, re, shutil, statistics, subprocess, sys, tempfile, time
 build, root, backend, grow = sys.argv[1:5]

@@ -5,7 +5,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 #include <cstdio>
 #include <cerrno>
 #include <cstdlib>
@@ -15,12 +21,42 @@
 
 namespace {
 
-httplib::Server* running = nullptr;
+// SIGTERM and SIGINT are taken by one thread that waits for them: stopping the server from
+// a signal handler would not be safe. The server then stops accepting, the requests in
+// flight are answered, and the database is closed before the process exits with 0.
+class StopOnSignal {
+public:
+    StopOnSignal() {
+        sigemptyset(&m_signals);
+        sigaddset(&m_signals, SIGTERM);
+        sigaddset(&m_signals, SIGINT);
+        // Before any other thread starts, so that every thread inherits the mask.
+        pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
+    }
+    ~StopOnSignal() { finish(); }
+    // No more stopping: the server is about to go.
+    void finish() {
+        m_done = true;
+        if (m_waiter.joinable())
+            m_waiter.join();
+    }
+    void stopOnSignal(httplib::Server& server) {
+        m_waiter = std::thread([this, &server] {
+            const timespec interval{0, 200'000'000};
+            while (!m_done) {
+                if (sigtimedwait(&m_signals, nullptr, &interval) > 0) {
+                    server.stop();
+                    return;
+                }
+            }
+        });
+    }
 
-void stop(int) {
-    if (running)
-        running->stop();
-}
+private:
+    sigset_t m_signals;
+    std::atomic<bool> m_done = false;
+    std::thread m_waiter;
+};
 
 std::string defaultDatabase() {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
@@ -31,7 +67,8 @@ std::string defaultDatabase() {
 
 int usage(FILE* out, int status) {
     std::fprintf(out,
-                 "Usage: burnboard-server [options]\n"
+                 "Usage: burnboard-server [options]   (--flag value or --flag=value)\n"
+                 "  --version                 print the version and exit\n"
                  "  --listen HOST:PORT        address to serve (127.0.0.1:8787)\n"
                  "  --db PATH                 SQLite database (~/.local/share/burnboard-server/leaderboard.sqlite3)\n"
                  "  --trust-proxy ADDRESS     take the client address from X-Forwarded-For, only on\n"
@@ -66,12 +103,24 @@ int main(int argc, char** argv) {
     burnboard::server::Limits limits;
     burnboard::server::ConnectionLimits connections;
     for (int i = 1; i < argc; ++i) {
-        const char* flag = argv[i];
+        // "--flag value" or "--flag=value".
+        std::string flagText = argv[i];
+        std::optional<std::string> inline_;
+        if (const size_t equals = flagText.find('='); flagText.rfind("--", 0) == 0 && equals != std::string::npos) {
+            inline_ = flagText.substr(equals + 1);
+            flagText.resize(equals);
+        }
+        const char* flag = flagText.c_str();
         if (std::strcmp(flag, "--help") == 0 || std::strcmp(flag, "-h") == 0)
             return usage(stdout, 0);
-        if (i + 1 >= argc)
+        if (std::strcmp(flag, "--version") == 0) {
+            std::printf("burnboard-server %s\n", BURNBOARD_VERSION);
+            return 0;
+        }
+        if (!inline_ && i + 1 >= argc)
             return usage(stderr, 2);
-        const char* value = argv[++i];
+        const std::string valueText = inline_ ? *inline_ : argv[++i];
+        const char* value = valueText.c_str();
         const auto whole = [&](long long low, long long high) {
             const auto n = number(value, low, high);
             if (!n) {
@@ -115,20 +164,21 @@ int main(int argc, char** argv) {
     if (port <= 0 || port > 65535)
         return usage(stderr, 2);
 
+    StopOnSignal stopper;
     QDir().mkpath(QFileInfo(QString::fromStdString(database)).absolutePath());
     try {
         burnboard::server::LeaderboardService service(database, limits);
         burnboard::server::HttpServer http(connections);
         burnboard::server::installRoutes(http, service, trustedProxy);
-        running = &http;
-        std::signal(SIGINT, stop);
-        std::signal(SIGTERM, stop);
         if (!http.bind_to_port(host.c_str(), port)) {
             std::fprintf(stderr, "burnboard-server: cannot listen on %s\n", listen.c_str());
             return 1;
         }
+        stopper.stopOnSignal(http);
         std::fprintf(stderr, "burnboard-server: listening on %s, data in %s\n", listen.c_str(), database.c_str());
-        http.listen_after_bind();
+        http.listen_after_bind(); // returns once stopped, after the requests in flight
+        stopper.finish();
+        std::fprintf(stderr, "burnboard-server: stopped\n");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "burnboard-server: %s\n", error.what());
         return 1;

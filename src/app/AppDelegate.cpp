@@ -8,11 +8,14 @@
 #include "ui/TrayItem.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
 
 #include <malloc.h>
+
+#include <optional>
 
 namespace burnboard {
 
@@ -43,10 +46,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (TrayItem::isSystemTrayAvailable())
         m_statusItem->show();
     // A refresh's worker threads free what they read into their own arenas: hand it back, so
-    // the app that stays running all day stays small.
-    connect(m_state.get(), &AppState::isRefreshingChanged, this, [state = m_state.get()] {
-        if (!state->isRefreshing())
-            ::malloc_trim(0);
+    // the app that stays running all day stays small. Not after every refresh: memory handed
+    // back is faulted in again by the next one, which costs more than it saves.
+    connect(m_state.get(), &AppState::isRefreshingChanged, this, [state = m_state.get(), last = std::optional<QElapsedTimer>()]() mutable {
+        if (state->isRefreshing() || (last && last->elapsed() < 10 * 60'000))
+            return;
+        ::malloc_trim(0);
+        last.emplace();
+        last->start();
     });
     // Watching first: what changes while the first refresh reads is then seen too.
     m_autoRefresh = new AutoRefresh(*m_state, {}, this);

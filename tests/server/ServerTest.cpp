@@ -9,7 +9,10 @@
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -324,6 +327,45 @@ TEST_F(Server, BadRequestsGetAJsonSentenceNeverA5xx) {
 }
 
 // Every upload the server acknowledged is still there after it is killed.
+// A service manager stops the server with SIGTERM: it stops accepting, answers the request
+// in flight, closes the database cleanly (no write-ahead log left behind) and exits with 0.
+TEST(ServerStop, TerminationAnswersTheRequestInFlightAndExitsWithZero) {
+    ServerProcess server;
+    const std::string body = R"({"userId":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"AAAAAAAA"})";
+    QTcpSocket inFlight;
+    inFlight.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+    ASSERT_TRUE(inFlight.waitForConnected(5'000));
+    // One answer on the connection first: the server has taken it.
+    inFlight.write("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray health;
+    while (!health.endsWith("}") && inFlight.waitForReadyRead(5'000))
+        health += inFlight.readAll();
+    ASSERT_TRUE(health.startsWith("HTTP/1.1 200")) << health.constData();
+    inFlight.write(QByteArray::fromStdString("POST /users HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                             "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                                             body.substr(0, 10)));
+    ASSERT_TRUE(inFlight.waitForBytesWritten(5'000));
+    server.terminate();
+    // No new connection is taken once it stops.
+    bool refused = false;
+    for (int i = 0; i < 200 && !refused; ++i) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+        refused = !probe.waitForConnected(1'000);
+        if (!refused)
+            QThread::msleep(20);
+    }
+    EXPECT_TRUE(refused);
+    inFlight.write(QByteArray::fromStdString(body.substr(10)));
+    QByteArray answer;
+    while (inFlight.waitForReadyRead(5'000))
+        answer += inFlight.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.constData();
+    EXPECT_TRUE(answer.contains("\"handle\":\"ana\"")) << answer.constData();
+    EXPECT_TRUE(server.exitedNormallyWith(0));
+    EXPECT_FALSE(QFile::exists(server.databasePath() + "-wal")) << "closed cleanly";
+}
+
 TEST(ServerCrash, AcknowledgedUploadsSurviveKill) {
     ServerProcess server;
     const std::string id = "0A7E3F00-1111-4222-8333-444455556666";
@@ -370,4 +412,30 @@ TEST(ServerCrash, AcknowledgedUploadsSurviveKill) {
     }
     std::cout << "kills=" << kills << " last acknowledged upload=" << acknowledged << std::endl;
     EXPECT_GT(acknowledged, kills);
+}
+
+// A unit's environment file writes flags as --flag=value; --version names the build.
+TEST(ServerFlags, EqualsFormAndVersion) {
+    ServerProcess server({}, {"--cache-mib=8", "--max-pending=5"});
+    httplib::Client raw("127.0.0.1", server.port());
+    auto res = raw.Get("/healthz");
+    EXPECT_TRUE(res && res->status == 200);
+
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* output;
+    } cases[] = {
+        {{"--version"}, 0, "burnboard-server "},
+        {{"--cache-mib=many"}, 2, "burnboard-server: --cache-mib needs a whole number"},
+        {{"--unknown=1"}, 2, "Usage: burnboard-server"},
+    };
+    for (const auto& c : cases) {
+        QProcess process;
+        process.start(QStringLiteral(BURNBOARD_SERVER), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(10'000));
+        EXPECT_EQ(process.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
+        const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
+        EXPECT_TRUE(output.startsWith(c.output)) << output.constData();
+    }
 }

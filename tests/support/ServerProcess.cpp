@@ -50,6 +50,14 @@ void ServerProcess::start() {
     throw std::runtime_error("burnboard-server did not start");
 }
 
+void ServerProcess::terminate() { m_process.terminate(); }
+
+bool ServerProcess::exitedNormallyWith(int code, int waitMsecs) {
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(waitMsecs))
+        return false;
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == code;
+}
+
 void ServerProcess::kill() {
     m_process.kill();
     m_process.waitForFinished();

@@ -15,6 +15,9 @@ public:
 
     void start();
     void kill(); // SIGKILL, as a crash would
+    void terminate(); // SIGTERM, as a service manager stops it
+    // After it ended: how (a crash is not a normal exit).
+    bool exitedNormallyWith(int code, int waitMsecs = 20'000);
     int port() const { return m_port; }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     const QString& databasePath() const { return m_database; }
