@@ -3,7 +3,7 @@ SHELL := /bin/bash
 FUZZ_SECONDS ?= 600
 BENCH_SIZE_MB ?= 1024
 
-.PHONY: deps build run run-server test bench bench-idle bench-server fuzz screenshots clean
+.PHONY: deps build install run run-server test bench bench-idle bench-server fuzz screenshots clean
 
 deps:
 	@scripts/install-deps.sh
@@ -11,6 +11,13 @@ deps:
 build: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
+
+# The app (binary, desktop entry, man page) and the server with its systemd unit.
+PREFIX ?= /usr/local
+install: deps
+	@cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build --preset release
+	@cmake --install build/release
 
 run: build
 	./build/release/src/burnboard

@@ -3,6 +3,7 @@
 #include "Components.h"
 #include "CursorKeyFields.h"
 #include "Icons.h"
+#include "StartAtLogin.h"
 #include "Style.h"
 #include "ViewJob.h"
 #include "state/AppState.h"
@@ -151,6 +152,9 @@ void OnboardingView::startTracking() {
     // The state trims and normalises; the view hands over what was typed.
     m_state.createProfile(m_handle->text());
     m_state.setDemoMode(m_demoMode->isChecked());
+    // A tray app is expected to be there after the next login; the settings turn it off.
+    if (m_state.profile())
+        StartAtLogin::set(true);
     if (m_cursorFields->keyIsBlank())
         return;
     m_state.saveAPIConnection(CodingApp::cursor, m_cursorFields->keyField()->text(),

@@ -3,6 +3,7 @@
 #include "AvatarView.h"
 #include "CursorAPIKeyHelpView.h"
 #include "CursorKeyFields.h"
+#include "StartAtLogin.h"
 #include "ViewJob.h"
 #include "sources/CursorUsageAdapter.h"
 #include "sources/LocalLogAdapters.h"
@@ -290,6 +291,12 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     m_autoRefresh = new QCheckBox(QStringLiteral("Refresh automatically"));
     content->addWidget(m_autoRefresh);
     connect(m_autoRefresh, &QCheckBox::toggled, this, [this](bool on) { m_state.setAutoRefresh(on); });
+    m_startAtLogin = new QCheckBox(QStringLiteral("Start at login"));
+    content->addWidget(m_startAtLogin);
+    connect(m_startAtLogin, &QCheckBox::toggled, this, [this](bool on) {
+        StartAtLogin::set(on);
+        render(); // what is on disk, whether or not the change took
+    });
 
     auto* backend = new QVBoxLayout;
     backend->setSpacing(8);
@@ -356,6 +363,8 @@ void SettingsView::render() {
     m_demoMode->setChecked(m_state.demoMode());
     const QSignalBlocker quietToo(m_autoRefresh);
     m_autoRefresh->setChecked(m_state.autoRefresh());
+    const QSignalBlocker quietThree(m_startAtLogin);
+    m_startAtLogin->setChecked(StartAtLogin::isOn());
 }
 
 void SettingsView::confirmReset() {

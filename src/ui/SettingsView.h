@@ -101,6 +101,7 @@ public:
     QPushButton* doneButton() const { return m_done; }
     QCheckBox* demoModeSwitch() const { return m_demoMode; }
     QCheckBox* autoRefreshSwitch() const { return m_autoRefresh; }
+    QCheckBox* startAtLoginSwitch() const { return m_startAtLogin; }
     QLineEdit* backendField() const { return m_backend; }
     ProfilePictureSection* pictureSection() const { return m_picture; }
     UsageSourceRow* sourceRow(CodingApp app) const { return m_rows.at(size_t(app)); }
@@ -118,6 +119,7 @@ private:
     ProfilePictureSection* m_picture;
     QCheckBox* m_demoMode;
     QCheckBox* m_autoRefresh;
+    QCheckBox* m_startAtLogin;
     QLineEdit* m_backend;
     std::vector<UsageSourceRow*> m_rows;
     std::vector<DetectedSourceBox*> m_boxes;

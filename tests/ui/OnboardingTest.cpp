@@ -4,6 +4,7 @@
 #include "ui/DashboardView.h"
 #include "ui/EditCommands.h"
 #include "ui/OnboardingView.h"
+#include "ui/StartAtLogin.h"
 #include "ui/UiFixture.h"
 
 #include <QCheckBox>
@@ -62,6 +63,7 @@ TEST(Onboarding, StartTrackingCreatesTheProfileAndShowsTheDashboard) {
     ASSERT_TRUE(stored.profile);
     EXPECT_EQ(stored.profile->handle, "quill");
     EXPECT_FALSE(stored.demoMode);
+    EXPECT_TRUE(StartAtLogin::isOn()) << "a tray app starts with the session from now on";
 }
 
 // Laid out at the spacings drawn for the desktop's smaller controls, the form outgrew the

@@ -8,6 +8,7 @@
 #include "ui/DashboardView.h"
 #include "ui/OnboardingView.h"
 #include "ui/SettingsView.h"
+#include "ui/StartAtLogin.h"
 #include "ui/UiFixture.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QPromise>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QLayout>
 #include <QScrollArea>
@@ -90,6 +92,49 @@ TEST(Settings, SheetOverTheWindowWithItsSize) {
     click(s->doneButton());
     pump();
     EXPECT_EQ(f.dashboard()->settings(), nullptr);
+}
+
+// "Start at login" is the autostart entry on disk: the switch writes and removes it, and
+// shows what is there even when something else put it there.
+TEST(Settings, StartAtLoginFollowsTheEntryOnDisk) {
+    Settings f;
+    SettingsView* s = f.open();
+    const QString entry = f.home.filePath(".config/autostart/burnboard.desktop");
+    EXPECT_EQ(StartAtLogin::entryPath(), entry);
+    EXPECT_FALSE(s->startAtLoginSwitch()->isChecked());
+    s->startAtLoginSwitch()->setChecked(true);
+    ASSERT_TRUE(QFile::exists(entry));
+    QProcess validate;
+    validate.start("desktop-file-validate", {entry});
+    ASSERT_TRUE(validate.waitForFinished(10'000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().constData();
+    s->startAtLoginSwitch()->setChecked(false);
+    EXPECT_FALSE(QFile::exists(entry));
+
+    f.home.write(".config/autostart/burnboard.desktop", StartAtLogin::entryText("/usr/bin/burnboard", {}));
+    click(s->doneButton());
+    pump();
+    click(f.dashboard()->settingsButton());
+    EXPECT_TRUE(f.dashboard()->settings()->startAtLoginSwitch()->isChecked());
+    click(f.dashboard()->settings()->doneButton());
+}
+
+// The entry starts the app from where it is: by name when the search path finds this very
+// program, else by its path, quoted as desktop entries quote.
+TEST(StartAtLogin, EntryStartsTheAppFromWhereItIs) {
+    const struct {
+        QString program, onSearchPath;
+        QByteArray exec;
+    } cases[] = {
+        {"/usr/bin/burnboard", "/usr/bin/burnboard", "Exec=burnboard\n"},
+        {"/home/ana/build/src/burnboard", "/usr/bin/burnboard", "Exec=/home/ana/build/src/burnboard\n"},
+        {"/home/ana/my build/burnboard", {}, "Exec=\"/home/ana/my build/burnboard\"\n"},
+        {"/opt/$HOME \"x\"/burnboard", {}, "Exec=\"/opt/\\$HOME \\\"x\\\"/burnboard\"\n"},
+        {"/opt/100%/burnboard", {}, "Exec=/opt/100%%/burnboard\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(StartAtLogin::entryText(c.program, c.onSearchPath).contains(c.exec))
+            << StartAtLogin::entryText(c.program, c.onSearchPath).constData();
 }
 
 TEST(Settings, BackendIsAppliedOnlyOnReturn) {

@@ -30,8 +30,10 @@ struct UiFixture {
     SyncClient client{&network, std::chrono::seconds(10)};
     std::unique_ptr<AppState> state;
 
+    QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     UiFixture() {
         qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8()); // the autostart entry
         // One keyring serves every test: start without a key another test may have left.
         ConnectionSecrets::deleteAPIKey(CodingApp::cursor);
     }
@@ -39,6 +41,7 @@ struct UiFixture {
         if (state)
             settle();
         qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
     }
     QString stateFolder() const { return home.filePath("state"); }
 
