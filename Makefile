@@ -3,7 +3,7 @@ SHELL := /bin/bash
 FUZZ_SECONDS ?= 600
 BENCH_SIZE_MB ?= 1024
 
-.PHONY: deps build install run run-server test bench bench-idle bench-server fuzz screenshots clean
+.PHONY: deps build install package run run-server test bench bench-idle bench-server fuzz screenshots clean
 
 deps:
 	@scripts/install-deps.sh
@@ -18,6 +18,12 @@ install: deps
 	@cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	@cmake --build --preset release
 	@cmake --install build/release
+
+# Debian packages of the app and the server in build/package.
+package: deps
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package --target burnboard burnboard-server
+	@cd build/package && cpack -G DEB
 
 run: build
 	./build/release/src/burnboard

@@ -15,7 +15,7 @@ packages=(
   hyperfine wrk time
   xvfb xauth trayer xfce4-panel xfconf fonts-noto-color-emoji fonts-dejavu-core
   clang libclang-rt-14-dev clang-format
-  desktop-file-utils appstream
+  desktop-file-utils appstream dpkg-dev systemd
 )
 
 missing=()
