@@ -26,6 +26,17 @@ qint64 total(const AppState& state) {
     return sum;
 }
 
+// A profile whose one Claude Code session holds `line`, read once.
+void refreshedWithOneLog(UiFixture& f, const QByteArray& line) {
+    f.home.write(".claude/projects/app/session.jsonl", line);
+    f.start();
+    f.state->setDemoMode(false);
+    f.state->createProfile("quill");
+    f.settle();
+    f.state->requestRefresh();
+    f.settle();
+}
+
 } // namespace
 
 TEST(AutoRefresh, TheNextDayBeginsAtLocalMidnight) {
@@ -47,13 +58,7 @@ TEST(AutoRefresh, TheNextDayBeginsAtLocalMidnight) {
 
 TEST(AutoRefresh, ALineWrittenToALogShowsWithinSeconds) {
     UiFixture f;
-    f.home.write(".claude/projects/app/session.jsonl", claudeLine("m1", 10));
-    f.start();
-    f.state->setDemoMode(false);
-    f.state->createProfile("quill");
-    f.settle();
-    f.state->requestRefresh();
-    f.settle();
+    refreshedWithOneLog(f, claudeLine("m1", 10));
     ASSERT_EQ(total(*f.state), 10);
     AutoRefreshTiming timing;
     timing.debounceMsecs = 200;
@@ -79,13 +84,7 @@ TEST(AutoRefresh, ALineWrittenToALogShowsWithinSeconds) {
 // pause in the writing (it once did, restarting its delay at every write).
 TEST(AutoRefresh, ALogWrittenWithoutPauseStillRefreshes) {
     UiFixture f;
-    f.home.write(".claude/projects/app/session.jsonl", claudeLine("m0", 1));
-    f.start();
-    f.state->setDemoMode(false);
-    f.state->createProfile("quill");
-    f.settle();
-    f.state->requestRefresh();
-    f.settle();
+    refreshedWithOneLog(f, claudeLine("m0", 1));
     AutoRefreshTiming timing;
     timing.debounceMsecs = 300;
     AutoRefresh automatic(*f.state, timing);
