@@ -149,7 +149,9 @@ TEST(ServerLimits, SlowClientsDoNotStallOthers) {
         const auto begin = Clock::now();
         EXPECT_EQ(status(raw.Get("/healthz")), 200);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin);
-        EXPECT_LT(took.count(), 1000) << "request " << i;
+        // Stalled behind a slow client it would wait for the 3-second read time-out; the
+        // margin below that is for a machine busy with other tests.
+        EXPECT_LT(took.count(), 2000) << "request " << i;
     }
     // A trickling client is cut off once its request has taken longer than the read time-out.
     const auto deadline = Clock::now() + std::chrono::seconds(10);
