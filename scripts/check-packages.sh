@@ -17,6 +17,10 @@ apt-get install -y -qq "./$app" "./$server" >/dev/null
 systemd-analyze verify /usr/lib/systemd/system/burnboard-server.service
 systemd-analyze security --offline=true /usr/lib/systemd/system/burnboard-server.service | tail -1
 
+# The desktop entry and the software-centre data, as installed.
+desktop-file-validate /usr/share/applications/org.burnboard.burnboard.desktop
+appstreamcli validate --no-net /usr/share/metainfo/org.burnboard.burnboard.metainfo.xml
+
 /usr/bin/burnboard --usage-fixture tests/fixtures/tree --expected-total 1350
 state=$(mktemp -d)
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')

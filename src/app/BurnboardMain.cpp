@@ -38,7 +38,7 @@ int BurnboardMain::main(int argc, char** argv, const Launched& launched) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Burnboard"));
-    QApplication::setDesktopFileName(QStringLiteral("burnboard"));
+    QApplication::setDesktopFileName(QStringLiteral("org.burnboard.burnboard"));
     // Closing the window leaves the app running in the tray (or reachable by launching again).
     QApplication::setQuitOnLastWindowClosed(false);
 
