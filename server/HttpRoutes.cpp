@@ -1,5 +1,7 @@
 #include "HttpRoutes.h"
 
+#include "JoinPage.h"
+
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -56,7 +58,8 @@ std::string clientAddress(const httplib::Request& req, const std::string& truste
     return begin == std::string::npos ? req.remote_addr : forwarded.substr(begin, end - begin + 1);
 }
 
-void installRoutes(httplib::Server& http, LeaderboardService& service, const std::string& trustedProxy) {
+void installRoutes(httplib::Server& http, LeaderboardService& service, const std::string& trustedProxy,
+                   const std::string& publicURL) {
     http.set_payload_max_length(maxBodyBytes);
     // Small JSON answers: without this, Nagle's algorithm and delayed ACKs add ~40 ms to each.
     http.set_tcp_nodelay(true);
@@ -85,6 +88,27 @@ void installRoutes(httplib::Server& http, LeaderboardService& service, const std
                  const QByteArray body = service.leaderboard(QString::fromStdString(req.matches[1]),
                                                              QString::fromStdString(req.get_param_value("timeframe")));
                  res.set_content(body.constData(), static_cast<size_t>(body.size()), "application/json");
+             }));
+    http.Get(R"(/invites/([^/]+))", guarded("/invites/{code}", [&](const httplib::Request& req, httplib::Response& res) {
+                 const auto handle = service.inviterHandle(QString::fromStdString(req.matches[1]));
+                 if (!handle)
+                     throw ClientError(404, QStringLiteral("No user has that invite code."));
+                 sendJson(res, 200, QJsonDocument(QJsonObject{{QStringLiteral("handle"), *handle}}));
+             }));
+    http.Get(R"(/join/([^/]+))", guarded("/join/{code}", [&, trustedProxy, publicURL](const httplib::Request& req, httplib::Response& res) {
+                 // A page for people: no scripts, nothing from elsewhere, no address passed on.
+                 res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+                 res.set_header("Referrer-Policy", "no-referrer");
+                 res.set_header("X-Content-Type-Options", "nosniff");
+                 const QString code = QString::fromStdString(req.matches[1]);
+                 const auto handle = service.inviterHandle(code);
+                 const auto backend = publicBackendURL(req, publicURL, trustedProxy);
+                 if (!handle || !backend) {
+                     res.status = 404;
+                     res.set_content(unknownInvitePage(), "text/html; charset=utf-8");
+                     return;
+                 }
+                 res.set_content(joinPage(*handle, JoinLink{*backend, code}), "text/html; charset=utf-8");
              }));
 
     // Whatever matched no route, or a body over the limit: a JSON sentence instead of an empty page.

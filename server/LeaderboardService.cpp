@@ -5,6 +5,7 @@
 
 #include "model/Handle.h"
 #include "model/InviteCode.h"
+#include "model/JoinLink.h"
 #include "model/JsonFields.h"
 
 #include <QDateTime>
@@ -180,6 +181,19 @@ QJsonArray LeaderboardService::friendList(Database& db, const QString& userId) {
         list.append(person);
     }
     return list;
+}
+
+std::optional<QString> LeaderboardService::inviterHandle(const QString& code) {
+    if (!JoinLink::isInviteCode(code))
+        return std::nullopt;
+    Lease db = lease();
+    Statement& find = db->cached("SELECT handle FROM users WHERE invite_code = ?");
+    find.reset().bind(1, s(code));
+    if (!find.step())
+        return std::nullopt;
+    const QString handle = q(find.text(0));
+    find.reset();
+    return handle;
 }
 
 QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const std::string& client) {

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -54,6 +55,9 @@ public:
     QJsonObject uploadAggregates(const QJsonValue& body);
     // The answer's JSON text. Boards are kept for a few seconds, and dropped at any write.
     QByteArray leaderboard(const QString& userId, const QString& timeframe);
+
+    // The handle of the user who gave out `code`, for the join page; nothing for an unknown code.
+    std::optional<QString> inviterHandle(const QString& code);
 
     // The id a viewer sees for another user: stable, and useless to anyone else.
     QString alias(const QString& viewerId, const QString& otherId) const;

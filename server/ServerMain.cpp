@@ -1,9 +1,11 @@
 // burnboard-server: the leaderboard backend that friends host. See usage() for the flags.
 #include "HttpRoutes.h"
 #include "HttpServer.h"
+#include "model/JoinLink.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <atomic>
 #include <csignal>
@@ -73,6 +75,8 @@ int usage(FILE* out, int status) {
                  "  --db PATH                 SQLite database (~/.local/share/burnboard-server/leaderboard.sqlite3)\n"
                  "  --trust-proxy ADDRESS     take the client address from X-Forwarded-For, only on\n"
                  "                            connections from this proxy (none)\n"
+                 "  --public-url URL          the address friends' apps use, for invite pages\n"
+                 "                            (taken from each request; https when the proxy says so)\n"
                  "  --accounts-per-hour N     new accounts per client address and hour, 0 for no limit (20)\n"
                  "  --requests-per-hour N     friend requests per client address and hour, 0 for no limit (60)\n"
                  "  --max-pending N           unanswered friend requests a user can hold (100)\n"
@@ -100,6 +104,7 @@ int main(int argc, char** argv) {
     std::string listen = "127.0.0.1:8787";
     std::string database = defaultDatabase();
     std::string trustedProxy;
+    std::string publicURL;
     burnboard::server::Limits limits;
     burnboard::server::ConnectionLimits connections;
     for (int i = 1; i < argc; ++i) {
@@ -135,6 +140,8 @@ int main(int argc, char** argv) {
             database = value;
         else if (std::strcmp(flag, "--trust-proxy") == 0)
             trustedProxy = value;
+        else if (std::strcmp(flag, "--public-url") == 0)
+            publicURL = value;
         else if (std::strcmp(flag, "--accounts-per-hour") == 0)
             limits.accountsPerHour = static_cast<double>(whole(0, 1'000'000));
         else if (std::strcmp(flag, "--requests-per-hour") == 0)
@@ -154,6 +161,10 @@ int main(int argc, char** argv) {
         else
             return usage(stderr, 2);
     }
+    if (!publicURL.empty() && !burnboard::JoinLink::isAcceptableServer(QUrl(QString::fromStdString(publicURL), QUrl::StrictMode))) {
+        std::fprintf(stderr, "burnboard-server: --public-url needs an https:// address (http only on this machine)\n");
+        return 2;
+    }
     const size_t colon = listen.rfind(':');
     if (colon == std::string::npos)
         return usage(stderr, 2);
@@ -169,7 +180,7 @@ int main(int argc, char** argv) {
     try {
         burnboard::server::LeaderboardService service(database, limits);
         burnboard::server::HttpServer http(connections);
-        burnboard::server::installRoutes(http, service, trustedProxy);
+        burnboard::server::installRoutes(http, service, trustedProxy, publicURL);
         if (!http.bind_to_port(host.c_str(), port)) {
             std::fprintf(stderr, "burnboard-server: cannot listen on %s\n", listen.c_str());
             return 1;

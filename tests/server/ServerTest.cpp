@@ -429,6 +429,7 @@ TEST(ServerFlags, EqualsFormAndVersion) {
         {{"--version"}, 0, "burnboard-server "},
         {{"--cache-mib=many"}, 2, "burnboard-server: --cache-mib needs a whole number"},
         {{"--unknown=1"}, 2, "Usage: burnboard-server"},
+        {{"--public-url=http://board.example.org/api"}, 2, "burnboard-server: --public-url needs an https://"},
     };
     for (const auto& c : cases) {
         QProcess process;

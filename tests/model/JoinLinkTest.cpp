@@ -1,0 +1,123 @@
+#include "model/JoinLink.h"
+
+#include <gtest/gtest.h>
+
+using namespace burnboard;
+
+namespace {
+
+struct ParseCase {
+    const char* text;
+    const char* server; // nullptr: refused
+    const char* code;
+};
+
+} // namespace
+
+TEST(JoinLink, ParsesBothFormsAndRefusesEverythingElse) {
+    const ParseCase cases[] = {
+        // The join page's button and the page's own address.
+        {"burnboard://join?server=https%3A%2F%2Fboard.example.org%2Fapi&code=ABCD2345", "https://board.example.org/api", "ABCD2345"},
+        {"burnboard://join?code=ABCD2345&server=https://board.example.org/api", "https://board.example.org/api", "ABCD2345"},
+        {"  https://board.example.org/join/ABCD2345\n", "https://board.example.org/api", "ABCD2345"},
+        {"https://board.example.org:8443/join/ABCD2345", "https://board.example.org:8443/api", "ABCD2345"},
+        // Plain http only to this machine.
+        {"http://127.0.0.1:8787/join/ABCD2345", "http://127.0.0.1:8787/api", "ABCD2345"},
+        {"burnboard://join?server=http%3A%2F%2Flocalhost%3A9000&code=ABCD2345", "http://localhost:9000", "ABCD2345"},
+        {"burnboard://join?server=http%3A%2F%2F%5B%3A%3A1%5D%3A9000&code=ABCD2345", "http://[::1]:9000", "ABCD2345"},
+        {"http://board.example.org/join/ABCD2345", nullptr, nullptr},
+        {"burnboard://join?server=http%3A%2F%2F192.168.1.2%3A8787&code=ABCD2345", nullptr, nullptr},
+        {"burnboard://join?server=http%3A%2F%2F127.0.0.1.evil.example&code=ABCD2345", nullptr, nullptr},
+        // Codes: exactly eight of the alphabet, no case folding, no 0/1/I/O.
+        {"https://board.example.org/join/abcd2345", nullptr, nullptr},
+        {"https://board.example.org/join/ABCD0123", nullptr, nullptr},
+        {"https://board.example.org/join/ABCD234", nullptr, nullptr},
+        {"https://board.example.org/join/ABCD23456", nullptr, nullptr},
+        {"burnboard://join?server=https%3A%2F%2Fb.example&code=ABCD%C3%8923", nullptr, nullptr},
+        // Anything odd about the shape.
+        {"burnboard://join?server=https%3A%2F%2Fb.example&code=ABCD2345&code=WXYZ2345", nullptr, nullptr},
+        {"burnboard://join?server=https%3A%2F%2Fb.example&code=ABCD2345&then=x", nullptr, nullptr},
+        {"burnboard://join?code=ABCD2345", nullptr, nullptr},
+        {"burnboard://leave?server=https%3A%2F%2Fb.example&code=ABCD2345", nullptr, nullptr},
+        {"burnboard://join/extra?server=https%3A%2F%2Fb.example&code=ABCD2345", nullptr, nullptr},
+        {"burnboard://join?server=https%3A%2F%2Fuser%3Apw%40b.example&code=ABCD2345", nullptr, nullptr},
+        {"burnboard://join?server=https%3A%2F%2Fb.example%2F%3Fx%3D1&code=ABCD2345", nullptr, nullptr},
+        {"burnboard://join?server=file%3A%2F%2F%2Fetc%2Fpasswd&code=ABCD2345", nullptr, nullptr},
+        {"https://board.example.org/join/ABCD2345?x=1", nullptr, nullptr},
+        {"https://board.example.org/api/join/ABCD2345", nullptr, nullptr},
+        {"ftp://board.example.org/join/ABCD2345", nullptr, nullptr},
+        {"ABCD2345", nullptr, nullptr},
+        {"", nullptr, nullptr},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString error;
+        const auto link = JoinLink::parse(QString::fromUtf8(c.text), &error);
+        if (!c.server) {
+            EXPECT_FALSE(link);
+            EXPECT_FALSE(error.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(link) << error.toStdString();
+        EXPECT_EQ(link->server.toStdString(), c.server);
+        EXPECT_EQ(link->code.toStdString(), c.code);
+    }
+    EXPECT_FALSE(JoinLink::parse(QStringLiteral("https://b.example/join/") + QString(JoinLink::maxLength, 'A')));
+}
+
+TEST(JoinLink, TheAppLinkReadsBackAsItself) {
+    for (const char* server : {"https://board.example.org/api", "http://127.0.0.1:8787", "https://b.example/a%26b?"}) {
+        const JoinLink link{QString::fromUtf8(server), QStringLiteral("WXYZ2345")};
+        const auto back = JoinLink::parse(link.appURL());
+        if (QUrl(link.server).hasQuery()) {
+            EXPECT_FALSE(back) << server;
+            continue;
+        }
+        ASSERT_TRUE(back) << link.appURL().toStdString();
+        EXPECT_EQ(*back, link);
+    }
+}
+
+TEST(JoinLink, InviteURLIsTheBackendOriginWithTheCode) {
+    const struct {
+        const char* backend;
+        const char* expected;
+    } cases[] = {
+        {"https://board.example.org/api", "https://board.example.org/join/ABCD2345"},
+        {"https://board.example.org:8443/api/", "https://board.example.org:8443/join/ABCD2345"},
+        {" http://127.0.0.1:8787 ", "http://127.0.0.1:8787/join/ABCD2345"},
+        {"https://user:pw@board.example.org/api", "https://board.example.org/join/ABCD2345"},
+        {"not a url", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JoinLink::inviteURL(QString::fromUtf8(c.backend), QStringLiteral("ABCD2345")).toStdString(), c.expected)
+            << c.backend;
+    // What the app hands out opens the same join in the friend's app.
+    const auto opened = JoinLink::parse(JoinLink::inviteURL(QStringLiteral("https://board.example.org/api"), QStringLiteral("ABCD2345")));
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(JoinLink::sameServer(opened->server, QStringLiteral("https://board.example.org/api")));
+}
+
+TEST(JoinLink, WhatOpeningALinkDoes) {
+    const JoinLink link{QStringLiteral("https://board.example.org/api"), QStringLiteral("ABCD2345")};
+    const struct {
+        bool hasProfile;
+        const char* backend;
+        const char* ownCode;
+        JoinStep expected;
+    } cases[] = {
+        {false, "https://other.example/api", "", JoinStep::onboard},
+        {false, "https://board.example.org/api", "ABCD2345", JoinStep::onboard},
+        {true, "https://board.example.org/api", "WXYZ2345", JoinStep::askToRequest},
+        {true, "https://BOARD.example.org:443/", "WXYZ2345", JoinStep::askToRequest},
+        {true, "https://board.example.org/api", "ABCD2345", JoinStep::ownLink},
+        {true, "http://board.example.org/api", "WXYZ2345", JoinStep::askToSwitch},
+        {true, "https://board.example.org:8443/api", "ABCD2345", JoinStep::askToSwitch},
+        {true, "https://other.example/api", "WXYZ2345", JoinStep::askToSwitch},
+        {true, "", "WXYZ2345", JoinStep::askToSwitch},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(joinStep(link, c.hasProfile, QString::fromUtf8(c.backend), QString::fromUtf8(c.ownCode)), c.expected)
+            << c.backend << " " << c.ownCode;
+}
