@@ -2,6 +2,7 @@
 
 #include "model/AdapterAvailability.h"
 #include "model/AppData.h"
+#include "model/JoinLink.h"
 #include "model/LeaderboardRow.h"
 #include "model/TokenAggregate.h"
 #include "sources/UsageAdapter.h"
@@ -26,7 +27,7 @@ namespace burnboard {
 // The one object every change passes through. Lives on the main thread; its asynchronous
 // operations wait for adapters and the backend off that thread and apply results on it.
 // Split by concern: AppState.cpp (construction, derived values), AppStateSettings.cpp,
-// AppStateRefresh.cpp, AppStateLeaderboard.cpp, AppStateProfile.cpp.
+// AppStateRefresh.cpp, AppStateLeaderboard.cpp, AppStateProfile.cpp, AppStateJoin.cpp.
 class AppState : public QObject {
     Q_OBJECT
 public:
@@ -127,6 +128,21 @@ public:
     static UserProfile mergeLocalProfile(const UserProfile& local, const UserProfile& backend);
     void applySyncedFriends(const std::vector<SyncedFriend>& friends);
 
+    // Invitations (invite links). Without a profile, an opened link waits here until
+    // createProfile, which then registers on the link's server and sends the request.
+    struct PendingJoin {
+        JoinLink link;
+        std::optional<QString> inviter; // the inviter's handle, once the server named it
+        QString problem;                // why the invitation cannot be used, when known
+    };
+    const std::optional<PendingJoin>& pendingJoin() const { return m_pendingJoin; }
+    // Remembers the invitation and asks its server who gave it out.
+    QCoro::Task<> openJoinLink(JoinLink link);
+    void clearPendingJoin();
+    // With a profile, once the user agreed: moves to the link's server when it is another one
+    // (registering there), then sends the friend request with the link's code.
+    QCoro::Task<> joinFriend(JoinLink link);
+
     // Starts `job` now, on the main thread, without waiting for it; it counts in runningJobs
     // until it ends (views start their asynchronous operations through this).
     void startJob(std::function<QCoro::Task<>()> job);
@@ -145,11 +161,15 @@ signals:
     void isRefreshingChanged();
     void apiKeyConnectionsChanged();
     void jobsFinished();
+    void pendingJoinChanged();
 
 private:
     void saveAndRefreshMenuTitle();
     // The profile of this generation is still the state's (not reset or created anew meanwhile).
     bool isCurrentProfile(quint64 generation) const;
+    // registerAndRefresh, telling whether the backend took the profile.
+    QCoro::Task<bool> registerProfile();
+    QCoro::Task<> registerAndRequest(QString inviteCode);
     // Writes a snapshot of the document on a worker thread; saves never overlap and only the
     // latest waiting snapshot is written.
     void persist();
@@ -183,6 +203,7 @@ private:
     std::map<CodingApp, AdapterAvailability> m_adapterStatuses;
     std::vector<LeaderboardRow> m_leaderboardRows;
     QString m_syncStatus = QStringLiteral("Local only");
+    std::optional<PendingJoin> m_pendingJoin;
     bool m_isRefreshing = false;
     std::map<CodingApp, bool> m_apiKeyConnections;
     std::vector<LeaderboardRow> m_todayMenuRows;

@@ -22,6 +22,15 @@ void AppState::createProfile(const QString& handle) {
     profile.createdAt = now();
     m_data.profile = profile;
     ++m_profileGeneration;
+    if (m_pendingJoin && m_pendingJoin->problem.isEmpty()) {
+        // Joining a friend: their server becomes this profile's, then the request goes out.
+        const QString code = m_pendingJoin->link.code;
+        m_data.backendURL = m_pendingJoin->link.server;
+        clearPendingJoin();
+        saveAndRefreshMenuTitle();
+        followUp([this, code] { return registerAndRequest(code); });
+        return;
+    }
     saveAndRefreshMenuTitle();
     followUp([this] { return registerAndRefresh(); });
 }
@@ -44,34 +53,42 @@ bool AppState::isCurrentProfile(quint64 generation) const {
 // Every await below may return to a state that was reset or given a new profile meanwhile:
 // an answer for a profile that is gone is dropped, never applied to its successor.
 QCoro::Task<> AppState::registerAndRefresh() {
+    // A named task: GCC 12 mishandles temporaries inside a co_await expression.
+    QCoro::Task<bool> registration = registerProfile();
+    co_await registration;
+}
+
+QCoro::Task<bool> AppState::registerProfile() {
     if (!m_data.profile)
-        co_return;
+        co_return false;
     const UserProfile sent = *m_data.profile;
     const quint64 generation = m_profileGeneration;
     const QString backendURL = m_data.backendURL;
+    bool accepted = false;
     try {
         const UserProfile backend = co_await m_syncClient->upsertUser(sent, backendURL);
         if (!isCurrentProfile(generation))
-            co_return;
+            co_return false;
+        accepted = true;
         m_data.profile = mergeLocalProfile(*m_data.profile, backend);
         const std::vector<SyncedFriend> friends = co_await m_syncClient->fetchFriends(backend, backendURL);
         if (!isCurrentProfile(generation))
-            co_return;
+            co_return accepted;
         applySyncedFriends(friends);
         co_await syncAggregates();
         if (!isCurrentProfile(generation))
-            co_return;
+            co_return accepted;
         const Timeframe selected = m_selectedTimeframe;
         std::vector<LeaderboardRow> selectedRows = co_await m_syncClient->fetchLeaderboard(backend, selected, backendURL);
         if (!isCurrentProfile(generation))
-            co_return;
+            co_return accepted;
         std::vector<LeaderboardRow> todayRows;
         if (selected == Timeframe::today) {
             todayRows = selectedRows;
         } else {
             todayRows = co_await m_syncClient->fetchLeaderboard(backend, Timeframe::today, backendURL);
             if (!isCurrentProfile(generation))
-                co_return;
+                co_return accepted;
         }
         m_todayMenuRows = std::move(todayRows);
         if (!m_data.demoMode) {
@@ -81,10 +98,11 @@ QCoro::Task<> AppState::registerAndRefresh() {
         setSyncStatus(QStringLiteral("Synced"));
     } catch (const Error& error) {
         if (!isCurrentProfile(generation))
-            co_return;
+            co_return accepted;
         setSyncStatus(QStringLiteral("Backend offline: ") + error.description());
         rebuildLeaderboard();
     }
+    co_return accepted;
 }
 
 QCoro::Task<> AppState::sendFriendRequest(QString handleOrInviteCode) {

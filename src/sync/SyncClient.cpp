@@ -3,6 +3,7 @@
 #include "TransportFailure.h"
 
 #include "model/DecodingError.h"
+#include "model/Handle.h"
 #include "model/JsonFields.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -141,6 +142,17 @@ QCoro::Task<std::vector<LeaderboardRow>> SyncClient::fetchLeaderboard(UserProfil
                                                                       QString backendURL) {
     const QByteArray data = co_await get(leaderboardPath(profile, timeframe), backendURL);
     co_return wire::leaderboardRows(decode(data));
+}
+
+QCoro::Task<QString> SyncClient::inviterHandle(QString inviteCode, QString backendURL) {
+    const QString path = QStringLiteral("/invites/") + QString::fromLatin1(QUrl::toPercentEncoding(inviteCode));
+    const QByteArray data = co_await get(path, backendURL);
+    const QString handle =
+        json::string(json::required(json::object(decode(data), QStringLiteral("invite")), QStringLiteral("handle")),
+                     QStringLiteral("handle"));
+    if (!Handle::isValid(handle))
+        throw DecodingError(QStringLiteral("The server sent a handle that is not valid."));
+    co_return handle;
 }
 
 } // namespace burnboard

@@ -32,6 +32,8 @@ public:
     QCoro::Task<> uploadAggregates(UserProfile profile, std::vector<TokenAggregate> aggregates, QString backendURL);
     QCoro::Task<std::vector<LeaderboardRow>> fetchLeaderboard(UserProfile profile, Timeframe timeframe,
                                                               QString backendURL);
+    // Who gave out `inviteCode`, for "Joining @handle on …"; needs no profile.
+    QCoro::Task<QString> inviterHandle(QString inviteCode, QString backendURL);
 
     // Transport, public for tests. `request` throws SyncError::invalidURL.
     QNetworkRequest request(const QString& path, const QString& backendURL) const;

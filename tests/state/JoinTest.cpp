@@ -1,0 +1,107 @@
+#include "StateFixture.h"
+#include "support/Await.h"
+#include "support/ServerProcess.h"
+
+using namespace burnboard;
+using burnboard::test::await;
+using burnboard::test::Fixture;
+using burnboard::test::ServerProcess;
+using burnboard::test::settle;
+
+namespace {
+
+// The friend's requests as the friend's own app sees them.
+std::vector<SyncedFriend> friendsOf(Fixture& f, const UserProfile& who, const QString& server) {
+    return await(f.client.fetchFriends(who, server));
+}
+
+} // namespace
+
+TEST(Join, ALinkOpenedBeforeTheProfileJoinsWhenTheProfileIsMade) {
+    ServerProcess server;
+    Fixture f;
+    f.start();
+    const QString elsewhere = f.state->backendURL();
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
+    const JoinLink link{server.url() + "/api", bo.inviteCode};
+
+    await(f.state->openJoinLink(link));
+    ASSERT_TRUE(f.state->pendingJoin());
+    EXPECT_EQ(f.state->pendingJoin()->inviter, "bo");
+    EXPECT_TRUE(f.state->pendingJoin()->problem.isEmpty());
+    EXPECT_EQ(f.state->backendURL(), elsewhere) << "nothing changes before the profile is made";
+
+    f.state->createProfile("ana");
+    settle(*f.state);
+    EXPECT_FALSE(f.state->pendingJoin());
+    EXPECT_EQ(f.state->backendURL(), link.server);
+    const auto pending = f.state->pendingFriends();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].handle, "bo");
+    EXPECT_EQ(pending[0].direction, FriendRequestDirection::outbound);
+    const auto theirs = friendsOf(f, bo, server.url());
+    ASSERT_EQ(theirs.size(), 1u);
+    EXPECT_EQ(theirs[0].handle, "ana");
+    EXPECT_EQ(theirs[0].direction, FriendRequestDirection::inbound);
+}
+
+TEST(Join, AnUnknownCodeIsReportedAndChangesNothing) {
+    ServerProcess server;
+    Fixture f;
+    f.start();
+    const QString before = f.state->backendURL();
+    await(f.state->openJoinLink({server.url() + "/api", "ZZZZ2345"}));
+    ASSERT_TRUE(f.state->pendingJoin());
+    EXPECT_EQ(f.state->pendingJoin()->problem, "No user has that invite code.");
+    f.state->createProfile("ana");
+    settle(*f.state);
+    EXPECT_EQ(f.state->backendURL(), before);
+    EXPECT_TRUE(f.state->pendingFriends().empty());
+}
+
+TEST(Join, AnUnreachableServerLeavesTheInvitationStanding) {
+    // Offline while the link is looked at: no handle to show, but the invitation stands.
+    const int port = burnboard::test::freeLoopbackPort();
+    Fixture f;
+    f.start();
+    const JoinLink link{QStringLiteral("http://127.0.0.1:%1").arg(port), "ABCD2345"};
+    await(f.state->openJoinLink(link));
+    ASSERT_TRUE(f.state->pendingJoin());
+    EXPECT_FALSE(f.state->pendingJoin()->inviter);
+    EXPECT_TRUE(f.state->pendingJoin()->problem.isEmpty());
+}
+
+TEST(Join, WithAProfileTheLinkMovesToItsServerAndSendsTheRequest) {
+    ServerProcess before, after;
+    Fixture f;
+    f.start(before.url());
+    f.state->createProfile("ana");
+    settle(*f.state);
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), after.url()));
+    const UserProfile cy = await(f.client.upsertUser(UserProfile::make("cy"), after.url()));
+
+    await(f.state->joinFriend({after.url(), bo.inviteCode}));
+    settle(*f.state);
+    EXPECT_EQ(f.state->backendURL(), after.url());
+    EXPECT_EQ(f.state->syncStatus(), "Friend request sent");
+    ASSERT_EQ(friendsOf(f, bo, after.url()).size(), 1u) << "registered on the new server, then asked";
+
+    // Same server: only the request.
+    await(f.state->joinFriend({after.url() + "/api", cy.inviteCode}));
+    EXPECT_EQ(f.state->backendURL(), after.url());
+    EXPECT_EQ(f.state->pendingFriends().size(), 2u);
+}
+
+TEST(Join, ALaterLinkReplacesAnEarlierOneStillBeingLookedAt) {
+    ServerProcess server;
+    Fixture f;
+    f.start();
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
+    const UserProfile cy = await(f.client.upsertUser(UserProfile::make("cy"), server.url()));
+    f.state->startJob([&] { return f.state->openJoinLink({server.url(), bo.inviteCode}); });
+    await(f.state->openJoinLink({server.url(), cy.inviteCode}));
+    settle(*f.state);
+    ASSERT_TRUE(f.state->pendingJoin());
+    EXPECT_EQ(f.state->pendingJoin()->link.code, cy.inviteCode);
+    EXPECT_EQ(f.state->pendingJoin()->inviter, "cy");
+}
