@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "ui/AutoRefresh.h"
 #include "ui/ContentView.h"
+#include "ui/JoinPrompt.h"
 #include "ui/MainWindow.h"
 #include "ui/PopupWindow.h"
 #include "ui/TrayItem.h"
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 
@@ -64,6 +67,70 @@ void AppDelegate::applicationDidFinishLaunching() {
 MainWindow* AppDelegate::mainWindow() const { return m_mainWindow.data(); }
 
 void AppDelegate::applicationShouldHandleReopen() { showMainWindow(); }
+
+void AppDelegate::openLink(const QString& text) {
+    QString error;
+    const auto link = JoinLink::parse(text, &error);
+    if (!link) {
+        showMessage(QStringLiteral("badInviteLink"), QMessageBox::Warning,
+                    QStringLiteral("This invite link cannot be used."), error);
+        return;
+    }
+    showMainWindow();
+    if (!m_state->profile()) {
+        // The first-start screen shows whom the user joins; creating the profile does it.
+        m_state->startJob([state = m_state.get(), link = *link] { return state->openJoinLink(link); });
+        return;
+    }
+    m_state->startJob([this, link = *link] { return confirmJoin(link); });
+}
+
+QCoro::Task<> AppDelegate::confirmJoin(JoinLink link) {
+    if (!m_state->profile())
+        co_return;
+    const JoinStep step =
+        joinStep(link, m_state->profile().has_value(), m_state->backendURL(), m_state->profile()->inviteCode);
+    if (step == JoinStep::ownLink) {
+        const JoinPrompt prompt = joinPrompt(step, link, std::nullopt, m_state->backendURL());
+        showMessage(QStringLiteral("joinQuestion"), QMessageBox::Information, prompt.text, prompt.detail);
+        co_return;
+    }
+    // Who invites, from the link's server, so that the question can name them.
+    QCoro::Task<> lookup = m_state->openJoinLink(link);
+    co_await lookup;
+    const std::optional<AppState::PendingJoin> looked = m_state->pendingJoin();
+    if (!looked || !(looked->link == link))
+        co_return; // another link came meanwhile
+    m_state->clearPendingJoin();
+    if (!m_state->profile())
+        co_return;
+    if (!looked->problem.isEmpty()) {
+        showMessage(QStringLiteral("badInviteLink"), QMessageBox::Warning,
+                    QStringLiteral("This invite link cannot be used."), looked->problem);
+        co_return;
+    }
+    const JoinPrompt prompt = joinPrompt(step, link, looked->inviter, m_state->backendURL());
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Burnboard"), prompt.text, QMessageBox::Cancel,
+                                m_mainWindow);
+    box->setObjectName(QStringLiteral("joinQuestion"));
+    box->setInformativeText(prompt.detail);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* accept = box->addButton(prompt.accept, QMessageBox::AcceptRole);
+    box->setDefaultButton(accept);
+    connect(accept, &QPushButton::clicked, this, [state = m_state.get(), link] {
+        state->startJob([state, link] { return state->joinFriend(link); });
+    });
+    box->open();
+}
+
+void AppDelegate::showMessage(const QString& objectName, int icon, const QString& text, const QString& detail) {
+    auto* box = new QMessageBox(static_cast<QMessageBox::Icon>(icon), QStringLiteral("Burnboard"), text,
+                                QMessageBox::Ok, m_mainWindow);
+    box->setObjectName(objectName);
+    box->setInformativeText(detail);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
 
 void AppDelegate::togglePopover() {
     if (!m_statusItem)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "model/JoinLink.h"
 #include "model/LeaderboardRow.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 
@@ -30,6 +32,9 @@ public:
     void togglePopover();
     void showMainWindow();
     void updateMenuBarContent(const std::vector<MenuBarEntry>& entries);
+    // An invite link from the command line, a second launch or the desktop: joins through
+    // the first-start screen without a profile, asks first with one, and explains a bad link.
+    void openLink(const QString& text);
 
     AppState& state() const { return *m_state; }
     TrayItem* statusItem() const { return m_statusItem; }
@@ -40,6 +45,9 @@ signals:
     void mainWindowShown();
 
 private:
+    QCoro::Task<> confirmJoin(JoinLink link);
+    void showMessage(const QString& objectName, int icon, const QString& text, const QString& detail);
+
     std::unique_ptr<AppState> m_state;
     TrayItem* m_statusItem = nullptr;
     AutoRefresh* m_autoRefresh = nullptr;

@@ -42,9 +42,16 @@ int BurnboardMain::main(int argc, char** argv, const Launched& launched) {
     // Closing the window leaves the app running in the tray (or reachable by launching again).
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // An invite link the desktop passes (burnboard://join?…) or one given by hand.
+    QString link;
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (!arguments[i].startsWith(QLatin1Char('-')))
+            link = arguments[i];
+
     SingleInstance instance(LocalStore::defaultFolder());
-    if (!instance.claim())
-        return 0; // the running one shows its window
+    if (!instance.claim(link))
+        return 0; // the running one shows its window, or opens the link
 
     EditCommands editCommands;
     app.installEventFilter(&editCommands);
@@ -52,7 +59,10 @@ int BurnboardMain::main(int argc, char** argv, const Launched& launched) {
     seams.usageSaveDelay = AppState::appUsageSaveDelay;
     AppDelegate delegate(std::make_unique<AppState>(std::move(seams)));
     QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::applicationShouldHandleReopen);
+    QObject::connect(&instance, &SingleInstance::linkReceived, &delegate, &AppDelegate::openLink);
     delegate.applicationDidFinishLaunching();
+    if (!link.isEmpty())
+        delegate.openLink(link);
     if (launched)
         launched(delegate);
     return app.exec();

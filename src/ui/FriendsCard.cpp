@@ -1,12 +1,15 @@
 #include "FriendsCard.h"
 
+#include "Clipboard.h"
 #include "ViewJob.h"
+#include "model/JoinLink.h"
 #include "state/AppState.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace burnboard {
@@ -51,6 +54,9 @@ FriendsCard::FriendsCard(AppState& state, QWidget* parent) : CleanCard(QStringLi
     m_code->setFont(Style::monospaced(m_code->font()));
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     invite->addWidget(capsuleLabel(m_code, [](const QPalette& p) { return Style::secondary(p, 0.10); }, 10, 5));
+    m_copyLink = new QPushButton(QStringLiteral("Copy invite link"));
+    m_copyLink->setToolTip(QStringLiteral("A link that opens your board in a friend's Burnboard"));
+    invite->addWidget(m_copyLink);
     stack->addLayout(invite);
 
     auto* request = new QHBoxLayout;
@@ -73,6 +79,7 @@ FriendsCard::FriendsCard(AppState& state, QWidget* parent) : CleanCard(QStringLi
 
     connect(m_input, &QLineEdit::textChanged, this, [this] { m_add->setEnabled(!m_input->text().trimmed().isEmpty()); });
     connect(m_add, &QPushButton::clicked, this, &FriendsCard::add);
+    connect(m_copyLink, &QPushButton::clicked, this, &FriendsCard::copyInviteLink);
     connect(&m_state, &AppState::dataChanged, this, &FriendsCard::render);
     render();
 }
@@ -86,6 +93,15 @@ void FriendsCard::add() {
         [](FriendsCard* card) { card->m_input->clear(); });
 }
 
+void FriendsCard::copyInviteLink() {
+    const auto& profile = m_state.profile();
+    if (!profile)
+        return;
+    Clipboard::copyText(JoinLink::inviteURL(m_state.backendURL(), profile->inviteCode));
+    m_copyLink->setText(QStringLiteral("Link copied"));
+    QTimer::singleShot(1400, this, [this] { m_copyLink->setText(QStringLiteral("Copy invite link")); });
+}
+
 std::vector<FriendRequestRow*> FriendsCard::requestRows() const {
     std::vector<FriendRequestRow*> rows;
     for (int i = 0; i < m_pending->layout()->count(); ++i)
@@ -97,8 +113,11 @@ std::vector<FriendRequestRow*> FriendsCard::requestRows() const {
 void FriendsCard::render() {
     const auto& profile = m_state.profile();
     m_body->setVisible(profile.has_value());
-    if (profile)
+    if (profile) {
         m_code->setText(profile->inviteCode);
+        // No link to hand out while the backend address is not one.
+        m_copyLink->setEnabled(!JoinLink::inviteURL(m_state.backendURL(), profile->inviteCode).isEmpty());
+    }
     const std::vector<Friend> pending = m_state.pendingFriends();
     if (m_rendered && pending == m_shown)
         return;

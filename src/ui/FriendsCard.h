@@ -22,7 +22,7 @@ private:
     Friend m_friend;
 };
 
-// The user's invite code, the field to send a request by handle or share code, and the
+// The user's invite code with a button that copies the invite link, the field to send a request by handle or share code, and the
 // requests still pending.
 class FriendsCard : public CleanCard {
     Q_OBJECT
@@ -31,15 +31,18 @@ public:
     QLineEdit* input() const { return m_input; }
     QPushButton* addButton() const { return m_add; }
     QLabel* inviteCode() const { return m_code; }
+    QPushButton* copyLinkButton() const { return m_copyLink; }
     std::vector<FriendRequestRow*> requestRows() const;
 
 private:
     void render();
     void add();
+    void copyInviteLink();
 
     AppState& m_state;
     QWidget* m_body;
     QLabel* m_code;
+    QPushButton* m_copyLink;
     QLineEdit* m_input;
     QPushButton* m_add;
     QWidget* m_pending;

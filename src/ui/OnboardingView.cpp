@@ -69,6 +69,14 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     m_handle->setPlaceholderText(QStringLiteral("quill"));
     m_handle->setAccessibleName(QStringLiteral("Handle"));
     steps->addWidget(m_handle);
+    m_inviteLink = new QLineEdit;
+    m_inviteLink->setPlaceholderText(QStringLiteral("Invite link, optional"));
+    m_inviteLink->setAccessibleName(QStringLiteral("Invite link"));
+    steps->addWidget(m_inviteLink);
+    m_join = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    Style::wrap(m_join);
+    m_join->setVisible(false);
+    steps->addWidget(m_join);
     steps->addWidget(new LabeledFieldTitle(QStringLiteral("2"), QStringLiteral("Connect apps")));
     auto* switches = new QVBoxLayout;
     switches->setSpacing(2);
@@ -130,6 +138,8 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     connect(m_start, &QPushButton::clicked, this, &OnboardingView::startTracking);
     m_start->setEnabled(false);
 
+    connect(m_inviteLink, &QLineEdit::textChanged, this, &OnboardingView::inviteLinkEdited);
+    connect(&m_state, &AppState::pendingJoinChanged, this, &OnboardingView::render);
     connect(&m_state, &AppState::dataChanged, this, &OnboardingView::render);
     connect(&m_state, &AppState::apiKeyConnectionsChanged, this, &OnboardingView::render);
     render();
@@ -146,6 +156,39 @@ void OnboardingView::render() {
     m_cursorSection->setVisible(cursorOn);
     m_cursorConnected->setVisible(connected);
     m_cursorForm->setVisible(!connected);
+
+    const auto& join = m_state.pendingJoin();
+    QString text;
+    Style::Tone tone = Style::Tone::secondary;
+    if (!m_linkError.isEmpty()) {
+        text = m_linkError;
+        tone = Style::Tone::red;
+    } else if (join && !join->problem.isEmpty()) {
+        text = join->problem;
+        tone = Style::Tone::red;
+    } else if (join) {
+        text = join->inviter ? QStringLiteral("Joining @%1 on %2").arg(*join->inviter, join->link.host())
+                             : QStringLiteral("Joining a friend on %1").arg(join->link.host());
+        tone = Style::Tone::green;
+    }
+    m_join->setText(text);
+    Style::setTone(m_join, tone);
+    m_join->setVisible(!text.isEmpty());
+}
+
+void OnboardingView::inviteLinkEdited() {
+    // A bad link shows why and leaves any earlier invitation out: nothing joins by surprise.
+    const QString text = m_inviteLink->text().trimmed();
+    m_linkError.clear();
+    if (text.isEmpty()) {
+        m_state.clearPendingJoin();
+    } else if (const auto link = JoinLink::parse(text, &m_linkError)) {
+        if (!m_state.pendingJoin() || !(m_state.pendingJoin()->link == *link))
+            m_state.startJob([state = &m_state, link = *link] { return state->openJoinLink(link); });
+    } else {
+        m_state.clearPendingJoin();
+    }
+    render();
 }
 
 void OnboardingView::startTracking() {

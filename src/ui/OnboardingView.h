@@ -23,6 +23,9 @@ public:
     explicit OnboardingView(AppState& state, QWidget* parent = nullptr);
 
     QLineEdit* handleField() const { return m_handle; }
+    QLineEdit* inviteLinkField() const { return m_inviteLink; }
+    // "Joining @handle on <host>", or why the link cannot be used; hidden without a link.
+    QLabel* joinLabel() const { return m_join; }
     QPushButton* startButton() const { return m_start; }
     QCheckBox* demoModeSwitch() const { return m_demoMode; }
     QCheckBox* appSwitch(CodingApp app) const { return m_appSwitches.at(app); }
@@ -36,9 +39,13 @@ protected:
 
 private:
     void render();
+    void inviteLinkEdited();
 
     AppState& m_state;
     QLineEdit* m_handle;
+    QLineEdit* m_inviteLink;
+    QLabel* m_join;
+    QString m_linkError;
     std::map<CodingApp, QCheckBox*> m_appSwitches;
     QWidget* m_cursorSection;
     QWidget* m_cursorConnected;

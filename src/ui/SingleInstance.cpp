@@ -12,6 +12,9 @@ namespace burnboard {
 
 namespace {
 
+// The longest message a launch sends: an invite link and its prefix.
+constexpr qint64 maxMessage = 4096;
+
 QString socketNameFor(const QString& stateFolder) {
     // A short name (socket paths are limited) that differs per state folder.
     const QByteArray digest =
@@ -35,7 +38,7 @@ SingleInstance::~SingleInstance() {
         m_server->close();
 }
 
-bool SingleInstance::claim() {
+bool SingleInstance::claim(const QString& link) {
     if (m_lock.tryLock(0)) {
         QLocalServer::removeServer(m_socketName); // left by a process that died
         m_server = std::make_unique<QLocalServer>();
@@ -45,8 +48,16 @@ bool SingleInstance::claim() {
             while (QLocalSocket* peer = m_server->nextPendingConnection()) {
                 connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
                 connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                    if (peer->readAll().startsWith("show"))
-                        emit showRequested();
+                    // One line: "show", or "open " and a link. Anything longer is no launch of ours.
+                    while (peer->canReadLine()) {
+                        const QByteArray line = peer->readLine(maxMessage).trimmed();
+                        if (line == "show")
+                            emit showRequested();
+                        else if (line.startsWith("open "))
+                            emit linkReceived(QString::fromUtf8(line.mid(5)));
+                    }
+                    if (peer->bytesAvailable() > maxMessage)
+                        peer->abort();
                 });
             }
         });
@@ -59,7 +70,10 @@ bool SingleInstance::claim() {
         QLocalSocket socket;
         socket.connectToServer(m_socketName);
         if (socket.waitForConnected(500)) {
-            socket.write("show\n");
+            // A link is one line; line breaks in it cannot make a second message.
+            QString oneLine = link;
+            oneLine.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+            socket.write(link.isEmpty() ? QByteArray("show\n") : "open " + oneLine.toUtf8().left(maxMessage - 8) + "\n");
             socket.waitForBytesWritten(1000);
             socket.disconnectFromServer();
             return false;

@@ -17,12 +17,13 @@ public:
     explicit SingleInstance(const QString& stateFolder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True for the first launch; false after a running one has been asked to show itself
-    // (or could not be reached).
-    bool claim();
+    // True for the first launch; false after a running one has been asked to show itself,
+    // or to open `link` when one is given (or could not be reached).
+    bool claim(const QString& link = {});
 
 signals:
     void showRequested();
+    void linkReceived(const QString& link);
 
 private:
     QString m_socketName;

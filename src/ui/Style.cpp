@@ -100,6 +100,10 @@ QColor secondary(const QPalette& palette, qreal opacity) {
 QColor green() { return QColor(52, 199, 89); }
 QColor orange() { return QColor(255, 149, 0); }
 
+QColor red(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128 ? QColor(255, 105, 97) : QColor(196, 0, 18);
+}
+
 QColor withOpacity(QColor color, qreal opacity) {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
@@ -120,6 +124,7 @@ QColor colorOf(Tone tone, const QPalette& palette) {
     case Tone::white: return Qt::white;
     case Tone::accent: return accent(palette);
     case Tone::green: return green();
+    case Tone::red: return red(palette);
     }
     return palette.color(QPalette::WindowText);
 }

@@ -14,7 +14,7 @@ class QWidget;
 namespace burnboard::Style {
 
 enum class Text { title2, headline, subheadline, body, callout, caption, caption2 };
-enum class Tone { primary, secondary, white, accent, green };
+enum class Tone { primary, secondary, white, accent, green, red };
 
 // The system font at a text style's size.
 QFont font(Text style, QFont::Weight weight = QFont::Normal);
@@ -31,6 +31,8 @@ QColor accent(const QPalette& palette);
 QColor secondary(const QPalette& palette, qreal opacity = 1);
 QColor green();
 QColor orange();
+// Warnings and refusals in text; darker on light backgrounds so that it stays readable.
+QColor red(const QPalette& palette);
 QColor withOpacity(QColor color, qreal opacity);
 // Standard translucent backdrop of cards and bars.
 QColor material(const QPalette& palette);

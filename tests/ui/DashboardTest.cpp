@@ -207,6 +207,26 @@ TEST(FriendsCard, AddIsDisabledOnBlankTextAndTheFieldEmptiesWhateverTheOutcome) 
     EXPECT_TRUE(card->requestRows().empty());
 }
 
+TEST(FriendsCard, CopyInviteLinkCopiesALinkThatOpensThisBoard) {
+    Dashboard f;
+    f.open(false);
+    FriendsCard* card = f.view()->friendsCard();
+    const QString code = f.state->profile()->inviteCode;
+    click(card->copyLinkButton());
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied, "http://127.0.0.1:1/join/" + code);
+    const auto opened = JoinLink::parse(copied);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->code, code);
+    EXPECT_TRUE(JoinLink::sameServer(opened->server, f.state->backendURL()));
+    EXPECT_EQ(card->copyLinkButton()->text(), "Link copied");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->copyLinkButton()->text() == "Copy invite link"; }, 10'000));
+
+    f.state->setBackendURL("not an address");
+    pump();
+    EXPECT_FALSE(card->copyLinkButton()->isEnabled());
+}
+
 TEST(FriendsCard, PendingRowsAndAcceptingAnIncomingRequest) {
     Dashboard f;
     f.open(true);

@@ -6,6 +6,8 @@
 #include "ui/OnboardingView.h"
 #include "ui/StartAtLogin.h"
 #include "ui/UiFixture.h"
+#include "support/Await.h"
+#include "support/ServerProcess.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -159,4 +161,49 @@ TEST(Onboarding, AKeyIsConnectedEvenWhenNoProfileCanBeMade) {
     EXPECT_EQ(stored.sourceSettings.apiAccountEmails->at(CodingApp::cursor), "me@example.com");
     EXPECT_TRUE(v->cursorConnectedLabel()->isVisibleTo(v));
     EXPECT_FALSE(v->cursorFields()->isVisibleTo(v));
+}
+
+TEST(Onboarding, AnInviteLinkNamesWhoInvitesAndStartTrackingJoinsThem) {
+    ServerProcess server;
+    Onboarding f;
+    f.open();
+    const QString before = f.state->backendURL();
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
+    QLabel* join = f.view()->joinLabel();
+    EXPECT_FALSE(join->isVisible());
+
+    // Bad links say why and hold no invitation; emptying the field leaves none either.
+    const struct {
+        QString typed;
+        const char* shown;
+    } bad[] = {
+        {"https://board.example.org/join/abc", "The invite code in this link is not valid."},
+        {"http://board.example.org/join/ABCD2345", "The server in this link is not reached over HTTPS."},
+        {"hello", "This is not a Burnboard invite link."},
+        {server.url() + "/join/ZZZZ2345", "No user has that invite code."},
+    };
+    for (const auto& c : bad) {
+        f.view()->inviteLinkField()->clear();
+        type(f.view()->inviteLinkField(), c.typed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return join->text() == c.shown; }, 10'000)) << join->text().toStdString();
+        EXPECT_TRUE(join->isVisible());
+    }
+    f.view()->inviteLinkField()->clear();
+    pump();
+    EXPECT_FALSE(join->isVisible());
+    EXPECT_FALSE(f.state->pendingJoin());
+
+    type(f.view()->inviteLinkField(), " " + server.url() + "/join/" + bo.inviteCode + " ");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return join->text() == QStringLiteral("Joining @bo on 127.0.0.1:%1").arg(server.port()); },
+                                10'000))
+        << join->text().toStdString();
+    EXPECT_EQ(f.state->backendURL(), before) << "nothing changes until Start Tracking";
+    type(f.view()->handleField(), "ana");
+    click(f.view()->startButton());
+    f.settle();
+    EXPECT_EQ(f.state->backendURL(), server.url() + "/api");
+    const auto asked = await(f.client.fetchFriends(bo, server.url()));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].handle, "ana");
+    EXPECT_EQ(asked[0].direction, FriendRequestDirection::inbound);
 }

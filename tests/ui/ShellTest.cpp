@@ -1,13 +1,17 @@
 #include "app/AppDelegate.h"
 #include "ui/ContentView.h"
 #include "ui/DashboardView.h"
+#include "ui/JoinPrompt.h"
 #include "ui/SettingsView.h"
 #include "ui/MainWindow.h"
 #include "ui/PopupWindow.h"
 #include "ui/SingleInstance.h"
 #include "ui/TrayItem.h"
 #include "ui/UiFixture.h"
+#include "support/Await.h"
+#include "support/ServerProcess.h"
 
+#include <QMessageBox>
 #include <QProcess>
 #include <QThread>
 #include <QSignalSpy>
@@ -147,14 +151,32 @@ TEST(Shell, TheMenuHandlerOutlivesTheDelegateHarmlessly) {
     handler({{"quill", std::nullopt, 1}}); // must not touch the gone delegate
 }
 
-TEST(SingleInstance, ASecondClaimAsksTheFirstToShowItself) {
+TEST(SingleInstance, ASecondClaimAsksTheFirstToShowItselfOrToOpenALink) {
     TempDir folder;
     SingleInstance first(folder.path());
     ASSERT_TRUE(first.claim());
     QSignalSpy shown(&first, &SingleInstance::showRequested);
+    QSignalSpy links(&first, &SingleInstance::linkReceived);
     SingleInstance second(folder.path());
     EXPECT_FALSE(second.claim());
     EXPECT_TRUE(shown.wait(5000));
+    const struct {
+        QString sent;
+        QString received;
+    } cases[] = {
+        {"burnboard://join?server=https%3A%2F%2Fb.example&code=ABCD2345", "burnboard://join?server=https%3A%2F%2Fb.example&code=ABCD2345"},
+        // A line break cannot smuggle in a second message.
+        {"https://b.example/join/ABCD2345\nshow", "https://b.example/join/ABCD2345show"},
+    };
+    for (const auto& c : cases) {
+        links.clear();
+        shown.clear();
+        SingleInstance next(folder.path());
+        EXPECT_FALSE(next.claim(c.sent));
+        ASSERT_TRUE(links.wait(5000));
+        EXPECT_EQ(links.at(0).at(0).toString(), c.received);
+        EXPECT_TRUE(shown.isEmpty());
+    }
     TempDir other;
     SingleInstance elsewhere(other.path());
     EXPECT_TRUE(elsewhere.claim()) << "another state folder is another app";
@@ -187,4 +209,103 @@ TEST(SingleInstance, ASecondLaunchOfTheProgramExitsAndTheFirstRunsOn) {
     EXPECT_EQ(first.state(), QProcess::Running);
     first.terminate();
     EXPECT_TRUE(first.waitForFinished(10'000));
+}
+
+TEST(JoinPrompt, AsksInWordsThatNameWhoAndWhere) {
+    const JoinLink link{"https://board.example.org/api", "ABCD2345"};
+    const struct {
+        JoinStep step;
+        std::optional<QString> inviter;
+        const char* current;
+        const char* text;
+        const char* detail;
+        const char* accept;
+    } cases[] = {
+        {JoinStep::askToRequest, "bo", "https://board.example.org/api", "Send @bo a friend request?",
+         "@bo invited you on board.example.org, the server you already use.", "Send Request"},
+        {JoinStep::askToSwitch, "bo", "https://old.example:8443/api", "Join @bo on board.example.org?",
+         "Your leaderboard moves from old.example:8443 to board.example.org and @bo gets a friend request. "
+         "Friends on old.example:8443 no longer show.",
+         "Join"},
+        {JoinStep::askToSwitch, std::nullopt, "", "Join the friend who sent it on board.example.org?",
+         "Your leaderboard moves from the server you use now to board.example.org and the friend who sent it gets "
+         "a friend request. Friends on the server you use now no longer show.",
+         "Join"},
+        {JoinStep::ownLink, "me", "https://board.example.org/api", "This is your own invite link.",
+         "Send it to friends: it opens your board in their Burnboard.", ""},
+    };
+    for (const auto& c : cases) {
+        const JoinPrompt prompt = joinPrompt(c.step, link, c.inviter, QString::fromUtf8(c.current));
+        EXPECT_EQ(prompt.text, c.text);
+        EXPECT_EQ(prompt.detail, c.detail);
+        EXPECT_EQ(prompt.accept, c.accept);
+    }
+}
+
+namespace {
+// The message box the app put up, once it is there.
+QMessageBox* messageBox(const QString& name) {
+    QMessageBox* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == name && box->isVisible())
+                found = box;
+        return found != nullptr;
+    }, 10'000);
+    return found;
+}
+
+QAbstractButton* buttonTitled(QMessageBox* box, const QString& title) {
+    for (QAbstractButton* button : box->buttons())
+        if (button->text().remove('&') == title)
+            return button;
+    return nullptr;
+}
+} // namespace
+
+TEST(Shell, AnInviteLinkWithAProfileAsksBeforeItChangesAnything) {
+    ServerProcess mine, theirs;
+    Shell f;
+    f.launch();
+    AppState& state = f.delegate->state();
+    state.setBackendURL(mine.url());
+    state.createProfile("ana");
+    f.finishRefresh();
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), theirs.url()));
+    const QString link = theirs.url() + "/join/" + bo.inviteCode;
+
+    // Cancelled: nothing changes.
+    f.delegate->openLink(link);
+    QMessageBox* box = messageBox("joinQuestion");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("Join @bo on 127.0.0.1:%1?").arg(theirs.port()));
+    click(buttonTitled(box, "Cancel"));
+    f.finishRefresh();
+    EXPECT_EQ(state.backendURL(), mine.url());
+    EXPECT_TRUE(await(f.client.fetchFriends(bo, theirs.url())).empty());
+    EXPECT_FALSE(state.pendingJoin()) << "nothing left for a later first-start screen";
+
+    // Accepted: moved, registered there, and asked.
+    f.delegate->openLink(link);
+    box = messageBox("joinQuestion");
+    ASSERT_TRUE(box);
+    click(buttonTitled(box, "Join"));
+    f.finishRefresh();
+    EXPECT_EQ(state.backendURL(), theirs.url() + "/api");
+    const auto asked = await(f.client.fetchFriends(bo, theirs.url()));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].handle, "ana");
+
+    // A bad link says why and changes nothing.
+    for (const QString& bad : {QStringLiteral("https://board.example.org/join/nope"), theirs.url() + "/join/ZZZZ2345"}) {
+        f.delegate->openLink(bad);
+        box = messageBox("badInviteLink");
+        ASSERT_TRUE(box) << bad.toStdString();
+        EXPECT_EQ(box->text(), "This invite link cannot be used.");
+        EXPECT_FALSE(box->informativeText().isEmpty());
+        click(buttonTitled(box, "OK"));
+        f.finishRefresh();
+        EXPECT_EQ(state.backendURL(), theirs.url() + "/api");
+        EXPECT_EQ(state.pendingFriends().size(), 1u);
+    }
 }

@@ -1,0 +1,179 @@
+// The whole program as a user meets it: its own main(), an offscreen display, a temporary
+// home, the real server on loopback, and a second launch of the real executable.
+#include "app/AppDelegate.h"
+#include "app/BurnboardMain.h"
+#include "state/AppState.h"
+#include "ui/MainWindow.h"
+#include "ui/OnboardingView.h"
+
+#include <httplib.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace burnboard;
+
+namespace {
+
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// The server, started before the app exists: the app's first launch already names it.
+struct Server {
+    QTemporaryDir dir;
+    int port = freePort();
+    pid_t pid = 0;
+    Server() {
+        const std::string listen = "127.0.0.1:" + std::to_string(port);
+        const std::string db = dir.filePath("leaderboard.sqlite3").toStdString();
+        const char* argv[] = {BURNBOARD_SERVER, "--listen", listen.c_str(), "--db", db.c_str(), nullptr};
+        posix_spawn(&pid, BURNBOARD_SERVER, nullptr, nullptr, const_cast<char**>(argv), environ);
+        httplib::Client http("127.0.0.1", port);
+        for (int i = 0; i < 200 && !http.Get("/healthz"); ++i)
+            usleep(25'000);
+    }
+    ~Server() {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+    // Registers a user the way the app does; returns the id.
+    std::string add(const char* handle, const char* code) const {
+        const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+        httplib::Client http("127.0.0.1", port);
+        const auto res = http.Post("/users",
+                                   R"({"userId":")" + id + R"(","handle":")" + handle + R"(","inviteCode":")" + code + "\"}",
+                                   "application/json");
+        EXPECT_TRUE(res && res->status == 200);
+        return id;
+    }
+    // Handles of the users who asked `id` to be friends and wait for an answer.
+    QStringList askedBy(const std::string& id) const {
+        httplib::Client http("127.0.0.1", port);
+        const auto res = http.Get("/friends/" + id);
+        QStringList handles;
+        if (!res || res->status != 200)
+            return handles;
+        for (const QJsonValue& f : QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).array())
+            if (f["direction"] == "inbound" && f["status"] == "pending")
+                handles << f["handle"].toString();
+        return handles;
+    }
+};
+
+QMessageBox* messageBox(const QString& name) {
+    QMessageBox* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == name && box->isVisible())
+                found = box;
+        return found != nullptr;
+    }, 15'000);
+    return found;
+}
+
+// A second launch of the installed program with `link`; it hands the link over and exits.
+void launchAgainWith(const QString& link) {
+    QProcess second;
+    second.start(BURNBOARD_EXECUTABLE, {link});
+    ASSERT_TRUE(second.waitForStarted());
+    // The running app answers on this thread's event loop: wait by letting it run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15'000));
+    EXPECT_EQ(second.exitCode(), 0);
+}
+
+void clickButton(QMessageBox* box, const QString& title) {
+    for (QAbstractButton* button : box->buttons())
+        if (button->text().remove('&') == title)
+            return button->click();
+    ADD_FAILURE() << "no button " << title.toStdString();
+}
+
+} // namespace
+
+TEST(JoinEndToEnd, AFirstLaunchWithALinkJoinsAndLaterLinksReachTheRunningApp) {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "CLAUDE_CONFIG_DIR", "CODEX_HOME"})
+        qunsetenv(name);
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Server server;
+    const std::string bo = server.add("bo", "BBBB2345");
+    const std::string cy = server.add("cy", "CCCC2345");
+
+    std::string link = (server.url() + "/join/BBBB2345").toStdString();
+    char program[] = "burnboard";
+    char* argv[] = {program, link.data(), nullptr};
+    bool ran = false;
+    const int status = BurnboardMain::main(2, argv, [&](AppDelegate& app) {
+        // Quit once the app's own loop runs, however this ends (the waits below run nested
+        // loops, which a quit now would only end early).
+        struct QuitAfter {
+            ~QuitAfter() { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }
+        } quitAfter;
+        ran = true;
+        AppState& state = app.state();
+        auto* onboarding = app.mainWindow()->findChild<OnboardingView*>();
+        ASSERT_NE(onboarding, nullptr);
+        const QString joining = QStringLiteral("Joining @bo on 127.0.0.1:%1").arg(server.port);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return onboarding->joinLabel()->text() == joining; }, 15'000))
+            << onboarding->joinLabel()->text().toStdString();
+        QTest::keyClicks(onboarding->handleField(), "ana");
+        onboarding->startButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.askedBy(bo) == QStringList{"ana"}; }, 20'000));
+        EXPECT_EQ(state.backendURL(), server.url() + "/api");
+
+        // A link passed to a second launch: the running app asks, then sends the request.
+        launchAgainWith(server.url() + "/join/CCCC2345");
+        QMessageBox* question = messageBox("joinQuestion");
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text(), "Send @cy a friend request?");
+        clickButton(question, "Send Request");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.askedBy(cy) == QStringList{"ana"}; }, 20'000));
+
+        // A malformed one: a clear message, and nothing changes.
+        launchAgainWith("burnboard://join?server=https%3A%2F%2Fevil.example&code=lower");
+        QMessageBox* refusal = messageBox("badInviteLink");
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_EQ(refusal->informativeText(), "The invite code in this link is not valid.");
+        refusal->close();
+        EXPECT_EQ(state.backendURL(), server.url() + "/api");
+        EXPECT_EQ(state.pendingFriends().size(), 2u);
+        EXPECT_FALSE(state.pendingJoin());
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(status, 0);
+}
