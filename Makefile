@@ -56,6 +56,7 @@ fuzz: deps
 screenshots: build
 	@scripts/screenshots.sh build/release
 	@scripts/tray-screenshots.sh build/release
+	@scripts/join-page-screenshot.sh build/release
 
 clean:
 	rm -rf build

@@ -1,5 +1,6 @@
 #include "LeaderboardService.h"
 
+#include "DatabaseFiles.h"
 #include "RequestFields.h"
 #include "ServiceText.h"
 
@@ -65,6 +66,7 @@ LeaderboardService::Lease LeaderboardService::lease() {
 LeaderboardService::LeaderboardService(const std::string& databasePath, Limits limits, std::function<qint64()> clock)
     : m_boards(limits.cacheBytes), m_limits(limits), m_accounts(limits.accountsPerHour, limits.accountsPerHour),
       m_requests(limits.requestsPerHour, limits.requestsPerHour), m_path(databasePath), m_clock(clock ? std::move(clock) : [] { return QDateTime::currentSecsSinceEpoch(); }) {
+    keepDatabasePrivate(databasePath);
     Lease db = lease();
     db->exec(schema);
     // The alias key is made once and kept with the data, so aliases survive restarts.

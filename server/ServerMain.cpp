@@ -176,7 +176,6 @@ int main(int argc, char** argv) {
         return usage(stderr, 2);
 
     StopOnSignal stopper;
-    QDir().mkpath(QFileInfo(QString::fromStdString(database)).absolutePath());
     try {
         burnboard::server::LeaderboardService service(database, limits);
         burnboard::server::HttpServer http(connections);

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <syslog.h>
+
 namespace burnboard {
 
 namespace {
@@ -36,6 +38,8 @@ int BurnboardMain::main(int argc, char** argv, const Launched& launched) {
         return status;
     }
 
+    // The system log and standard error both: the session's journal keeps the latter.
+    ::openlog("burnboard", LOG_PERROR, LOG_USER);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Burnboard"));
     QApplication::setDesktopFileName(QStringLiteral("org.burnboard.burnboard"));

@@ -145,6 +145,12 @@ bool JoinLink::sameServer(const QString& a, const QString& b) {
            && x.host().toLower() == y.host().toLower() && port(x) == port(y);
 }
 
+bool isUnencryptedRemote(const QString& url) {
+    const QUrl parsed(url.trimmed());
+    return parsed.isValid() && parsed.scheme().toLower() == QStringLiteral("http") && !parsed.host().isEmpty()
+           && !isLoopback(parsed.host());
+}
+
 JoinStep joinStep(const JoinLink& link, bool hasProfile, const QString& backendURL, const QString& ownInviteCode) {
     if (!hasProfile)
         return JoinStep::onboard;

@@ -37,6 +37,10 @@ struct JoinLink {
     friend bool operator==(const JoinLink&, const JoinLink&) = default;
 };
 
+// A plain http:// address of another machine: ids and totals would cross the network
+// readable by anyone on the way.
+bool isUnencryptedRemote(const QString& url);
+
 // What opening a link does, given the app's state.
 enum class JoinStep {
     onboard,          // no profile yet: the first-start screen joins when it creates one

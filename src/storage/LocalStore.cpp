@@ -2,6 +2,7 @@
 
 #include "StateWriter.h"
 #include "model/DecodingError.h"
+#include "model/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace burnboard {
@@ -63,9 +65,22 @@ QString LocalStore::defaultFolder() {
 
 LocalStore::LocalStore(QString folder, LogSink log)
     : m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder)), m_log(std::move(log)) {
-    QDir().mkpath(m_folder); // a failure shows up on the first save
+    PrivateFiles::makeFolder(m_folder); // a failure shows up on the first save
     m_filePath = m_folder + QStringLiteral("/state.json");
     removeLeftoverSaves();
+    narrowRights();
+}
+
+void LocalStore::narrowRights() {
+    // The state holds the user's id, their only credential: nobody else may read it. Folders
+    // and files from older versions, or made under another umask, are narrowed once.
+    bool narrowed = PrivateFiles::narrow(m_folder, 0700);
+    const QDir folder(m_folder);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        narrowed = PrivateFiles::narrow(folder.filePath(name), 0600) || narrowed;
+    if (narrowed)
+        m_log(QStringLiteral("Burnboard: the state folder %1 and its files are now readable by their owner only")
+                  .arg(m_folder));
 }
 
 void LocalStore::removeLeftoverSaves() {
@@ -133,6 +148,7 @@ bool LocalStore::save(const AppData& data) {
         m_log(saveMessage + QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
+    ::fchmod(fd, 0600); // what mkostemp makes; said here because the file holds the user's id
     QString error;
     bool written = writeAll(fd, encode(data), error);
     if (written && ::fsync(fd) != 0) {

@@ -11,7 +11,8 @@ namespace burnboard {
 // Neither load nor save fails towards the caller; problems go to the system log.
 class LocalStore {
 public:
-    // `folder` defaults to $XDG_DATA_HOME/Burnboard (~/.local/share/Burnboard); it is created here.
+    // `folder` defaults to $XDG_DATA_HOME/Burnboard (~/.local/share/Burnboard); it is created
+    // here, and it and its files are kept to their owner (0700 and 0600).
     explicit LocalStore(QString folder = {}, LogSink log = writeToSystemLog);
 
     const QString& filePath() const { return m_filePath; }
@@ -27,6 +28,7 @@ public:
 private:
     bool setAsideUnreadableFile(QString& error);
     void removeLeftoverSaves();
+    void narrowRights();
 
     QString m_folder;
     QString m_filePath;

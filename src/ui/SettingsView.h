@@ -103,6 +103,7 @@ public:
     QCheckBox* autoRefreshSwitch() const { return m_autoRefresh; }
     QCheckBox* startAtLoginSwitch() const { return m_startAtLogin; }
     QLineEdit* backendField() const { return m_backend; }
+    QLabel* backendWarning() const { return m_backendWarning; }
     ProfilePictureSection* pictureSection() const { return m_picture; }
     UsageSourceRow* sourceRow(CodingApp app) const { return m_rows.at(size_t(app)); }
     DetectedSourceBox* detectedBox(CodingApp app) const { return m_boxes.at(size_t(app)); }
@@ -121,6 +122,7 @@ private:
     QCheckBox* m_autoRefresh;
     QCheckBox* m_startAtLogin;
     QLineEdit* m_backend;
+    QLabel* m_backendWarning;
     std::vector<UsageSourceRow*> m_rows;
     std::vector<DetectedSourceBox*> m_boxes;
     QPushButton* m_reset;

@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "model/PrivateFiles.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,8 +30,8 @@ QString socketNameFor(const QString& stateFolder) {
 } // namespace
 
 SingleInstance::SingleInstance(const QString& stateFolder, QObject* parent)
-    : QObject(parent), m_socketName(socketNameFor(stateFolder)), m_lock(stateFolder + QStringLiteral("/burnboard.lock")) {
-    QDir().mkpath(stateFolder);
+    : QObject(parent), m_socketName(socketNameFor(stateFolder)), m_lockPath(stateFolder + QStringLiteral("/burnboard.lock")), m_lock(m_lockPath) {
+    PrivateFiles::makeFolder(stateFolder);
     m_lock.setStaleLockTime(0); // a lock of a process that died is taken over
 }
 
@@ -40,6 +42,7 @@ SingleInstance::~SingleInstance() {
 
 bool SingleInstance::claim(const QString& link) {
     if (m_lock.tryLock(0)) {
+        PrivateFiles::narrow(m_lockPath, 0600);
         QLocalServer::removeServer(m_socketName); // left by a process that died
         m_server = std::make_unique<QLocalServer>();
         m_server->setSocketOptions(QLocalServer::UserAccessOption);

@@ -27,6 +27,7 @@ signals:
 
 private:
     QString m_socketName;
+    QString m_lockPath;
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;
 };

@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QJsonDocument>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -55,11 +57,17 @@ struct Server {
     QTemporaryDir dir;
     int port = freePort();
     pid_t pid = 0;
+    QString logPath = dir.filePath("server.log");
     Server() {
         const std::string listen = "127.0.0.1:" + std::to_string(port);
         const std::string db = dir.filePath("leaderboard.sqlite3").toStdString();
         const char* argv[] = {BURNBOARD_SERVER, "--listen", listen.c_str(), "--db", db.c_str(), nullptr};
-        posix_spawn(&pid, BURNBOARD_SERVER, nullptr, nullptr, const_cast<char**>(argv), environ);
+        const QByteArray log = QFile::encodeName(logPath);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn(&pid, BURNBOARD_SERVER, &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
         httplib::Client http("127.0.0.1", port);
         for (int i = 0; i < 200 && !http.Get("/healthz"); ++i)
             usleep(25'000);
@@ -121,6 +129,34 @@ void clickButton(QMessageBox* box, const QString& title) {
     ADD_FAILURE() << "no button " << title.toStdString();
 }
 
+// Everything this process writes to standard error while alive (the app's log included).
+struct CapturedErrors {
+    QTemporaryDir dir;
+    QString path = dir.filePath("app.log");
+    int saved = ::dup(2);
+    CapturedErrors() {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    QByteArray text() const {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    ~CapturedErrors() {
+        ::dup2(saved, 2);
+        ::close(saved);
+    }
+};
+
+// An id in any of the spellings a log could use.
+void expectNoId(const QByteArray& log, const QString& id, const char* whose) {
+    const QString bare = QUuid(id).toString(QUuid::WithoutBraces);
+    const QString plain = QString(bare).remove('-');
+    for (const QString& form : {bare, bare.toUpper(), plain, plain.toUpper()})
+        EXPECT_FALSE(log.contains(form.toUtf8())) << whose << " log holds an id: " << form.toStdString();
+}
+
 } // namespace
 
 TEST(JoinEndToEnd, AFirstLaunchWithALinkJoinsAndLaterLinksReachTheRunningApp) {
@@ -138,6 +174,8 @@ TEST(JoinEndToEnd, AFirstLaunchWithALinkJoinsAndLaterLinksReachTheRunningApp) {
     char program[] = "burnboard";
     char* argv[] = {program, link.data(), nullptr};
     bool ran = false;
+    QString anaId;
+    auto errors = std::make_unique<CapturedErrors>();
     const int status = BurnboardMain::main(2, argv, [&](AppDelegate& app) {
         // Quit once the app's own loop runs, however this ends (the waits below run nested
         // loops, which a quit now would only end early).
@@ -155,6 +193,7 @@ TEST(JoinEndToEnd, AFirstLaunchWithALinkJoinsAndLaterLinksReachTheRunningApp) {
         onboarding->startButton()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.askedBy(bo) == QStringList{"ana"}; }, 20'000));
         EXPECT_EQ(state.backendURL(), server.url() + "/api");
+        anaId = state.profile()->id.toString(QUuid::WithoutBraces);
 
         // A link passed to a second launch: the running app asks, then sends the request.
         launchAgainWith(server.url() + "/join/CCCC2345");
@@ -174,6 +213,19 @@ TEST(JoinEndToEnd, AFirstLaunchWithALinkJoinsAndLaterLinksReachTheRunningApp) {
         EXPECT_EQ(state.pendingFriends().size(), 2u);
         EXPECT_FALSE(state.pendingJoin());
     });
+    const QByteArray appLog = errors->text();
+    errors.reset();
     EXPECT_TRUE(ran);
     EXPECT_EQ(status, 0);
+
+    // Ids are credentials: neither the app's log nor the server's holds one.
+    QFile serverLogFile(server.logPath);
+    ASSERT_TRUE(serverLogFile.open(QIODevice::ReadOnly));
+    const QByteArray serverLog = serverLogFile.readAll();
+    EXPECT_TRUE(serverLog.contains("listening on")) << "the server's log was captured";
+    ASSERT_FALSE(anaId.isEmpty());
+    for (const QString& id : {anaId, QString::fromStdString(bo), QString::fromStdString(cy)}) {
+        expectNoId(appLog, id, "the app's");
+        expectNoId(serverLog, id, "the server's");
+    }
 }

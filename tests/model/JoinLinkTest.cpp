@@ -121,3 +121,22 @@ TEST(JoinLink, WhatOpeningALinkDoes) {
         EXPECT_EQ(joinStep(link, c.hasProfile, QString::fromUtf8(c.backend), QString::fromUtf8(c.ownCode)), c.expected)
             << c.backend << " " << c.ownCode;
 }
+
+TEST(JoinLink, OnlyPlainHttpToAnotherMachineTravelsInTheClear) {
+    const struct {
+        const char* url;
+        bool clear;
+    } cases[] = {
+        {"http://board.example.org/api", true},
+        {"HTTP://192.168.1.20:8787", true},
+        {" http://10.0.0.2:8787/api ", true},
+        {"https://board.example.org/api", false},
+        {"http://127.0.0.1:8787", false},
+        {"http://localhost:8787/api", false},
+        {"http://[::1]:8787", false},
+        {"", false},
+        {"not a url", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isUnencryptedRemote(QString::fromUtf8(c.url)), c.clear) << c.url;
+}

@@ -13,11 +13,13 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace burnboard;
@@ -438,5 +440,55 @@ TEST(ServerFlags, EqualsFormAndVersion) {
         EXPECT_EQ(process.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
         const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
         EXPECT_TRUE(output.startsWith(c.output)) << output.constData();
+    }
+}
+
+namespace {
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << qPrintable(path);
+    return st.st_mode & 07777;
+}
+} // namespace
+
+// The database holds every user's id and the alias secret.
+TEST(ServerFiles, TheDatabaseIsTheOwnersAloneWhateverTheUmask) {
+    for (const mode_t mask : {mode_t(022), mode_t(0)}) {
+        SCOPED_TRACE(mask);
+        const mode_t old = ::umask(mask); // the server inherits it
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("data");
+        const QString db = folder + "/leaderboard.sqlite3";
+        {
+            ServerProcess server(db);
+            EXPECT_EQ(modeOf(folder), 0700u);
+            EXPECT_EQ(modeOf(db), 0600u) << "after start";
+            QNetworkAccessManager network;
+            SyncClient client(&network);
+            const UserProfile ana = await(client.upsertUser(person("ana", "AAAAAAAA"), server.url()));
+            await(client.uploadAggregates(ana, usage(1, 2, 3, QDateTime::currentDateTimeUtc()), server.url()));
+            for (const char* suffix : {"", "-wal", "-shm"})
+                EXPECT_EQ(modeOf(db + suffix), 0600u) << "after writes: " << suffix;
+        }
+        // Wider rights from an older version are narrowed at the next start.
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        ::chmod(QFile::encodeName(db).constData(), 0644);
+        {
+            ServerProcess server(db);
+            EXPECT_EQ(modeOf(folder), 0700u);
+            EXPECT_EQ(modeOf(db), 0600u);
+        }
+        // A folder shared with other files keeps its rights; the database's files do not.
+        QFile other(folder + "/notes.txt");
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.close();
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        ::chmod(QFile::encodeName(db).constData(), 0644);
+        {
+            ServerProcess server(db);
+            EXPECT_EQ(modeOf(folder), 0755u);
+            EXPECT_EQ(modeOf(db), 0600u);
+        }
+        ::umask(old);
     }
 }

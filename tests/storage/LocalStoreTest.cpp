@@ -46,6 +46,26 @@ QDateTime wholeSeconds(const QDateTime& date) {
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
 
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << qPrintable(path);
+    return st.st_mode & 07777;
+}
+
+// The folder 0700 and every file in it 0600.
+void expectOwnerOnly(const QString& folder, const char* when) {
+    EXPECT_EQ(modeOf(folder), 0700u) << when;
+    for (const QString& name : filesIn(folder))
+        EXPECT_EQ(modeOf(folder + "/" + name), 0600u) << when << ": " << qPrintable(name);
+}
+
+// Sets the process umask for one scope.
+struct Umask {
+    mode_t old;
+    explicit Umask(mode_t mask) : old(::umask(mask)) {}
+    ~Umask() { ::umask(old); }
+};
+
 } // namespace
 
 TEST(LocalStore, FirstStartCreatesFolderAndLoadsEmptyQuietly) {
@@ -268,4 +288,65 @@ TEST(LocalStore, StreamingWriterMatchesQtsJsonText) {
     for (const AppData& document : {data, manual, AppData::empty()})
         EXPECT_EQ(QString::fromUtf8(LocalStore::encode(document)),
                   QString::fromUtf8(QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented)));
+}
+
+// The state holds the user's id, their only credential.
+TEST(LocalStore, TheStateIsTheOwnersAloneWhateverTheUmask) {
+    for (const mode_t mask : {mode_t(022), mode_t(0)}) {
+        SCOPED_TRACE(mask);
+        Umask umask(mask);
+        TempDir home;
+        const QString folder = home.filePath("share/Burnboard");
+        {
+            Store s(folder);
+            EXPECT_EQ(modeOf(folder), 0700u) << "created so";
+            EXPECT_EQ(modeOf(home.filePath("share")), 0777u & ~mask) << "parents as the umask says";
+            ASSERT_TRUE(s.store.save(sampleDocument()));
+            expectOwnerOnly(folder, "after a save");
+            EXPECT_TRUE(s.log.isEmpty()) << "nothing to narrow in what it made itself";
+        }
+        {
+            QFile broken(folder + "/state.json");
+            ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            broken.write("{not json");
+        }
+        {
+            Store s(folder);
+            s.store.load();
+            ASSERT_TRUE(s.store.save(sampleDocument()));
+            ASSERT_EQ(filesIn(folder).size(), 2u) << "the set-aside copy and the new state";
+            expectOwnerOnly(folder, "after a set-aside");
+        }
+        for (int i = 0; i < 5; ++i) {
+            QProcess saver;
+            saver.start(QStringLiteral(BURNBOARD_STATE_SAVER), {folder});
+            ASSERT_TRUE(saver.waitForStarted());
+            ASSERT_TRUE(saver.waitForReadyRead(30'000));
+            QThread::usleep(QRandomGenerator::global()->bounded(0u, 20'000u));
+            saver.kill();
+            saver.waitForFinished();
+            expectOwnerOnly(folder, "after a kill during a save, temporary files included");
+        }
+    }
+}
+
+TEST(LocalStore, WiderRightsFromBeforeAreNarrowedOnceAndSaid) {
+    Umask umask(0);
+    TempDir home;
+    const QString folder = home.filePath("Burnboard");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    home.write("Burnboard/state.json", LocalStore::encode(sampleDocument()));
+    home.write("Burnboard/state.json.unreadable-20261201T000000Z", "{");
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ::chmod(QFile::encodeName(folder + "/state.json").constData(), 0644);
+    ::chmod(QFile::encodeName(folder + "/state.json.unreadable-20261201T000000Z").constData(), 0666);
+    {
+        Store s(folder);
+        expectOwnerOnly(folder, "at start");
+        ASSERT_EQ(s.log.size(), 1);
+        EXPECT_TRUE(s.log[0].contains("readable by their owner only")) << qPrintable(s.log[0]);
+        EXPECT_EQ(s.store.load().profile->handle, "ana");
+    }
+    Store again(folder);
+    EXPECT_TRUE(again.log.isEmpty()) << "said once, not at every start";
 }

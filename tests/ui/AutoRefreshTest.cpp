@@ -172,4 +172,9 @@ TEST(AutoRefresh, TheRunningAppSendsANewLogLineWithinTenSeconds) {
     EXPECT_LE(clock.elapsed(), 10'000);
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(20'000));
+    // The id is a credential: the app's log never holds it.
+    const QByteArray written = (app.readAllStandardError() + app.readAllStandardOutput()).toLower();
+    const QString id = profile.id.toString(QUuid::WithoutBraces).toLower();
+    EXPECT_FALSE(written.contains(id.toUtf8())) << written.constData();
+    EXPECT_FALSE(written.contains(QString(id).remove('-').toUtf8())) << written.constData();
 }

@@ -165,6 +165,29 @@ TEST(Settings, BackendIsAppliedOnlyOnReturn) {
     click(again->doneButton());
 }
 
+TEST(Settings, PlainHttpToAnotherMachineIsWarnedAboutButKept) {
+    Settings f;
+    SettingsView* s = f.open("http://192.168.1.20:8787");
+    EXPECT_TRUE(s->backendWarning()->isVisible()) << "a stored address is judged as the sheet opens";
+    EXPECT_EQ(s->backendWarning()->text(), "Not encrypted: your id and totals travel in the clear.");
+    const struct {
+        const char* typed;
+        bool warned;
+    } cases[] = {{"https://board.example.org/api", false}, {"http://board.example.org/api", true},
+                 {"http://127.0.0.1:8787", false}, {"", false}};
+    for (const auto& c : cases) {
+        s->backendField()->clear();
+        type(s->backendField(), c.typed);
+        EXPECT_EQ(s->backendWarning()->isVisible(), c.warned) << c.typed;
+    }
+    // Nothing is refused: a server on the home network stays usable.
+    s->backendField()->clear();
+    type(s->backendField(), "http://192.168.1.20:8787");
+    QTest::keyClick(s->backendField(), Qt::Key_Return);
+    EXPECT_EQ(f.state->backendURL(), "http://192.168.1.20:8787");
+    click(s->doneButton());
+}
+
 TEST(Settings, DetectionReplacesNotCheckedYetAndTheBadges) {
     UiFixture f;
     f.home.write(".claude/projects/app/session.jsonl", "{}\n");

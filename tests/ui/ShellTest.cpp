@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 using namespace burnboard;
 using namespace burnboard::test;
 
@@ -180,6 +182,20 @@ TEST(SingleInstance, ASecondClaimAsksTheFirstToShowItselfOrToOpenALink) {
     TempDir other;
     SingleInstance elsewhere(other.path());
     EXPECT_TRUE(elsewhere.claim()) << "another state folder is another app";
+}
+
+TEST(SingleInstance, TheStateFolderAndTheLockAreTheOwnersAlone) {
+    const mode_t old = ::umask(0);
+    TempDir home;
+    const QString folder = home.filePath("Burnboard");
+    SingleInstance first(folder);
+    ASSERT_TRUE(first.claim());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat(QFile::encodeName(folder + "/burnboard.lock").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ::umask(old);
 }
 
 TEST(SingleInstance, ASecondLaunchOfTheProgramExitsAndTheFirstRunsOn) {
