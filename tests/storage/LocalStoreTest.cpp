@@ -46,6 +46,11 @@ QDateTime wholeSeconds(const QDateTime& date) {
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
 
+// A state file with the rights the app gives it, so that only what it holds is judged.
+void writeState(const TempDir& home, const QByteArray& content) {
+    ::chmod(QFile::encodeName(home.write("state.json", content)).constData(), 0600);
+}
+
 mode_t modeOf(const QString& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << qPrintable(path);
@@ -117,7 +122,7 @@ TEST(LocalStore, UnreadableFileLogsLoadsEmptyAndIsSetAsideBeforeTheNextSave) {
     };
     for (const QByteArray& content : unreadable) {
         TempDir home;
-        home.write("state.json", content);
+        writeState(home, content);
         Store s(home.path());
         EXPECT_EQ(s.store.load(), AppData::empty());
         ASSERT_EQ(s.log.size(), 1);
@@ -143,7 +148,7 @@ TEST(LocalStore, UnreadableFileLogsLoadsEmptyAndIsSetAsideBeforeTheNextSave) {
 
 TEST(LocalStore, ReadableDateWithoutFractionLoads) {
     TempDir home;
-    home.write("state.json", R"({"friends":[],"usageEvents":[],"sourceSettings":{"enabledApps":[],"customPaths":[]},"demoMode":true,"backendURL":"x","lastRefreshAt":"2025-01-02T00:00:00Z"})");
+    writeState(home, R"({"friends":[],"usageEvents":[],"sourceSettings":{"enabledApps":[],"customPaths":[]},"demoMode":true,"backendURL":"x","lastRefreshAt":"2025-01-02T00:00:00Z"})");
     Store s(home.path());
     const AppData data = s.store.load();
     EXPECT_EQ(data.lastRefreshAt, QDateTime(QDate(2025, 1, 2), QTime(0, 0), Qt::UTC));
