@@ -9,6 +9,7 @@
 #include "ui/ContentView.h"
 #include "ui/CursorAPIKeyHelpView.h"
 #include "ui/DashboardView.h"
+#include "ui/OnboardingView.h"
 #include "ui/FriendsCard.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsView.h"
@@ -17,6 +18,7 @@
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QScrollArea>
@@ -103,6 +105,17 @@ QCoro::Task<> shoot(AppDelegate& delegate) {
     co_await QCoro::sleepFor(500ms);
     save(window, QStringLiteral("onboarding.png"));
 
+    // A friend's invite link pasted on the first start.
+    QNetworkAccessManager network;
+    SyncClient client(&network);
+    const UserProfile inviter = co_await client.upsertUser(UserProfile::make(QStringLiteral("ashby")), backendURL);
+    auto* onboarding = window->findChild<OnboardingView*>();
+    onboarding->inviteLinkField()->setText(JoinLink::inviteURL(backendURL, inviter.inviteCode));
+    co_await settle(state);
+    co_await QCoro::sleepFor(200ms);
+    save(window, QStringLiteral("onboarding-join.png"));
+    onboarding->inviteLinkField()->clear();
+
     writeLogs();
     state.setBackendURL(backendURL);
     state.createProfile(QStringLiteral("quill"));
@@ -118,8 +131,6 @@ QCoro::Task<> shoot(AppDelegate& delegate) {
     co_await settle(state);
 
     // Friends on the same server: two accepted, one asking, one asked.
-    QNetworkAccessManager network;
-    SyncClient client(&network);
     std::map<QString, UserProfile> people;
     for (const char* handle : {"wren", "sol", "mira", "juniper"})
         people[handle] = co_await client.upsertUser(UserProfile::make(handle), backendURL);
