@@ -2,6 +2,7 @@
 
 #include "DatabaseFiles.h"
 #include "RequestFields.h"
+#include "Schema.h"
 #include "ServiceText.h"
 
 #include "model/Handle.h"
@@ -14,37 +15,7 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
-
 namespace burnboard::server {
-
-namespace {
-
-const char* schema = R"(
-CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value BLOB NOT NULL);
-CREATE TABLE IF NOT EXISTS users(
-  id TEXT PRIMARY KEY,
-  handle TEXT NOT NULL,
-  handle_key TEXT NOT NULL UNIQUE,
-  invite_code TEXT NOT NULL UNIQUE,
-  avatar TEXT,
-  created_at INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS requests(
-  from_id TEXT NOT NULL REFERENCES users(id),
-  to_id TEXT NOT NULL REFERENCES users(id),
-  status TEXT NOT NULL,
-  created_at INTEGER NOT NULL,
-  PRIMARY KEY(from_id, to_id));
-CREATE INDEX IF NOT EXISTS requests_to ON requests(to_id);
-CREATE TABLE IF NOT EXISTS aggregates(
-  user_id TEXT NOT NULL REFERENCES users(id),
-  app TEXT NOT NULL,
-  timeframe TEXT NOT NULL,
-  period_start INTEGER NOT NULL,
-  tokens INTEGER NOT NULL,
-  PRIMARY KEY(user_id, app, timeframe));
-)";
-
-} // namespace
 
 LeaderboardService::Lease::~Lease() {
     std::lock_guard lock(service->m_poolMutex);
@@ -68,7 +39,7 @@ LeaderboardService::LeaderboardService(const std::string& databasePath, Limits l
       m_requests(limits.requestsPerHour, limits.requestsPerHour), m_path(databasePath), m_clock(clock ? std::move(clock) : [] { return QDateTime::currentSecsSinceEpoch(); }) {
     keepDatabasePrivate(databasePath);
     Lease db = lease();
-    db->exec(schema);
+    Schema::upgrade(*db);
     // The alias key is made once and kept with the data, so aliases survive restarts.
     m_secret = db->transaction([&] {
         auto read = db->prepare("SELECT value FROM settings WHERE key = 'alias-secret'");

@@ -1,0 +1,62 @@
+#include "Schema.h"
+
+#include <string>
+
+namespace burnboard::server::Schema {
+
+namespace {
+
+// Append only: a step, once released, never changes. Step 1 is the schema of the versions
+// that kept no number, so it must also accept a database that already has its tables.
+const char* const steps[] = {
+    R"(
+CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS users(
+  id TEXT PRIMARY KEY,
+  handle TEXT NOT NULL,
+  handle_key TEXT NOT NULL UNIQUE,
+  invite_code TEXT NOT NULL UNIQUE,
+  avatar TEXT,
+  created_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS requests(
+  from_id TEXT NOT NULL REFERENCES users(id),
+  to_id TEXT NOT NULL REFERENCES users(id),
+  status TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY(from_id, to_id));
+CREATE INDEX IF NOT EXISTS requests_to ON requests(to_id);
+CREATE TABLE IF NOT EXISTS aggregates(
+  user_id TEXT NOT NULL REFERENCES users(id),
+  app TEXT NOT NULL,
+  timeframe TEXT NOT NULL,
+  period_start INTEGER NOT NULL,
+  tokens INTEGER NOT NULL,
+  PRIMARY KEY(user_id, app, timeframe));
+)",
+};
+
+} // namespace
+
+int latestVersion() { return static_cast<int>(std::size(steps)); }
+
+int upgrade(Database& db) {
+    return db.transaction([&] {
+        db.exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
+        auto read = db.prepare("SELECT version FROM schema_version");
+        const int current = read.step() ? static_cast<int>(read.integer(0)) : 0;
+        read.reset();
+        if (current > latestVersion())
+            throw DatabaseError("the database has schema version " + std::to_string(current) +
+                                ", newer than this server knows (" + std::to_string(latestVersion()) +
+                                "); run a newer burnboard-server");
+        for (int version = current + 1; version <= latestVersion(); ++version)
+            db.exec(steps[version - 1]);
+        if (current == 0)
+            db.prepare("INSERT INTO schema_version(version) VALUES(?)").bind(1, std::int64_t(latestVersion())).run();
+        else if (current < latestVersion())
+            db.prepare("UPDATE schema_version SET version = ?").bind(1, std::int64_t(latestVersion())).run();
+        return latestVersion();
+    });
+}
+
+} // namespace burnboard::server::Schema

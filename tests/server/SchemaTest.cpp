@@ -1,0 +1,97 @@
+#include "Database.h"
+#include "LeaderboardService.h"
+#include "Schema.h"
+#include "support/ServerProcess.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace burnboard::server;
+
+namespace {
+
+std::vector<int> versionsIn(const std::string& path) {
+    Database db(path);
+    auto rows = db.prepare("SELECT version FROM schema_version");
+    std::vector<int> versions;
+    while (rows.step())
+        versions.push_back(static_cast<int>(rows.integer(0)));
+    return versions;
+}
+
+} // namespace
+
+TEST(Schema, ANewDatabaseGetsTheLatestVersion) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("new.sqlite3").toStdString();
+    LeaderboardService service(path);
+    EXPECT_EQ(versionsIn(path), std::vector<int>{Schema::latestVersion()});
+}
+
+TEST(Schema, ADatabaseFromBeforeVersionsIsUpgradedWithItsData) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("old.sqlite3").toStdString();
+    {
+        // The tables as the servers that kept no version made them, with a user in them.
+        Database db(path);
+        db.exec("CREATE TABLE settings(key TEXT PRIMARY KEY, value BLOB NOT NULL);"
+                "CREATE TABLE users(id TEXT PRIMARY KEY, handle TEXT NOT NULL, handle_key TEXT NOT NULL UNIQUE,"
+                "  invite_code TEXT NOT NULL UNIQUE, avatar TEXT, created_at INTEGER NOT NULL);"
+                "CREATE TABLE requests(from_id TEXT NOT NULL REFERENCES users(id), to_id TEXT NOT NULL REFERENCES users(id),"
+                "  status TEXT NOT NULL, created_at INTEGER NOT NULL, PRIMARY KEY(from_id, to_id));"
+                "CREATE INDEX requests_to ON requests(to_id);"
+                "CREATE TABLE aggregates(user_id TEXT NOT NULL REFERENCES users(id), app TEXT NOT NULL,"
+                "  timeframe TEXT NOT NULL, period_start INTEGER NOT NULL, tokens INTEGER NOT NULL,"
+                "  PRIMARY KEY(user_id, app, timeframe));"
+                "INSERT INTO settings VALUES('alias-secret', 'kept');"
+                "INSERT INTO users VALUES('6F9619FF-8B86-D011-B42D-00C04FC964FF', 'ana', 'ana', 'AAAA2345', NULL, 1);");
+    }
+    LeaderboardService service(path);
+    EXPECT_EQ(versionsIn(path), std::vector<int>{Schema::latestVersion()});
+    EXPECT_EQ(service.inviterHandle("AAAA2345"), QString("ana"));
+    Database db(path);
+    auto secret = db.prepare("SELECT value FROM settings WHERE key = 'alias-secret'");
+    ASSERT_TRUE(secret.step());
+    EXPECT_EQ(secret.text(0), "kept") << "aliases stay what friends already saw";
+}
+
+TEST(Schema, ADatabaseOfANewerServerIsRefused) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("newer.sqlite3").toStdString();
+    { LeaderboardService service(path); }
+    {
+        Database db(path);
+        db.exec("UPDATE schema_version SET version = version + 1");
+    }
+    EXPECT_THROW(LeaderboardService{path}, DatabaseError);
+
+    QProcess server;
+    server.start(QStringLiteral(BURNBOARD_SERVER), {"--listen", QStringLiteral("127.0.0.1:%1").arg(burnboard::test::freeLoopbackPort()), "--db", QString::fromStdString(path)});
+    ASSERT_TRUE(server.waitForFinished(10'000));
+    EXPECT_EQ(server.exitCode(), 1);
+    EXPECT_TRUE(server.readAllStandardError().contains("newer than this server knows"));
+    EXPECT_EQ(versionsIn(path), std::vector<int>{Schema::latestVersion() + 1}) << "left as it was";
+}
+
+TEST(Schema, ServersStartingTogetherUpgradeOnce) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("shared.sqlite3").toStdString();
+    std::vector<std::thread> starts;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < 4; ++i)
+        starts.emplace_back([&] {
+            try {
+                LeaderboardService service(path);
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        });
+    for (std::thread& t : starts)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(versionsIn(path), std::vector<int>{Schema::latestVersion()});
+}
