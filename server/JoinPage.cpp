@@ -41,19 +41,24 @@ std::string htmlEscape(const QString& text) {
 
 std::string joinPage(const QString& handle, const JoinLink& link) {
     const std::string who = htmlEscape(QStringLiteral("@") + handle);
-    return page(
-        "Join " + who + " on Burnboard",
-        "<h1>" + who + " invites you to their Burnboard</h1>\n"
-        "<p>Burnboard is a small, private leaderboard of AI-coding token usage among friends. It counts what "
-        "Claude Code, Codex and Cursor report on your computer; only the totals leave it.</p>\n"
-        "<h2>1. Install Burnboard</h2>\n"
-        "<p>On Debian or Ubuntu, install the package: <code>sudo apt install ./burnboard_*.deb</code>. "
-        "Ask " + who + " where to get it, or build it from source with <code>make install</code>.</p>\n"
-        "<h2>2. Join</h2>\n"
-        "<p><a class=\"button\" href=\"" + htmlEscape(link.appURL()) + "\">Open in Burnboard</a></p>\n"
-        "<p class=\"muted\">If the button does nothing, start Burnboard and paste this page's address into "
-        "&ldquo;Invite link&rdquo;. Server: <code>" + htmlEscape(link.server) + "</code>, invite code: <code>"
-        + htmlEscape(link.code) + "</code>.</p>\n");
+    const std::string where = "Server: <code>" + htmlEscape(link.server) + "</code>, invite code: <code>" +
+                              htmlEscape(link.code) + "</code>.";
+    // The app talks plain http to its own computer only: no button that cannot work.
+    const std::string join =
+        JoinLink::isAcceptableServer(QUrl(link.server, QUrl::StrictMode))
+            ? "<p><a class=\"button\" href=\"" + htmlEscape(link.appURL()) + "\">Open in Burnboard</a></p>\n"
+              "<p class=\"muted\">If the button does nothing, start Burnboard and paste this page's address into "
+              "&ldquo;Invite link&rdquo;. " + where + "</p>\n"
+            : "<p>This server is not reached over HTTPS, so Burnboard cannot join it from a link. Ask " + who +
+                  " to put it behind HTTPS. " + where + "</p>\n";
+    return page("Join " + who + " on Burnboard",
+                "<h1>" + who + " invites you to their Burnboard</h1>\n"
+                "<p>Burnboard is a small, private leaderboard of AI-coding token usage among friends. It counts what "
+                "Claude Code, Codex and Cursor report on your computer; only the totals leave it.</p>\n"
+                "<h2>1. Install Burnboard</h2>\n"
+                "<p>On Debian or Ubuntu, install the package: <code>sudo apt install ./burnboard_*.deb</code>. "
+                "Ask " + who + " where to get it, or build it from source with <code>make install</code>.</p>\n"
+                "<h2>2. Join</h2>\n" + join);
 }
 
 std::string unknownInvitePage() {

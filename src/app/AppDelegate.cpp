@@ -88,10 +88,8 @@ void AppDelegate::openLink(const QString& text) {
 QCoro::Task<> AppDelegate::confirmJoin(JoinLink link) {
     if (!m_state->profile())
         co_return;
-    const JoinStep step =
-        joinStep(link, m_state->profile().has_value(), m_state->backendURL(), m_state->profile()->inviteCode);
-    if (step == JoinStep::ownLink) {
-        const JoinPrompt prompt = joinPrompt(step, link, std::nullopt, m_state->backendURL());
+    if (joinStep(link, true, m_state->backendURL(), m_state->profile()->inviteCode) == JoinStep::ownLink) {
+        const JoinPrompt prompt = joinPrompt(JoinStep::ownLink, link, std::nullopt, m_state->backendURL());
         showMessage(QStringLiteral("joinQuestion"), QMessageBox::Information, prompt.text, prompt.detail);
         co_return;
     }
@@ -109,16 +107,21 @@ QCoro::Task<> AppDelegate::confirmJoin(JoinLink link) {
                     QStringLiteral("This invite link cannot be used."), looked->problem);
         co_return;
     }
+    // Decided now, with the settings as they are while the question is asked.
+    const JoinStep step = joinStep(link, true, m_state->backendURL(), m_state->profile()->inviteCode);
+    if (step == JoinStep::ownLink)
+        co_return;
     const JoinPrompt prompt = joinPrompt(step, link, looked->inviter, m_state->backendURL());
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Burnboard"), prompt.text, QMessageBox::Cancel,
                                 m_mainWindow);
     box->setObjectName(QStringLiteral("joinQuestion"));
+    box->setTextFormat(Qt::PlainText);
     box->setInformativeText(prompt.detail);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* accept = box->addButton(prompt.accept, QMessageBox::AcceptRole);
     box->setDefaultButton(accept);
-    connect(accept, &QPushButton::clicked, this, [state = m_state.get(), link] {
-        state->startJob([state, link] { return state->joinFriend(link); });
+    connect(accept, &QPushButton::clicked, this, [state = m_state.get(), link, step] {
+        state->startJob([state, link, step] { return state->joinFriend(link, step); });
     });
     box->open();
 }
@@ -127,6 +130,8 @@ void AppDelegate::showMessage(const QString& objectName, int icon, const QString
     auto* box = new QMessageBox(static_cast<QMessageBox::Icon>(icon), QStringLiteral("Burnboard"), text,
                                 QMessageBox::Ok, m_mainWindow);
     box->setObjectName(objectName);
+    // Words from a link or a server are shown as they are, never as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setInformativeText(detail);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

@@ -141,7 +141,8 @@ public:
     void clearPendingJoin();
     // With a profile, once the user agreed: moves to the link's server when it is another one
     // (registering there), then sends the friend request with the link's code.
-    QCoro::Task<> joinFriend(JoinLink link);
+    // `agreed` is what the user was asked; a server switch needs askToSwitch.
+    QCoro::Task<> joinFriend(JoinLink link, JoinStep agreed);
 
     // Starts `job` now, on the main thread, without waiting for it; it counts in runningJobs
     // until it ends (views start their asynchronous operations through this).
@@ -204,6 +205,8 @@ private:
     std::vector<LeaderboardRow> m_leaderboardRows;
     QString m_syncStatus = QStringLiteral("Local only");
     std::optional<PendingJoin> m_pendingJoin;
+    // The invite code of a join whose registration has not yet succeeded.
+    std::optional<QString> m_inviteToSend;
     bool m_isRefreshing = false;
     std::map<CodingApp, bool> m_apiKeyConnections;
     std::vector<LeaderboardRow> m_todayMenuRows;

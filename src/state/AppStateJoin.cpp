@@ -12,10 +12,11 @@ QCoro::Task<> AppState::openJoinLink(JoinLink link) {
         QCoro::Task<QString> lookup = m_syncClient->inviterHandle(link.code, link.server);
         inviter = co_await lookup;
     } catch (const SyncError& error) {
-        // A server that answers with a refusal (an unknown code): the link is of no use.
-        // Anything else (offline, timed out) may pass; joining tries when the profile is made.
-        if (error.kind() == SyncError::Kind::server)
-            problem = error.description();
+        // Only "not found" says the link is of no use, in words of our own: whatever else a
+        // server or a proxy answers (a restart, an overload) may pass, and joining tries
+        // again when the profile is made.
+        if (error.kind() == SyncError::Kind::server && error.httpStatus() == 404)
+            problem = QStringLiteral("No user has that invite code.");
     } catch (const Error&) {
     }
     // Meanwhile another link may have replaced this one, or a profile used it.
@@ -35,19 +36,21 @@ void AppState::clearPendingJoin() {
 }
 
 QCoro::Task<> AppState::registerAndRequest(QString inviteCode) {
-    // Named tasks: GCC 12 mishandles temporaries inside a co_await expression.
-    QCoro::Task<bool> registration = registerProfile();
-    const bool registered = co_await registration;
-    if (!registered)
-        co_return;
-    QCoro::Task<> request = sendFriendRequest(inviteCode);
-    co_await request;
+    // Sent after the next registration that succeeds, this one or a later refresh's.
+    m_inviteToSend = inviteCode;
+    QCoro::Task<> registration = registerAndRefresh();
+    co_await registration;
 }
 
-QCoro::Task<> AppState::joinFriend(JoinLink link) {
+QCoro::Task<> AppState::joinFriend(JoinLink link, JoinStep agreed) {
     if (!m_data.profile)
         co_return;
     if (!JoinLink::sameServer(link.server, m_data.backendURL)) {
+        // The server changed since the user agreed to a request on the same one.
+        if (agreed != JoinStep::askToSwitch) {
+            setSyncStatus(QStringLiteral("The leaderboard server changed; open the invite link again."));
+            co_return;
+        }
         setBackendURL(link.server);
         QCoro::Task<> joined = registerAndRequest(link.code);
         co_await joined;

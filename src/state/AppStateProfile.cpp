@@ -53,9 +53,14 @@ bool AppState::isCurrentProfile(quint64 generation) const {
 // Every await below may return to a state that was reset or given a new profile meanwhile:
 // an answer for a profile that is gone is dropped, never applied to its successor.
 QCoro::Task<> AppState::registerAndRefresh() {
-    // A named task: GCC 12 mishandles temporaries inside a co_await expression.
+    // Named tasks: GCC 12 mishandles temporaries inside a co_await expression.
     QCoro::Task<bool> registration = registerProfile();
-    co_await registration;
+    const bool registered = co_await registration;
+    if (!registered || !m_inviteToSend)
+        co_return;
+    const QString code = *std::exchange(m_inviteToSend, std::nullopt);
+    QCoro::Task<> request = sendFriendRequest(code);
+    co_await request;
 }
 
 QCoro::Task<bool> AppState::registerProfile() {

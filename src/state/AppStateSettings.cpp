@@ -115,6 +115,7 @@ void AppState::setAutoRefresh(bool on) {
 
 void AppState::resetLocalProfile() {
     m_data = AppData::empty();
+    m_inviteToSend.reset();
     ++m_profileGeneration;
     saveAndRefreshMenuTitle();
     rebuildLeaderboard();

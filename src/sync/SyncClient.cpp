@@ -73,7 +73,7 @@ void SyncClient::validate(std::optional<int> statusCode, const QByteArray& data)
         throw SyncError::invalidResponse();
     if (*statusCode >= 200 && *statusCode <= 299)
         return;
-    throw SyncError::server(serverErrorMessage(data).value_or(QStringLiteral("HTTP %1").arg(*statusCode)));
+    throw SyncError::server(serverErrorMessage(data).value_or(QStringLiteral("HTTP %1").arg(*statusCode)), *statusCode);
 }
 
 std::optional<QString> SyncClient::serverErrorMessage(const QByteArray& data) {

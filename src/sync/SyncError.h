@@ -10,7 +10,11 @@ class SyncError : public Error {
 public:
     enum class Kind { server, invalidURL, invalidResponse, transport };
 
-    static SyncError server(const QString& message) { return SyncError(Kind::server, message); }
+    static SyncError server(const QString& message, int httpStatus = 0) {
+        SyncError error(Kind::server, message);
+        error.m_httpStatus = httpStatus;
+        return error;
+    }
     static SyncError invalidURL() { return SyncError(Kind::invalidURL, QStringLiteral("Invalid backend URL.")); }
     static SyncError invalidResponse() {
         return SyncError(Kind::invalidResponse, QStringLiteral("Invalid backend response."));
@@ -18,10 +22,13 @@ public:
     static SyncError transport(const QString& platformText) { return SyncError(Kind::transport, platformText); }
 
     Kind kind() const { return m_kind; }
+    // The answer's status for a server error; 0 otherwise.
+    int httpStatus() const { return m_httpStatus; }
 
 private:
     SyncError(Kind kind, const QString& description) : Error(description), m_kind(kind) {}
     Kind m_kind;
+    int m_httpStatus = 0;
 };
 
 } // namespace burnboard

@@ -55,7 +55,6 @@ FriendsCard::FriendsCard(AppState& state, QWidget* parent) : CleanCard(QStringLi
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     invite->addWidget(capsuleLabel(m_code, [](const QPalette& p) { return Style::secondary(p, 0.10); }, 10, 5));
     m_copyLink = new QPushButton(QStringLiteral("Copy invite link"));
-    m_copyLink->setToolTip(QStringLiteral("A link that opens your board in a friend's Burnboard"));
     invite->addWidget(m_copyLink);
     stack->addLayout(invite);
 
@@ -115,8 +114,12 @@ void FriendsCard::render() {
     m_body->setVisible(profile.has_value());
     if (profile) {
         m_code->setText(profile->inviteCode);
-        // No link to hand out while the backend address is not one.
-        m_copyLink->setEnabled(!JoinLink::inviteURL(m_state.backendURL(), profile->inviteCode).isEmpty());
+        // Friends' apps open only links to servers they may talk to.
+        const bool usable = JoinLink::isAcceptableServer(QUrl(m_state.backendURL().trimmed(), QUrl::StrictMode))
+                            && !JoinLink::inviteURL(m_state.backendURL(), profile->inviteCode).isEmpty();
+        m_copyLink->setEnabled(usable);
+        m_copyLink->setToolTip(usable ? QStringLiteral("A link that opens your board in a friend's Burnboard")
+                                      : QStringLiteral("Invite links need a server reached over HTTPS"));
     }
     const std::vector<Friend> pending = m_state.pendingFriends();
     if (m_rendered && pending == m_shown)

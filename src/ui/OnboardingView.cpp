@@ -139,7 +139,7 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     m_start->setEnabled(false);
 
     connect(m_inviteLink, &QLineEdit::textChanged, this, &OnboardingView::inviteLinkEdited);
-    connect(&m_state, &AppState::pendingJoinChanged, this, &OnboardingView::render);
+    connect(&m_state, &AppState::pendingJoinChanged, this, &OnboardingView::showPendingJoin);
     connect(&m_state, &AppState::dataChanged, this, &OnboardingView::render);
     connect(&m_state, &AppState::apiKeyConnectionsChanged, this, &OnboardingView::render);
     render();
@@ -174,6 +174,19 @@ void OnboardingView::render() {
     m_join->setText(text);
     Style::setTone(m_join, tone);
     m_join->setVisible(!text.isEmpty());
+}
+
+void OnboardingView::showPendingJoin() {
+    // A link from elsewhere (the desktop, a second launch) shows in the field, replacing what
+    // was typed, so that emptying the field declines it.
+    const auto& join = m_state.pendingJoin();
+    const auto typed = JoinLink::parse(m_inviteLink->text());
+    if (join && !(typed && *typed == join->link)) {
+        const QSignalBlocker quiet(m_inviteLink);
+        m_inviteLink->setText(join->link.appURL());
+        m_linkError.clear();
+    }
+    render();
 }
 
 void OnboardingView::inviteLinkEdited() {

@@ -40,6 +40,7 @@ protected:
 private:
     void render();
     void inviteLinkEdited();
+    void showPendingJoin();
 
     AppState& m_state;
     QLineEdit* m_handle;

@@ -33,7 +33,8 @@ TEST(JoinLink, ParsesBothFormsAndRefusesEverythingElse) {
         {"https://board.example.org/join/ABCD0123", nullptr, nullptr},
         {"https://board.example.org/join/ABCD234", nullptr, nullptr},
         {"https://board.example.org/join/ABCD23456", nullptr, nullptr},
-        {"burnboard://join?server=https%3A%2F%2Fb.example&code=ABCD%C3%8923", nullptr, nullptr},
+        // Eight characters, one beyond Latin-1 (whose Latin-1 form would be the end of a C string).
+        {"burnboard://join?server=https%3A%2F%2Fb.example&code=ABCD%C4%80234", nullptr, nullptr},
         // Anything odd about the shape.
         {"burnboard://join?server=https%3A%2F%2Fb.example&code=ABCD2345&code=WXYZ2345", nullptr, nullptr},
         {"burnboard://join?server=https%3A%2F%2Fb.example&code=ABCD2345&then=x", nullptr, nullptr},

@@ -94,8 +94,10 @@ TEST(JoinPage, TheButtonNamesTheAddressFriendsUse) {
         const QString page = QString::fromStdString(res->body);
         const auto link = buttonLink(res->body);
         if (expected.startsWith("http://") && !expected.startsWith("http://127.0.0.1")) {
-            // Plain http to another machine: the app refuses it, so the address shows in the text.
-            EXPECT_FALSE(link);
+            // Plain http to another machine: the app would refuse it, so there is no button,
+            // and the page says why.
+            EXPECT_FALSE(page.contains("burnboard://"));
+            EXPECT_TRUE(page.contains("not reached over HTTPS"));
             EXPECT_TRUE(page.contains("<code>" + expected + "</code>")) << expected.toStdString();
             continue;
         }

@@ -59,16 +59,33 @@ TEST(Join, AnUnknownCodeIsReportedAndChangesNothing) {
     EXPECT_TRUE(f.state->pendingFriends().empty());
 }
 
-TEST(Join, AnUnreachableServerLeavesTheInvitationStanding) {
-    // Offline while the link is looked at: no handle to show, but the invitation stands.
-    const int port = burnboard::test::freeLoopbackPort();
+TEST(Join, AServerOfflineAtTheStartStillGetsTheRequestOnceItIsBack) {
+    ServerProcess server;
     Fixture f;
     f.start();
-    const JoinLink link{QStringLiteral("http://127.0.0.1:%1").arg(port), "ABCD2345"};
-    await(f.state->openJoinLink(link));
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
+    server.terminate();
+    ASSERT_TRUE(server.exitedNormallyWith(0));
+    f.network.clearConnectionCache();
+
+    // Offline while the link is looked at: no handle to show, but the invitation stands.
+    await(f.state->openJoinLink({server.url(), bo.inviteCode}));
     ASSERT_TRUE(f.state->pendingJoin());
     EXPECT_FALSE(f.state->pendingJoin()->inviter);
     EXPECT_TRUE(f.state->pendingJoin()->problem.isEmpty());
+    f.state->createProfile("ana");
+    settle(*f.state);
+    EXPECT_EQ(f.state->backendURL(), server.url());
+    EXPECT_TRUE(f.state->syncStatus().startsWith("Backend offline")) << f.state->syncStatus().toStdString();
+
+    // The next registration that succeeds sends it, once.
+    server.start();
+    await(f.state->registerAndRefresh());
+    EXPECT_EQ(f.state->syncStatus(), "Friend request sent");
+    await(f.state->registerAndRefresh());
+    const auto asked = friendsOf(f, bo, server.url());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].handle, "ana");
 }
 
 TEST(Join, WithAProfileTheLinkMovesToItsServerAndSendsTheRequest) {
@@ -80,16 +97,23 @@ TEST(Join, WithAProfileTheLinkMovesToItsServerAndSendsTheRequest) {
     const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), after.url()));
     const UserProfile cy = await(f.client.upsertUser(UserProfile::make("cy"), after.url()));
 
-    await(f.state->joinFriend({after.url(), bo.inviteCode}));
+    await(f.state->joinFriend({after.url(), bo.inviteCode}, JoinStep::askToSwitch));
     settle(*f.state);
     EXPECT_EQ(f.state->backendURL(), after.url());
     EXPECT_EQ(f.state->syncStatus(), "Friend request sent");
     ASSERT_EQ(friendsOf(f, bo, after.url()).size(), 1u) << "registered on the new server, then asked";
 
     // Same server: only the request.
-    await(f.state->joinFriend({after.url() + "/api", cy.inviteCode}));
+    await(f.state->joinFriend({after.url() + "/api", cy.inviteCode}, JoinStep::askToRequest));
     EXPECT_EQ(f.state->backendURL(), after.url());
     EXPECT_EQ(f.state->pendingFriends().size(), 2u);
+
+    // Agreed to a request on the same server, which has changed since: nothing is switched.
+    ServerProcess third;
+    const UserProfile dee = await(f.client.upsertUser(UserProfile::make("dee"), third.url()));
+    await(f.state->joinFriend({third.url(), dee.inviteCode}, JoinStep::askToRequest));
+    EXPECT_EQ(f.state->backendURL(), after.url());
+    EXPECT_TRUE(friendsOf(f, dee, third.url()).empty());
 }
 
 TEST(Join, ALaterLinkReplacesAnEarlierOneStillBeingLookedAt) {
@@ -98,10 +122,18 @@ TEST(Join, ALaterLinkReplacesAnEarlierOneStillBeingLookedAt) {
     f.start();
     const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
     const UserProfile cy = await(f.client.upsertUser(UserProfile::make("cy"), server.url()));
+    // Every name the invitation ever shows for cy's code.
+    QStringList shownForCy;
+    QObject::connect(f.state.get(), &AppState::pendingJoinChanged, [&] {
+        const auto& join = f.state->pendingJoin();
+        if (join && join->link.code == cy.inviteCode && join->inviter)
+            shownForCy << *join->inviter;
+    });
     f.state->startJob([&] { return f.state->openJoinLink({server.url(), bo.inviteCode}); });
     await(f.state->openJoinLink({server.url(), cy.inviteCode}));
     settle(*f.state);
     ASSERT_TRUE(f.state->pendingJoin());
     EXPECT_EQ(f.state->pendingJoin()->link.code, cy.inviteCode);
     EXPECT_EQ(f.state->pendingJoin()->inviter, "cy");
+    EXPECT_EQ(shownForCy, QStringList{"cy"}) << "bo's late answer never names cy's invitation";
 }

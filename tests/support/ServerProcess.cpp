@@ -33,7 +33,9 @@ ServerProcess::~ServerProcess() {
 
 void ServerProcess::start() {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        m_port = freeLoopbackPort();
+        // A restart keeps its address while it is free, as a real server would.
+        if (attempt > 0 || m_port == 0)
+            m_port = freeLoopbackPort();
         m_process.start(QStringLiteral(BURNBOARD_SERVER),
                         QStringList{"--listen", QStringLiteral("127.0.0.1:%1").arg(m_port), "--db", m_database} +
                             m_flags);

@@ -13,7 +13,7 @@ public:
     explicit ServerProcess(QString databasePath = {}, QStringList flags = {});
     ~ServerProcess();
 
-    void start();
+    void start(); // again after a stop: on the same port when it can
     void kill(); // SIGKILL, as a crash would
     void terminate(); // SIGTERM, as a service manager stops it
     // After it ended: how (a crash is not a normal exit).

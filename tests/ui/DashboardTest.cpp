@@ -222,9 +222,12 @@ TEST(FriendsCard, CopyInviteLinkCopiesALinkThatOpensThisBoard) {
     EXPECT_EQ(card->copyLinkButton()->text(), "Link copied");
     EXPECT_TRUE(QTest::qWaitFor([&] { return card->copyLinkButton()->text() == "Copy invite link"; }, 10'000));
 
-    f.state->setBackendURL("not an address");
-    pump();
-    EXPECT_FALSE(card->copyLinkButton()->isEnabled());
+    // No link a friend's app would refuse.
+    for (const char* backend : {"not an address", "http://192.168.1.20:8787"}) {
+        f.state->setBackendURL(backend);
+        pump();
+        EXPECT_FALSE(card->copyLinkButton()->isEnabled()) << backend;
+    }
 }
 
 TEST(FriendsCard, PendingRowsAndAcceptingAnIncomingRequest) {

@@ -207,3 +207,24 @@ TEST(Onboarding, AnInviteLinkNamesWhoInvitesAndStartTrackingJoinsThem) {
     EXPECT_EQ(asked[0].handle, "ana");
     EXPECT_EQ(asked[0].direction, FriendRequestDirection::inbound);
 }
+
+TEST(Onboarding, ALinkFromTheDesktopReplacesWhatWasTypedAndCanBeDeclined) {
+    ServerProcess server;
+    Onboarding f;
+    f.open();
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
+    type(f.view()->inviteLinkField(), "not a link");
+    EXPECT_EQ(f.view()->joinLabel()->text(), "This is not a Burnboard invite link.");
+
+    // As a second launch hands it over.
+    const JoinLink link{server.url() + "/api", bo.inviteCode};
+    f.state->startJob([&] { return f.state->openJoinLink(link); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.view()->joinLabel()->text().startsWith("Joining @bo"); }, 10'000))
+        << f.view()->joinLabel()->text().toStdString();
+    EXPECT_EQ(JoinLink::parse(f.view()->inviteLinkField()->text()), link) << "the field shows what will be joined";
+
+    f.view()->inviteLinkField()->clear();
+    pump();
+    EXPECT_FALSE(f.state->pendingJoin()) << "emptying the field declines it";
+    EXPECT_FALSE(f.view()->joinLabel()->isVisible());
+}
