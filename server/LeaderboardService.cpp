@@ -161,11 +161,11 @@ std::optional<QString> LeaderboardService::inviterHandle(const QString& code) {
         return std::nullopt;
     Lease db = lease();
     Statement& find = db->cached("SELECT handle FROM users WHERE invite_code = ?");
-    find.reset().bind(1, s(code));
+    find.bind(1, s(code));
     if (!find.step())
         return std::nullopt;
     const QString handle = q(find.text(0));
-    find.reset();
+    find.reset(); // a statement left on a row keeps the pooled connection's read snapshot
     return handle;
 }
 

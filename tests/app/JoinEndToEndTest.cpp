@@ -5,6 +5,7 @@
 #include "state/AppState.h"
 #include "ui/MainWindow.h"
 #include "ui/OnboardingView.h"
+#include "support/MessageBoxes.h"
 
 #include <httplib.h>
 
@@ -101,16 +102,7 @@ struct Server {
     }
 };
 
-QMessageBox* messageBox(const QString& name) {
-    QMessageBox* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == name && box->isVisible())
-                found = box;
-        return found != nullptr;
-    }, 15'000);
-    return found;
-}
+QMessageBox* messageBox(const QString& name) { return burnboard::test::messageBox(name, 15'000); }
 
 // A second launch of the installed program with `link`; it hands the link over and exits.
 void launchAgainWith(const QString& link) {
@@ -123,9 +115,8 @@ void launchAgainWith(const QString& link) {
 }
 
 void clickButton(QMessageBox* box, const QString& title) {
-    for (QAbstractButton* button : box->buttons())
-        if (button->text().remove('&') == title)
-            return button->click();
+    if (QAbstractButton* button = burnboard::test::buttonTitled(box, title))
+        return button->click();
     ADD_FAILURE() << "no button " << title.toStdString();
 }
 

@@ -9,6 +9,7 @@
 #include "ui/TrayItem.h"
 #include "ui/UiFixture.h"
 #include "support/Await.h"
+#include "support/MessageBoxes.h"
 #include "support/ServerProcess.h"
 
 #include <QMessageBox>
@@ -259,24 +260,7 @@ TEST(JoinPrompt, AsksInWordsThatNameWhoAndWhere) {
 }
 
 namespace {
-// The message box the app put up, once it is there.
-QMessageBox* messageBox(const QString& name) {
-    QMessageBox* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == name && box->isVisible())
-                found = box;
-        return found != nullptr;
-    }, 10'000);
-    return found;
-}
-
-QAbstractButton* buttonTitled(QMessageBox* box, const QString& title) {
-    for (QAbstractButton* button : box->buttons())
-        if (button->text().remove('&') == title)
-            return button;
-    return nullptr;
-}
+QMessageBox* messageBox(const QString& name) { return burnboard::test::messageBox(name, 10'000); }
 } // namespace
 
 TEST(Shell, AnInviteLinkWithAProfileAsksBeforeItChangesAnything) {
