@@ -1,5 +1,8 @@
 #include "Database.h"
 
+#include <chrono>
+#include <thread>
+
 namespace burnboard::server {
 
 namespace {
@@ -16,9 +19,23 @@ Database::Database(const std::string& path) {
         throw DatabaseError("cannot open " + path + ": " + message);
     }
     sqlite3_busy_timeout(m_db, 10'000);
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=FULL");
-    exec("PRAGMA foreign_keys=ON");
+    try {
+        // Turning a new database to WAL takes a lock the busy handler does not wait for:
+        // servers starting together on one file take turns here.
+        for (int attempt = 0;; ++attempt) {
+            const int status = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            if (status == SQLITE_OK)
+                break;
+            if ((status != SQLITE_BUSY && status != SQLITE_LOCKED) || attempt == 1000)
+                fail(m_db, "PRAGMA journal_mode=WAL");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        exec("PRAGMA synchronous=FULL");
+        exec("PRAGMA foreign_keys=ON");
+    } catch (...) {
+        sqlite3_close(m_db); // no destructor runs for a constructor that throws
+        throw;
+    }
 }
 
 Database::~Database() {

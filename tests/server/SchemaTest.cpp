@@ -86,7 +86,8 @@ TEST(Schema, ServersStartingTogetherUpgradeOnce) {
         starts.emplace_back([&] {
             try {
                 LeaderboardService service(path);
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << error.what();
                 ++failures;
             }
         });

@@ -48,7 +48,7 @@ TEST(Join, ALinkOpenedBeforeTheProfileJoinsWhenTheProfileIsMade) {
 TEST(Join, AnUnknownCodeIsReportedAndChangesNothing) {
     ServerProcess server;
     Fixture f;
-    f.start();
+    f.start("http://127.0.0.1:1"); // nothing listens: the test reaches no outside server
     const QString before = f.state->backendURL();
     await(f.state->openJoinLink({server.url() + "/api", "ZZZZ2345"}));
     ASSERT_TRUE(f.state->pendingJoin());
