@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     }
     const int users = std::atoi(argv[2]);
     { server::LeaderboardService schema(argv[1]); } // creates the tables and the alias key
-    server::Database db(argv[1]);
+    const auto connection = server::Database::open(argv[1]);
+    server::Database& db = *connection;
     std::vector<std::string> ids;
     for (int i = 0; i < users; ++i)
         ids.push_back(json::uuidText(QUuid::createUuid()).toStdString());
@@ -29,19 +30,20 @@ int main(int argc, char** argv) {
             std::snprintf(code, sizeof code, "Z%07d", i);
             for (char* c = code; *c; ++c)
                 *c = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789"[(*c) % 32];
-            db.prepare("INSERT INTO users(id, handle, handle_key, invite_code, avatar, created_at) VALUES(?,?,?,?,?,?)")
+            db.cached("INSERT INTO users(id, handle, handle_key, invite_code, avatar, created_at) VALUES(?,?,?,?,?,?)")
                 .bind(1, ids[i]).bind(2, "user" + std::to_string(i)).bind(3, "user" + std::to_string(i))
                 .bind(4, std::string(code) + std::to_string(i)).bind(5, avatar).bind(6, now).run();
             for (const char* app : {"Cursor", "Claude Code", "Codex"})
                 for (const char* timeframe : {"Today", "Week", "Month"})
-                    db.prepare("INSERT INTO aggregates(user_id, app, timeframe, period_start, tokens) VALUES(?,?,?,?,?)")
+                    db.cached("INSERT INTO aggregates(user_id, app, timeframe, period_start, tokens) VALUES(?,?,?,?,?)")
                         .bind(1, ids[i]).bind(2, std::string(app)).bind(3, std::string(timeframe)).bind(4, now - 3600)
                         .bind(5, std::int64_t(1000 + i)).run();
         }
         // Ten friends each: five requests sent, five received.
         for (int i = 0; i < users; ++i)
             for (int k = 1; k <= 5; ++k)
-                db.prepare("INSERT OR IGNORE INTO requests(from_id, to_id, status, created_at) VALUES(?,?,'accepted',?)")
+                db.cached("INSERT INTO requests(from_id, to_id, status, created_at) VALUES(?,?,'accepted',?) "
+                          "ON CONFLICT DO NOTHING")
                     .bind(1, ids[i]).bind(2, ids[(i + k) % users]).bind(3, now).run();
     });
     for (const auto& id : ids)

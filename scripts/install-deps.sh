@@ -10,6 +10,7 @@ packages=(
   libsecret-1-dev libsecret-tools gnome-keyring dbus dbus-x11
   libcpp-httplib-dev libssl-dev
   libsqlite3-dev sqlite3
+  libpq-dev postgresql
   libicu-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   hyperfine wrk time

@@ -1,117 +1,70 @@
 #include "Database.h"
 
+#include "PostgresDatabase.h"
+#include "SqliteDatabase.h"
+
+#include <libpq-fe.h>
+
 #include <chrono>
+#include <random>
 #include <thread>
 
 namespace burnboard::server {
 
+std::unique_ptr<Database> Database::open(const std::string& location) {
+    if (isPostgres(location))
+        return std::make_unique<PostgresDatabase>(location);
+    return std::make_unique<SqliteDatabase>(location);
+}
+
+bool Database::isPostgres(const std::string& location) {
+    return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
+}
+
 namespace {
-[[noreturn]] void fail(sqlite3* db, const char* what) {
-    throw DatabaseError(std::string(what) + ": " + sqlite3_errmsg(db));
+// The URI's parts by name, or nothing when libpq cannot read it.
+std::map<std::string, std::string> uriParts(const std::string& location) {
+    std::map<std::string, std::string> parts;
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(location.c_str(), &error);
+    PQfreemem(error);
+    if (!options)
+        return parts;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (o->val && *o->val)
+            parts[o->keyword] = o->val;
+    PQconninfoFree(options);
+    return parts;
 }
 } // namespace
 
-Database::Database(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
-        sqlite3_close(m_db);
-        throw DatabaseError("cannot open " + path + ": " + message);
-    }
-    sqlite3_busy_timeout(m_db, 10'000);
-    try {
-        // Turning a new database to WAL takes a lock the busy handler does not wait for:
-        // servers starting together on one file take turns here.
-        for (int attempt = 0;; ++attempt) {
-            const int status = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-            if (status == SQLITE_OK)
-                break;
-            if ((status != SQLITE_BUSY && status != SQLITE_LOCKED) || attempt == 1000)
-                fail(m_db, "PRAGMA journal_mode=WAL");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        exec("PRAGMA synchronous=FULL");
-        exec("PRAGMA foreign_keys=ON");
-    } catch (...) {
-        sqlite3_close(m_db); // no destructor runs for a constructor that throws
-        throw;
-    }
+std::string Database::describe(const std::string& location) {
+    if (!isPostgres(location))
+        return location;
+    auto parts = uriParts(location);
+    if (parts.empty())
+        return "a PostgreSQL URI that cannot be read";
+    const std::string host = parts.count("host") ? parts["host"] : "the local socket";
+    return "PostgreSQL database " + (parts.count("dbname") ? parts["dbname"] : std::string("(default)")) + " on " +
+           host + (parts.count("port") ? ":" + parts["port"] : std::string());
 }
 
-Database::~Database() {
-    m_cache.clear();
-    sqlite3_close(m_db);
+bool Database::hasPassword(const std::string& location) {
+    return isPostgres(location) && uriParts(location).count("password") > 0;
 }
-
-void Database::exec(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw DatabaseError(std::string(sql) + ": " + message);
-    }
-}
-
-Statement Database::prepare(const char* sql) { return Statement(m_db, sql); }
 
 Statement& Database::cached(const char* sql) {
     auto& slot = m_cache[sql];
     if (!slot)
-        slot = std::make_unique<Statement>(m_db, sql);
+        slot = std::make_unique<Statement>(compile(sql, true));
     return slot->reset();
 }
 
-Statement::Statement(sqlite3* db, const char* sql) : m_db(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-        fail(db, sql);
+void Database::pauseBeforeRetry(int attempt) {
+    // Random and growing, so that the transactions that collided do not collide again.
+    thread_local std::minstd_rand random{std::random_device{}()};
+    const int most = std::min(attempt, 10) * 2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + random() % most));
 }
-
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
-
-Statement& Statement::bind(int index, const std::string& text) {
-    if (sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-        fail(m_db, "bind");
-    return *this;
-}
-
-Statement& Statement::bind(int index, std::int64_t value) {
-    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
-        fail(m_db, "bind");
-    return *this;
-}
-
-Statement& Statement::bindNull(int index) {
-    if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
-        fail(m_db, "bind");
-    return *this;
-}
-
-Statement& Statement::reset() {
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
-    return *this;
-}
-
-bool Statement::step() {
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    fail(m_db, "step");
-}
-
-std::string Statement::text(int column) const {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return bytes ? std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))) : std::string();
-}
-
-std::optional<std::string> Statement::optionalText(int column) const {
-    if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
-        return std::nullopt;
-    return text(column);
-}
-
-std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
 
 } // namespace burnboard::server

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <type_traits>
 
 namespace burnboard::server {
 
@@ -17,75 +15,151 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class Statement;
-
-// One SQLite connection. WAL mode with full synchronous commits: a write that was
-// acknowledged survives a crash. SQL only through prepared statements.
-class Database {
+// A transaction that lost to a concurrent one (a serialization failure, a deadlock, or a unique
+// key taken meanwhile): running it again from the start decides it.
+class ConflictError : public DatabaseError {
 public:
-    explicit Database(const std::string& path);
-    ~Database();
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-
-    void exec(const char* sql);
-    Statement prepare(const char* sql);
-    // A statement compiled once per connection and reset for each use; `sql` must be a literal.
-    Statement& cached(const char* sql);
-    sqlite3* handle() const { return m_db; }
-
-    // BEGIN IMMEDIATE … COMMIT, rolled back when the body throws.
-    template <typename Body>
-    auto transaction(Body&& body) {
-        exec("BEGIN IMMEDIATE");
-        try {
-            if constexpr (std::is_void_v<decltype(body())>) {
-                body();
-                exec("COMMIT");
-            } else {
-                auto result = body();
-                exec("COMMIT");
-                return result;
-            }
-        } catch (...) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-    std::map<const char*, std::unique_ptr<Statement>> m_cache;
+    using DatabaseError::DatabaseError;
 };
 
+// What one engine does for a prepared statement; see Statement.
+class StatementEngine {
+public:
+    virtual ~StatementEngine() = default;
+    virtual void bindText(int index, const std::string& text) = 0;
+    virtual void bindInteger(int index, std::int64_t value) = 0;
+    virtual void bindNull(int index) = 0;
+    virtual void reset() = 0;
+    virtual bool step() = 0;
+    virtual bool isNull(int column) const = 0;
+    virtual std::string text(int column) const = 0;
+    virtual std::int64_t integer(int column) const = 0;
+};
+
+// A prepared statement. Placeholders are `?` or `?N`, numbered from 1 on every engine.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql);
-    ~Statement();
-    Statement(Statement&& other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt) { other.m_stmt = nullptr; }
-    Statement(const Statement&) = delete;
+    explicit Statement(std::unique_ptr<StatementEngine> engine) : m(std::move(engine)) {}
 
-    Statement& bind(int index, const std::string& text);
-    Statement& bind(int index, std::int64_t value);
-    Statement& bindNull(int index);
+    Statement& bind(int index, const std::string& text) {
+        m->bindText(index, text);
+        return *this;
+    }
+    Statement& bind(int index, std::int64_t value) {
+        m->bindInteger(index, value);
+        return *this;
+    }
+    Statement& bindNull(int index) {
+        m->bindNull(index);
+        return *this;
+    }
     Statement& bind(int index, const std::optional<std::string>& text) {
         return text ? bind(index, *text) : bindNull(index);
     }
     // Ready for new bindings.
-    Statement& reset();
+    Statement& reset() {
+        m->reset();
+        return *this;
+    }
     // True while a row is available.
-    bool step();
+    bool step() { return m->step(); }
     void run() {
         while (step()) {
         }
     }
-    std::string text(int column) const;
-    std::optional<std::string> optionalText(int column) const;
-    std::int64_t integer(int column) const;
+    std::string text(int column) const { return m->text(column); }
+    std::optional<std::string> optionalText(int column) const {
+        return m->isNull(column) ? std::nullopt : std::optional(m->text(column));
+    }
+    std::int64_t integer(int column) const { return m->integer(column); }
 
 private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<StatementEngine> m;
+};
+
+// One connection to the leaderboard's database: a SQLite file, or a PostgreSQL database that
+// several servers share. SQL only through prepared statements.
+class Database {
+public:
+    enum class Engine { sqlite, postgres };
+
+    // `location` is a file path or a postgresql:// (postgres://) URI.
+    static std::unique_ptr<Database> open(const std::string& location);
+    static bool isPostgres(const std::string& location);
+    // For messages: the location without any password in it.
+    static std::string describe(const std::string& location);
+    // True when the location carries a password, which then shows in the process list.
+    static bool hasPassword(const std::string& location);
+
+    virtual ~Database() = default;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    virtual Engine engine() const = 0;
+    // Statements separated by semicolons, without parameters.
+    virtual void exec(const char* sql) = 0;
+    Statement prepare(const char* sql) { return Statement(compile(sql, false)); }
+    // A statement compiled once per connection and reset for each use; `sql` must be a literal.
+    Statement& cached(const char* sql);
+    // False once the connection is lost: it is not reused.
+    virtual bool usable() const { return true; }
+
+    // A transaction that sees and makes changes as if it ran alone, rolled back when the body
+    // throws. A body that lost to a concurrent transaction runs again, so it must not have
+    // effects outside the database that a second run would repeat.
+    template <typename Body>
+    auto transaction(Body&& body) {
+        using Result = decltype(body());
+        for (int attempt = 1;; ++attempt) {
+            begin();
+            try {
+                if constexpr (std::is_void_v<Result>) {
+                    body();
+                    commit();
+                    return;
+                } else {
+                    Result result = body();
+                    commit();
+                    return result;
+                }
+            } catch (const ConflictError&) {
+                rollback();
+                if (attempt == maxAttempts)
+                    throw;
+                pauseBeforeRetry(attempt);
+            } catch (...) {
+                rollback();
+                throw;
+            }
+        }
+    }
+
+    // Runs `body` while no other server on this database runs one: for schema upgrades.
+    template <typename Body>
+    auto exclusively(Body&& body) {
+        lockExclusive();
+        struct Unlock {
+            Database* db;
+            ~Unlock() { db->unlockExclusive(); }
+        } unlock{this};
+        return body();
+    }
+
+protected:
+    Database() = default;
+    virtual std::unique_ptr<StatementEngine> compile(const char* sql, bool keep) = 0;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() noexcept = 0; // after a failure too: never throws
+    virtual void lockExclusive() {}
+    virtual void unlockExclusive() noexcept {}
+    // Engines free their statements before they close the connection.
+    void dropStatements() { m_cache.clear(); }
+
+private:
+    static constexpr int maxAttempts = 30;
+    static void pauseBeforeRetry(int attempt);
+    std::map<const char*, std::unique_ptr<Statement>> m_cache;
 };
 
 } // namespace burnboard::server

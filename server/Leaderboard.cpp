@@ -69,7 +69,8 @@ QByteArray LeaderboardService::leaderboard(const QString& userId, const QString&
 
     const qint64 now = m_clock();
     const QString cacheKey = id + QLatin1Char('/') + timeframeText;
-    const std::uint64_t generation = m_generation.load();
+    Lease db = lease();
+    const std::uint64_t generation = boardGeneration(*db);
     if (auto hit = m_boards.find(cacheKey, generation, now))
         return *hit;
 
@@ -81,16 +82,16 @@ QByteArray LeaderboardService::leaderboard(const QString& userId, const QString&
     };
     std::vector<Member> members;
     {
-        Lease db = lease();
-        // The user and their accepted friends, each with the aggregates whose period is current.
+        // The user first, then their accepted friends, each with the aggregates whose period
+        // is current, a member's rows together.
         Statement& query = db->cached(
-            "WITH members(id, handle, avatar) AS ("
-            "  SELECT id, handle, avatar FROM users WHERE id = ?1 UNION ALL"
-            "  SELECT u.id, u.handle, u.avatar FROM requests r JOIN users u"
+            "WITH members(id, handle, avatar, other) AS ("
+            "  SELECT id, handle, avatar, 0 FROM users WHERE id = ?1 UNION ALL"
+            "  SELECT u.id, u.handle, u.avatar, 1 FROM requests r JOIN users u"
             "  ON u.id = CASE WHEN r.from_id = ?1 THEN r.to_id ELSE r.from_id END"
             "  WHERE (r.from_id = ?1 OR r.to_id = ?1) AND r.status = 'accepted')"
             " SELECT m.id, m.handle, m.avatar, a.app, a.tokens, a.period_start FROM members m LEFT JOIN aggregates a"
-            " ON a.user_id = m.id AND a.timeframe = ?2 AND a.period_start > ?3");
+            " ON a.user_id = m.id AND a.timeframe = ?2 AND a.period_start > ?3 ORDER BY m.other, m.id");
         query.bind(1, s(id)).bind(2, s(timeframeText)).bind(3, earliestCurrentStart(now));
         while (query.step()) {
             const QString memberId = q(query.text(0));
@@ -103,6 +104,7 @@ QByteArray LeaderboardService::leaderboard(const QString& userId, const QString&
                 member.total = tokens > INT64_MAX - member.total ? INT64_MAX : member.total + tokens;
             }
         }
+        query.reset();
     }
     if (members.empty() || members.front().id != id)
         throw ClientError(404, QStringLiteral("Unknown user."));

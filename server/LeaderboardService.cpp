@@ -18,6 +18,8 @@
 namespace burnboard::server {
 
 LeaderboardService::Lease::~Lease() {
+    if (!db->usable())
+        return; // a lost connection is replaced by a new one
     std::lock_guard lock(service->m_poolMutex);
     service->m_pool.push_back(std::move(db));
 }
@@ -31,13 +33,14 @@ LeaderboardService::Lease LeaderboardService::lease() {
             return Lease{this, std::move(db)};
         }
     }
-    return Lease{this, std::make_unique<Database>(m_path)};
+    return Lease{this, Database::open(m_location)};
 }
 
-LeaderboardService::LeaderboardService(const std::string& databasePath, Limits limits, std::function<qint64()> clock)
+LeaderboardService::LeaderboardService(const std::string& database, Limits limits, std::function<qint64()> clock)
     : m_boards(limits.cacheBytes), m_limits(limits), m_accounts(limits.accountsPerHour, limits.accountsPerHour),
-      m_requests(limits.requestsPerHour, limits.requestsPerHour), m_path(databasePath), m_clock(clock ? std::move(clock) : [] { return QDateTime::currentSecsSinceEpoch(); }) {
-    keepDatabasePrivate(databasePath);
+      m_requests(limits.requestsPerHour, limits.requestsPerHour), m_location(database), m_clock(clock ? std::move(clock) : [] { return QDateTime::currentSecsSinceEpoch(); }) {
+    if (!Database::isPostgres(database))
+        keepDatabasePrivate(database);
     Lease db = lease();
     Schema::upgrade(*db);
     // The alias key is made once and kept with the data, so aliases survive restarts.
@@ -51,6 +54,28 @@ LeaderboardService::LeaderboardService(const std::string& databasePath, Limits l
         db->prepare("INSERT INTO settings(key, value) VALUES('alias-secret', ?)").bind(1, secret.toStdString()).run();
         return secret;
     });
+}
+
+void LeaderboardService::boardsChanged(Database& db) noexcept {
+    ++m_generation;
+    if (db.engine() != Database::Engine::postgres)
+        return;
+    try {
+        db.cached("SELECT nextval('board_generation')").run();
+    } catch (const DatabaseError&) {
+        // Only with the connection lost; other servers' boards then age out as usual.
+    }
+}
+
+std::uint64_t LeaderboardService::boardGeneration(Database& db) {
+    if (db.engine() != Database::Engine::postgres)
+        return m_generation.load();
+    Statement& read =
+        db.cached("SELECT last_value + CASE WHEN is_called THEN 1 ELSE 0 END FROM board_generation");
+    read.step();
+    const auto generation = static_cast<std::uint64_t>(read.integer(0));
+    read.reset();
+    return generation;
 }
 
 QString LeaderboardService::alias(const QString& viewerId, const QString& otherId) const {
@@ -107,13 +132,16 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
     const std::optional<QString> avatar = fields::avatar(o);
 
     Lease db = lease();
+    std::optional<bool> allowed; // taken once, though a conflict runs the transaction again
     return write(*db, [&] {
         const QString storedHandle = uniqueHandle(*db, handle, id);
         const QString storedCode = uniqueInviteCode(*db, inviteCode, id);
         auto existing = db->prepare("SELECT created_at FROM users WHERE id = ?");
         qint64 createdAt = m_clock();
         const bool exists = existing.bind(1, s(id)).step();
-        if (!exists && !m_accounts.take(client))
+        if (!exists && !allowed)
+            allowed = m_accounts.take(client);
+        if (!exists && !*allowed)
             throw ClientError(429, QStringLiteral("Too many new accounts from your address; try again later."));
         if (exists) {
             createdAt = existing.integer(0);
@@ -204,7 +232,8 @@ QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const s
             if (!known.bind(1, s(from)).bind(2, s(to)).step() && waiting.bind(1, s(to)).step() &&
                 waiting.integer(0) >= m_limits.maxPendingRequests)
                 throw ClientError(429, QStringLiteral("That user has too many unanswered friend requests; try again later."));
-            db->prepare("INSERT OR IGNORE INTO requests(from_id, to_id, status, created_at) VALUES(?, ?, 'pending', ?)")
+            db->prepare("INSERT INTO requests(from_id, to_id, status, created_at) VALUES(?, ?, 'pending', ?) "
+                        "ON CONFLICT DO NOTHING")
                 .bind(1, s(from)).bind(2, s(to)).bind(3, m_clock()).run();
         }
         return friendList(*db, from);

@@ -44,7 +44,8 @@ struct Limits {
 // ids are credentials: other users' ids never leave the server, only per-viewer aliases.
 class LeaderboardService {
 public:
-    explicit LeaderboardService(const std::string& databasePath, Limits limits = {},
+    // `database` is a SQLite file or a PostgreSQL URI (see Database::open).
+    explicit LeaderboardService(const std::string& database, Limits limits = {},
                                 std::function<qint64()> clock = {});
 
     // `client` is the caller's address, for the per-address limits.
@@ -83,11 +84,15 @@ private:
     template <typename Body>
     auto write(Database& db, Body&& body) {
         struct Bump {
-            std::atomic<std::uint64_t>& generation;
-            ~Bump() { ++generation; }
-        } bump{m_generation};
+            LeaderboardService* service;
+            Database& db;
+            ~Bump() { service->boardsChanged(db); }
+        } bump{this, db};
         return db.transaction(std::forward<Body>(body));
     }
+    // Boards change with every write, on this server or on any other sharing the database.
+    void boardsChanged(Database& db) noexcept;
+    std::uint64_t boardGeneration(Database& db);
 
     static constexpr qint64 boardCacheSeconds = 5;
     std::atomic<std::uint64_t> m_generation{0};
@@ -96,7 +101,7 @@ private:
     RateLimiter m_accounts;
     RateLimiter m_requests;
 
-    std::string m_path;
+    std::string m_location;
     QByteArray m_secret;
     std::function<qint64()> m_clock; // seconds since the epoch
     std::mutex m_poolMutex;

@@ -6,10 +6,17 @@ namespace burnboard::server::Schema {
 
 namespace {
 
+struct Step {
+    const char* sqlite;
+    const char* postgres;
+};
+
 // Append only: a step, once released, never changes. Step 1 is the schema of the versions
 // that kept no number, so it must also accept a database that already has its tables.
-const char* const steps[] = {
-    R"(
+// PostgreSQL compares text byte by byte as SQLite does ("C"), so both order alike; its
+// sequence counts writes, so that servers sharing the database know when a board changed.
+const Step steps[] = {
+    {R"(
 CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS users(
   id TEXT PRIMARY KEY,
@@ -33,6 +40,31 @@ CREATE TABLE IF NOT EXISTS aggregates(
   tokens INTEGER NOT NULL,
   PRIMARY KEY(user_id, app, timeframe));
 )",
+     R"(
+CREATE TABLE IF NOT EXISTS settings(key TEXT COLLATE "C" PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS users(
+  id TEXT COLLATE "C" PRIMARY KEY,
+  handle TEXT COLLATE "C" NOT NULL,
+  handle_key TEXT COLLATE "C" NOT NULL UNIQUE,
+  invite_code TEXT COLLATE "C" NOT NULL UNIQUE,
+  avatar TEXT,
+  created_at BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS requests(
+  from_id TEXT COLLATE "C" NOT NULL REFERENCES users(id),
+  to_id TEXT COLLATE "C" NOT NULL REFERENCES users(id),
+  status TEXT COLLATE "C" NOT NULL,
+  created_at BIGINT NOT NULL,
+  PRIMARY KEY(from_id, to_id));
+CREATE INDEX IF NOT EXISTS requests_to ON requests(to_id);
+CREATE TABLE IF NOT EXISTS aggregates(
+  user_id TEXT COLLATE "C" NOT NULL REFERENCES users(id),
+  app TEXT COLLATE "C" NOT NULL,
+  timeframe TEXT COLLATE "C" NOT NULL,
+  period_start BIGINT NOT NULL,
+  tokens BIGINT NOT NULL,
+  PRIMARY KEY(user_id, app, timeframe));
+CREATE SEQUENCE IF NOT EXISTS board_generation;
+)"},
 };
 
 } // namespace
@@ -40,7 +72,7 @@ CREATE TABLE IF NOT EXISTS aggregates(
 int latestVersion() { return static_cast<int>(std::size(steps)); }
 
 int upgrade(Database& db) {
-    return db.transaction([&] {
+    return db.exclusively([&] { return db.transaction([&] {
         db.exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
         auto read = db.prepare("SELECT version FROM schema_version");
         const int current = read.step() ? static_cast<int>(read.integer(0)) : 0;
@@ -50,13 +82,13 @@ int upgrade(Database& db) {
                                 ", newer than this server knows (" + std::to_string(latestVersion()) +
                                 "); run a newer burnboard-server");
         for (int version = current + 1; version <= latestVersion(); ++version)
-            db.exec(steps[version - 1]);
+            db.exec(db.engine() == Database::Engine::postgres ? steps[version - 1].postgres : steps[version - 1].sqlite);
         if (current == 0)
             db.prepare("INSERT INTO schema_version(version) VALUES(?)").bind(1, std::int64_t(latestVersion())).run();
         else if (current < latestVersion())
             db.prepare("UPDATE schema_version SET version = ?").bind(1, std::int64_t(latestVersion())).run();
         return latestVersion();
-    });
+    }); });
 }
 
 } // namespace burnboard::server::Schema

@@ -73,6 +73,7 @@ int usage(FILE* out, int status) {
                  "  --version                 print the version and exit\n"
                  "  --listen HOST:PORT        address to serve (127.0.0.1:8787)\n"
                  "  --db PATH                 SQLite database (~/.local/share/burnboard-server/leaderboard.sqlite3)\n"
+                 "  --db postgresql://...     or a PostgreSQL database, which several servers can share\n"
                  "  --trust-proxy ADDRESS     take the client address from X-Forwarded-For, only on\n"
                  "                            connections from this proxy (none)\n"
                  "  --public-url URL          the address friends' apps use, for invite pages\n"
@@ -175,6 +176,10 @@ int main(int argc, char** argv) {
     if (port <= 0 || port > 65535)
         return usage(stderr, 2);
 
+    if (burnboard::server::Database::hasPassword(database))
+        std::fprintf(stderr, "burnboard-server: warning: the password in --db shows in the process list; "
+                             "keep it in a password file (the passfile parameter, or ~/.pgpass) instead\n");
+
     StopOnSignal stopper;
     try {
         burnboard::server::LeaderboardService service(database, limits);
@@ -185,7 +190,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         stopper.stopOnSignal(http);
-        std::fprintf(stderr, "burnboard-server: listening on %s, data in %s\n", listen.c_str(), database.c_str());
+        std::fprintf(stderr, "burnboard-server: listening on %s, data in %s\n", listen.c_str(),
+                     burnboard::server::Database::describe(database).c_str());
         http.listen_after_bind(); // returns once stopped, after the requests in flight
         stopper.finish();
         std::fprintf(stderr, "burnboard-server: stopped\n");

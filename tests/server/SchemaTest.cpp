@@ -2,20 +2,22 @@
 #include "LeaderboardService.h"
 #include "Schema.h"
 #include "support/ServerProcess.h"
+#include "support/TestDatabase.h"
 
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 using namespace burnboard::server;
+using burnboard::test::TestDatabase;
 
 namespace {
 
 std::vector<int> versionsIn(const std::string& path) {
-    Database db(path);
+    auto opened = Database::open(path);
+    Database& db = *opened;
     auto rows = db.prepare("SELECT version FROM schema_version");
     std::vector<int> versions;
     while (rows.step())
@@ -26,18 +28,21 @@ std::vector<int> versionsIn(const std::string& path) {
 } // namespace
 
 TEST(Schema, ANewDatabaseGetsTheLatestVersion) {
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("new.sqlite3").toStdString();
+    TestDatabase database;
+    const std::string path = database.path();
     LeaderboardService service(path);
     EXPECT_EQ(versionsIn(path), std::vector<int>{Schema::latestVersion()});
 }
 
 TEST(Schema, ADatabaseFromBeforeVersionsIsUpgradedWithItsData) {
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("old.sqlite3").toStdString();
+    if (TestDatabase::postgres())
+        GTEST_SKIP() << "PostgreSQL databases have had a version from the start";
+    TestDatabase database;
+    const std::string path = database.path();
     {
         // The tables as the servers that kept no version made them, with a user in them.
-        Database db(path);
+        auto opened = Database::open(path);
+        Database& db = *opened;
         db.exec("CREATE TABLE settings(key TEXT PRIMARY KEY, value BLOB NOT NULL);"
                 "CREATE TABLE users(id TEXT PRIMARY KEY, handle TEXT NOT NULL, handle_key TEXT NOT NULL UNIQUE,"
                 "  invite_code TEXT NOT NULL UNIQUE, avatar TEXT, created_at INTEGER NOT NULL);"
@@ -53,18 +58,20 @@ TEST(Schema, ADatabaseFromBeforeVersionsIsUpgradedWithItsData) {
     LeaderboardService service(path);
     EXPECT_EQ(versionsIn(path), std::vector<int>{Schema::latestVersion()});
     EXPECT_EQ(service.inviterHandle("AAAA2345"), QString("ana"));
-    Database db(path);
+    auto opened = Database::open(path);
+    Database& db = *opened;
     auto secret = db.prepare("SELECT value FROM settings WHERE key = 'alias-secret'");
     ASSERT_TRUE(secret.step());
     EXPECT_EQ(secret.text(0), "kept") << "aliases stay what friends already saw";
 }
 
 TEST(Schema, ADatabaseOfANewerServerIsRefused) {
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("newer.sqlite3").toStdString();
+    TestDatabase database;
+    const std::string path = database.path();
     { LeaderboardService service(path); }
     {
-        Database db(path);
+        auto opened = Database::open(path);
+        Database& db = *opened;
         db.exec("UPDATE schema_version SET version = version + 1");
     }
     EXPECT_THROW(LeaderboardService{path}, DatabaseError);
@@ -78,8 +85,8 @@ TEST(Schema, ADatabaseOfANewerServerIsRefused) {
 }
 
 TEST(Schema, ServersStartingTogetherUpgradeOnce) {
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("shared.sqlite3").toStdString();
+    TestDatabase database;
+    const std::string path = database.path();
     std::vector<std::thread> starts;
     std::atomic<int> failures{0};
     for (int i = 0; i < 4; ++i)

@@ -4,6 +4,7 @@
 #include "support/Await.h"
 #include "support/HandleCases.h"
 #include "support/ServerProcess.h"
+#include "support/TestDatabase.h"
 
 #include <httplib.h>
 
@@ -365,7 +366,9 @@ TEST(ServerStop, TerminationAnswersTheRequestInFlightAndExitsWithZero) {
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.constData();
     EXPECT_TRUE(answer.contains("\"handle\":\"ana\"")) << answer.constData();
     EXPECT_TRUE(server.exitedNormallyWith(0));
-    EXPECT_FALSE(QFile::exists(server.databasePath() + "-wal")) << "closed cleanly";
+    if (!burnboard::test::TestDatabase::postgres()) {
+        EXPECT_FALSE(QFile::exists(server.database() + "-wal")) << "closed cleanly";
+    }
 }
 
 TEST(ServerCrash, AcknowledgedUploadsSurviveKill) {
@@ -453,6 +456,8 @@ mode_t modeOf(const QString& path) {
 
 // The database holds every user's id and the alias secret.
 TEST(ServerFiles, TheDatabaseIsTheOwnersAloneWhateverTheUmask) {
+    if (burnboard::test::TestDatabase::postgres())
+        GTEST_SKIP() << "PostgreSQL keeps its files itself";
     for (const mode_t mask : {mode_t(022), mode_t(0)}) {
         SCOPED_TRACE(mask);
         const mode_t old = ::umask(mask); // the server inherits it

@@ -1,5 +1,7 @@
 #include "ServerProcess.h"
 
+#include "TestDatabase.h"
+
 #include <httplib.h>
 
 #include <QThread>
@@ -16,9 +18,9 @@ int freeLoopbackPort() {
     return probe.serverPort();
 }
 
-ServerProcess::ServerProcess(QString databasePath, QStringList flags)
-    : m_database(databasePath.isEmpty() ? m_dir.filePath("leaderboard.sqlite3") : std::move(databasePath)),
-      m_flags(std::move(flags)) {
+ServerProcess::ServerProcess(QString database, QStringList flags)
+    : m_own(database.isEmpty() ? std::make_unique<TestDatabase>() : nullptr),
+      m_database(m_own ? m_own->location() : std::move(database)), m_flags(std::move(flags)) {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     start();
 }

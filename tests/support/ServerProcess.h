@@ -5,12 +5,17 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace burnboard::test {
 
-// The real burnboard-server on a free loopback port with its own database.
+class TestDatabase;
+
+// The real burnboard-server on a free loopback port, with a database of its own unless given
+// one (a file path or a PostgreSQL URI).
 class ServerProcess {
 public:
-    explicit ServerProcess(QString databasePath = {}, QStringList flags = {});
+    explicit ServerProcess(QString database = {}, QStringList flags = {});
     ~ServerProcess();
 
     void start(); // again after a stop: on the same port when it can
@@ -20,10 +25,10 @@ public:
     bool exitedNormallyWith(int code, int waitMsecs = 20'000);
     int port() const { return m_port; }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    const QString& databasePath() const { return m_database; }
+    const QString& database() const { return m_database; }
 
 private:
-    QTemporaryDir m_dir;
+    std::unique_ptr<TestDatabase> m_own;
     QString m_database;
     int m_port = 0;
     QStringList m_flags;

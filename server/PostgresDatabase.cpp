@@ -1,0 +1,170 @@
+#include "PostgresDatabase.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace burnboard::server {
+
+namespace {
+
+// Serialization failure, deadlock, and a unique key another transaction took meanwhile:
+// the transaction runs again and then sees what the other one did.
+bool isConflict(const char* state) {
+    return state && (!std::strcmp(state, "40001") || !std::strcmp(state, "40P01") || !std::strcmp(state, "23505"));
+}
+
+// Owns a result; throws when it is an error.
+struct Result {
+    PGresult* r;
+    Result(PGresult* result, PGconn* conn, const std::string& what) : r(result) {
+        const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return;
+        std::string message = r ? PQresultErrorMessage(r) : PQerrorMessage(conn);
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+            message.pop_back();
+        const bool conflict = r && isConflict(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        PQclear(r);
+        if (conflict)
+            throw ConflictError(what + ": " + message);
+        throw DatabaseError(what + ": " + message);
+    }
+    ~Result() { PQclear(r); }
+    PGresult* release() {
+        PGresult* taken = r;
+        r = nullptr;
+        return taken;
+    }
+};
+
+class PostgresStatement : public StatementEngine {
+public:
+    PostgresStatement(PGconn* conn, const char* sql, std::string name)
+        : m_conn(conn), m_sql(sql), m_name(std::move(name)) {
+        int count = 0;
+        m_text = PostgresDatabase::numberedPlaceholders(sql, &count);
+        m_params.resize(static_cast<size_t>(count));
+        if (!m_name.empty())
+            Result(PQprepare(m_conn, m_name.c_str(), m_text.c_str(), count, nullptr), m_conn, m_sql);
+    }
+    ~PostgresStatement() override { PQclear(m_result); }
+
+    void bindText(int index, const std::string& text) override { slot(index) = text; }
+    void bindInteger(int index, std::int64_t value) override { slot(index) = std::to_string(value); }
+    void bindNull(int index) override { slot(index).reset(); }
+    void reset() override {
+        PQclear(m_result);
+        m_result = nullptr;
+        for (auto& param : m_params)
+            param.reset();
+    }
+    bool step() override {
+        if (!m_result) {
+            std::vector<const char*> values;
+            for (const auto& param : m_params)
+                values.push_back(param ? param->c_str() : nullptr);
+            const int count = static_cast<int>(values.size());
+            PGresult* result =
+                m_name.empty()
+                    ? PQexecParams(m_conn, m_text.c_str(), count, nullptr, values.data(), nullptr, nullptr, 0)
+                    : PQexecPrepared(m_conn, m_name.c_str(), count, values.data(), nullptr, nullptr, 0);
+            m_result = Result(result, m_conn, m_sql).release();
+            m_row = -1;
+        }
+        return ++m_row < PQntuples(m_result);
+    }
+    bool isNull(int column) const override { return PQgetisnull(m_result, m_row, column); }
+    std::string text(int column) const override {
+        return std::string(PQgetvalue(m_result, m_row, column),
+                           static_cast<size_t>(PQgetlength(m_result, m_row, column)));
+    }
+    std::int64_t integer(int column) const override {
+        return std::strtoll(PQgetvalue(m_result, m_row, column), nullptr, 10);
+    }
+
+private:
+    std::optional<std::string>& slot(int index) {
+        if (index < 1 || index > static_cast<int>(m_params.size()))
+            throw DatabaseError(m_sql + ": no parameter " + std::to_string(index));
+        return m_params[static_cast<size_t>(index - 1)];
+    }
+    PGconn* m_conn;
+    std::string m_sql;
+    std::string m_name; // empty: not kept on the server
+    std::string m_text;
+    std::vector<std::optional<std::string>> m_params;
+    PGresult* m_result = nullptr;
+    int m_row = -1;
+};
+
+// Any number that tells this program's lock from others'.
+constexpr const char* lockKey = "7362817265";
+
+} // namespace
+
+PostgresDatabase::PostgresDatabase(const std::string& uri) {
+    m_conn = PQconnectdb(uri.c_str());
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        std::string message = m_conn ? PQerrorMessage(m_conn) : "out of memory";
+        while (!message.empty() && message.back() == '\n')
+            message.pop_back();
+        PQfinish(m_conn);
+        throw DatabaseError("cannot connect to " + describe(uri) + ": " + message);
+    }
+    // "Already exists" notices of the schema steps would otherwise go to standard error.
+    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+    if (PQsetClientEncoding(m_conn, "UTF8") != 0) {
+        PQfinish(m_conn);
+        throw DatabaseError("cannot use UTF-8 with " + describe(uri));
+    }
+}
+
+PostgresDatabase::~PostgresDatabase() {
+    dropStatements();
+    PQfinish(m_conn);
+}
+
+void PostgresDatabase::exec(const char* sql) { Result(PQexec(m_conn, sql), m_conn, sql); }
+
+bool PostgresDatabase::usable() const {
+    return PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+}
+
+std::unique_ptr<StatementEngine> PostgresDatabase::compile(const char* sql, bool keep) {
+    return std::make_unique<PostgresStatement>(m_conn, sql, keep ? "s" + std::to_string(++m_prepared) : std::string());
+}
+
+void PostgresDatabase::rollback() noexcept { PQclear(PQexec(m_conn, "ROLLBACK")); }
+
+void PostgresDatabase::lockExclusive() { exec((std::string("SELECT pg_advisory_lock(") + lockKey + ")").c_str()); }
+
+void PostgresDatabase::unlockExclusive() noexcept {
+    PQclear(PQexec(m_conn, (std::string("SELECT pg_advisory_unlock(") + lockKey + ")").c_str()));
+}
+
+std::string PostgresDatabase::numberedPlaceholders(const char* sql, int* count) {
+    std::string out;
+    int next = 0, highest = 0;
+    bool quoted = false;
+    for (const char* c = sql; *c; ++c) {
+        if (*c == '\'')
+            quoted = !quoted;
+        if (*c != '?' || quoted) {
+            out += *c;
+            continue;
+        }
+        int number = 0;
+        while (c[1] >= '0' && c[1] <= '9')
+            number = number * 10 + (*++c - '0');
+        if (number == 0)
+            number = ++next;
+        highest = std::max(highest, number);
+        out += '$' + std::to_string(number);
+    }
+    if (count)
+        *count = highest;
+    return out;
+}
+
+} // namespace burnboard::server

@@ -1,0 +1,211 @@
+// Several servers on one PostgreSQL database, as behind a load balancer, behave as one.
+#include "model/JsonFields.h"
+#include "support/ServerProcess.h"
+#include "support/TestDatabase.h"
+
+#include <httplib.h>
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <memory>
+#include <optional>
+#include <thread>
+
+using namespace burnboard;
+using burnboard::test::ServerProcess;
+using burnboard::test::TestDatabase;
+
+namespace {
+
+struct Answer {
+    int status = 0;
+    QJsonDocument json;
+};
+
+Answer call(int port, const std::string& method, const std::string& path, const QJsonObject& body = {}) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(2);
+    const auto res = method == "GET" ? client.Get(path)
+                                     : client.Post(path, QJsonDocument(body).toJson().toStdString(), "application/json");
+    if (!res)
+        return {};
+    return {res->status, QJsonDocument::fromJson(QByteArray::fromStdString(res->body))};
+}
+
+QString newId() { return json::uuidText(QUuid::createUuid()); }
+
+// A valid invite code for each number.
+QString code(int n) {
+    QString text;
+    for (int i = 0; i < 8; ++i, n /= 32)
+        text += QChar("ABCDEFGHJKLMNPQRSTUVWXYZ23456789"[n % 32]);
+    return text;
+}
+
+QJsonObject registration(const QString& id, const QString& handle, const QString& code) {
+    return {{"userId", id}, {"handle", handle}, {"inviteCode", code}};
+}
+
+QJsonObject upload(const QString& id, qint64 tokens) {
+    const QString now = json::dateText(QDateTime::currentDateTimeUtc());
+    return {{"userId", id},
+            {"handle", "x"},
+            {"aggregates", QJsonArray{QJsonObject{{"app", "Codex"}, {"timeframe", "Month"}, {"periodStart", now},
+                                                  {"tokens", tokens}}}}};
+}
+
+// The Month total of `id` on its own board, or -1.
+qint64 monthTotal(int port, const QString& id, const QString& whose) {
+    const Answer board = call(port, "GET", "/leaderboard/" + id.toStdString() + "?timeframe=Month");
+    if (board.status != 200)
+        return -1;
+    for (const QJsonValue row : board.json.array())
+        if (row["handle"].toString() == whose)
+            return row["totalTokens"].toInteger();
+    return -1;
+}
+
+class SharedDatabase : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!TestDatabase::postgres())
+            GTEST_SKIP() << "servers share only a PostgreSQL database";
+        database.emplace();
+        // Everything here comes from one address: the per-address limits stay out of the way.
+        const QStringList flags{"--accounts-per-hour", "0", "--requests-per-hour", "0"};
+        a = std::make_unique<ServerProcess>(database->location(), flags);
+        b = std::make_unique<ServerProcess>(database->location(), flags);
+    }
+    int port(int n) const { return (n % 2 ? b : a)->port(); }
+
+    std::optional<TestDatabase> database;
+    std::unique_ptr<ServerProcess> a, b;
+};
+
+} // namespace
+
+TEST_F(SharedDatabase, TheSameHandleRegisteredOnBothAtOnceGivesTwoHandles) {
+    for (int round = 0; round < 20; ++round) {
+        const QString handle = QStringLiteral("r%1bo").arg(round); // not a suffixed handle of another round
+        const QString wanted = code(round);
+        Answer answers[2];
+        std::barrier start(2);
+        std::thread threads[2];
+        for (int n = 0; n < 2; ++n)
+            threads[n] = std::thread([&, n] {
+                const QJsonObject body = registration(newId(), handle, wanted);
+                start.arrive_and_wait();
+                answers[n] = call(port(n), "POST", "/users", body);
+            });
+        for (auto& t : threads)
+            t.join();
+        ASSERT_EQ(answers[0].status, 200) << "round " << round;
+        ASSERT_EQ(answers[1].status, 200) << "round " << round;
+        EXPECT_NE(answers[0].json["handle"].toString(), answers[1].json["handle"].toString()) << "round " << round;
+        EXPECT_NE(answers[0].json["inviteCode"].toString(), answers[1].json["inviteCode"].toString());
+        EXPECT_TRUE(answers[0].json["handle"].toString() == handle || answers[1].json["handle"].toString() == handle)
+            << answers[0].json["handle"].toString().toStdString() << " " << answers[1].json["handle"].toString().toStdString();
+    }
+}
+
+TEST_F(SharedDatabase, ClientsAlternatingBetweenServersSeeOneBoard) {
+    const QString ana = newId(), bo = newId();
+    ASSERT_EQ(call(port(0), "POST", "/users", registration(ana, "ana", "AAAAAAAA")).status, 200);
+    ASSERT_EQ(call(port(1), "POST", "/users", registration(bo, "bo", "BBBBBBBB")).status, 200);
+    // Asked on one, answered on the other: the alias made by one server names the sender on both.
+    ASSERT_EQ(call(port(0), "POST", "/friends/request", {{"fromUserId", ana}, {"handleOrInviteCode", "bo"}}).status, 200);
+    const Answer inbound = call(port(1), "GET", "/friends/" + bo.toStdString());
+    ASSERT_EQ(inbound.json.array().size(), 1);
+    const QString alias = inbound.json.array().at(0)["id"].toString();
+    EXPECT_EQ(call(port(0), "POST", "/friends/respond", {{"userId", ana}, {"friendId", alias}, {"status", "accepted"}}).status,
+              404) << "only the receiver answers, on any server";
+    ASSERT_EQ(call(port(0), "POST", "/friends/respond", {{"userId", bo}, {"friendId", alias}, {"status", "accepted"}}).status,
+              200);
+
+    // Each write on one server is on the very next board read from the other, though both
+    // have just cached that board.
+    for (int n = 1; n <= 30; ++n) {
+        EXPECT_EQ(monthTotal(port(0), bo, "ana"), n - 1);
+        EXPECT_EQ(monthTotal(port(1), bo, "ana"), n - 1);
+        ASSERT_EQ(call(port(n), "POST", "/usage", upload(ana, n)).status, 200);
+        ASSERT_EQ(monthTotal(port(n + 1), bo, "ana"), n) << "write " << n;
+    }
+}
+
+TEST_F(SharedDatabase, RequestsBothWaysAtOnceMakeFriends) {
+    for (int round = 0; round < 10; ++round) {
+        const QString ids[2] = {newId(), newId()};
+        const QString handles[2] = {QStringLiteral("cy%1").arg(round), QStringLiteral("dy%1").arg(round)};
+        for (int n = 0; n < 2; ++n)
+            ASSERT_EQ(call(port(n), "POST", "/users", registration(ids[n], handles[n], code(1000 + 2 * round + n))).status, 200);
+        std::barrier start(2);
+        std::thread threads[2];
+        int statuses[2] = {};
+        for (int n = 0; n < 2; ++n)
+            threads[n] = std::thread([&, n] {
+                const QJsonObject body{{"fromUserId", ids[n]}, {"handleOrInviteCode", handles[1 - n]}};
+                start.arrive_and_wait();
+                statuses[n] = call(port(n), "POST", "/friends/request", body).status;
+            });
+        for (auto& t : threads)
+            t.join();
+        for (int n = 0; n < 2; ++n) {
+            ASSERT_EQ(statuses[n], 200);
+            const QJsonArray list = call(port(n + 1), "GET", "/friends/" + ids[n].toStdString()).json.array();
+            ASSERT_EQ(list.size(), 1) << "round " << round;
+            EXPECT_EQ(list.at(0)["status"].toString(), "accepted") << "round " << round << ": asking back accepts";
+        }
+    }
+}
+
+TEST_F(SharedDatabase, KillingOneServerUnderWriteLoadLosesNoAcknowledgedWrite) {
+    const QString ana = newId();
+    ASSERT_EQ(call(port(0), "POST", "/users", registration(ana, "ana", code(3000))).status, 200);
+    std::vector<QString> others;
+    for (int i = 0; i < 8; ++i) {
+        others.push_back(newId());
+        ASSERT_EQ(call(port(i), "POST", "/users", registration(others.back(), QStringLiteral("u%1").arg(i), code(2000 + i))).status, 200);
+    }
+    qint64 acknowledged = 0;
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> lastAck{acknowledged};
+        // Ana's uploads go to the server that is killed; others load both meanwhile.
+        std::thread writer([&] {
+            for (qint64 n = lastAck + 1; !stop; ++n) {
+                if (call(a->port(), "POST", "/usage", upload(ana, n)).status != 200)
+                    break;
+                lastAck = n;
+            }
+        });
+        std::vector<std::thread> load;
+        for (int t = 0; t < 2; ++t)
+            load.emplace_back([&, t] {
+                for (int i = 0; !stop; ++i)
+                    call(port(i + t), "POST", "/usage", upload(others[(i + t) % others.size()], i));
+            });
+        QThread::msleep(QRandomGenerator::global()->bounded(100, 300));
+        a->kill();
+        stop = true;
+        writer.join();
+        for (auto& t : load)
+            t.join();
+        const qint64 stored = monthTotal(b->port(), ana, "ana");
+        // The one in flight at the kill may or may not have been written.
+        ASSERT_GE(stored, lastAck.load()) << "round " << round;
+        ASSERT_LE(stored, lastAck.load() + 1) << "round " << round;
+        acknowledged = stored;
+        a->start();
+    }
+    EXPECT_GT(acknowledged, 5);
+}
