@@ -18,28 +18,40 @@
 namespace burnboard::server {
 
 LeaderboardService::Lease::~Lease() {
-    if (!db->usable())
-        return; // a lost connection is replaced by a new one
     std::lock_guard lock(service->m_poolMutex);
-    service->m_pool.push_back(std::move(db));
+    if (db && db->usable())
+        service->m_pool.push_back(std::move(db));
+    else
+        --service->m_open; // a lost connection is replaced by a new one
+    service->m_poolFree.notify_one();
 }
 
 LeaderboardService::Lease LeaderboardService::lease() {
-    {
-        std::lock_guard lock(m_poolMutex);
-        if (!m_pool.empty()) {
-            auto db = std::move(m_pool.back());
-            m_pool.pop_back();
-            return Lease{this, std::move(db)};
-        }
+    std::unique_lock lock(m_poolMutex);
+    m_poolFree.wait(lock, [&] { return !m_pool.empty() || m_maxOpen == 0 || m_open < m_maxOpen; });
+    if (!m_pool.empty()) {
+        auto db = std::move(m_pool.back());
+        m_pool.pop_back();
+        return Lease{this, std::move(db)};
     }
-    return Lease{this, Database::open(m_location)};
+    ++m_open;
+    lock.unlock();
+    try {
+        return Lease{this, Database::open(m_location)};
+    } catch (...) {
+        lock.lock();
+        --m_open;
+        m_poolFree.notify_one();
+        throw;
+    }
 }
 
 LeaderboardService::LeaderboardService(const std::string& database, Limits limits, std::function<qint64()> clock)
     : m_boards(limits.cacheBytes), m_limits(limits), m_accounts(limits.accountsPerHour, limits.accountsPerHour),
       m_requests(limits.requestsPerHour, limits.requestsPerHour), m_location(database), m_clock(clock ? std::move(clock) : [] { return QDateTime::currentSecsSinceEpoch(); }) {
-    if (!Database::isPostgres(database))
+    if (Database::isPostgres(database))
+        m_maxOpen = limits.databaseConnections;
+    else
         keepDatabasePrivate(database);
     Lease db = lease();
     Schema::upgrade(*db);

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <unordered_map>
 #include <memory>
@@ -38,6 +39,9 @@ struct Limits {
     double requestsPerHour = 60;
     int maxPendingRequests = 100;
     size_t cacheBytes = 64 * 1024 * 1024;
+    // Connections one server holds to a PostgreSQL database, which allows only so many in all;
+    // requests beyond wait for one. A SQLite file takes one per request at once.
+    size_t databaseConnections = 16;
 };
 
 // What the leaderboard backend does, apart from HTTP. Users are known only by their id, so
@@ -105,7 +109,10 @@ private:
     QByteArray m_secret;
     std::function<qint64()> m_clock; // seconds since the epoch
     std::mutex m_poolMutex;
+    std::condition_variable m_poolFree;
     std::vector<std::unique_ptr<Database>> m_pool;
+    size_t m_open = 0;
+    size_t m_maxOpen = 0; // 0: no limit
 };
 
 } // namespace burnboard::server

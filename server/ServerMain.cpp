@@ -74,6 +74,7 @@ int usage(FILE* out, int status) {
                  "  --listen HOST:PORT        address to serve (127.0.0.1:8787)\n"
                  "  --db PATH                 SQLite database (~/.local/share/burnboard-server/leaderboard.sqlite3)\n"
                  "  --db postgresql://...     or a PostgreSQL database, which several servers can share\n"
+                 "  --db-connections N        connections to PostgreSQL this server holds at most (16)\n"
                  "  --trust-proxy ADDRESS     take the client address from X-Forwarded-For, only on\n"
                  "                            connections from this proxy (none)\n"
                  "  --public-url URL          the address friends' apps use, for invite pages\n"
@@ -149,6 +150,8 @@ int main(int argc, char** argv) {
             limits.requestsPerHour = static_cast<double>(whole(0, 1'000'000));
         else if (std::strcmp(flag, "--max-pending") == 0)
             limits.maxPendingRequests = static_cast<int>(whole(1, 1'000'000));
+        else if (std::strcmp(flag, "--db-connections") == 0)
+            limits.databaseConnections = static_cast<size_t>(whole(1, 10'000));
         else if (std::strcmp(flag, "--cache-mib") == 0)
             limits.cacheBytes = static_cast<size_t>(whole(0, 1'000'000)) * 1024 * 1024;
         else if (std::strcmp(flag, "--read-timeout") == 0)
