@@ -2,6 +2,7 @@
 // friends and a current aggregate per assistant and timeframe, and prints the user ids.
 // Usage: seed_server DB USERS > ids.txt
 #include "LeaderboardService.h"
+#include "Queries.h"
 #include "model/JsonFields.h"
 
 #include <QDateTime>
@@ -30,21 +31,16 @@ int main(int argc, char** argv) {
             std::snprintf(code, sizeof code, "Z%07d", i);
             for (char* c = code; *c; ++c)
                 *c = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789"[(*c) % 32];
-            db.cached("INSERT INTO users(id, handle, handle_key, invite_code, avatar, created_at) VALUES(?,?,?,?,?,?)")
-                .bind(1, ids[i]).bind(2, "user" + std::to_string(i)).bind(3, "user" + std::to_string(i))
-                .bind(4, std::string(code) + std::to_string(i)).bind(5, avatar).bind(6, now).run();
+            const std::string handle = "user" + std::to_string(i);
+            server::queries::addUser(db, {ids[i], handle, handle, std::string(code) + std::to_string(i), avatar, now});
             for (const char* app : {"Cursor", "Claude Code", "Codex"})
                 for (const char* timeframe : {"Today", "Week", "Month"})
-                    db.cached("INSERT INTO aggregates(user_id, app, timeframe, period_start, tokens) VALUES(?,?,?,?,?)")
-                        .bind(1, ids[i]).bind(2, std::string(app)).bind(3, std::string(timeframe)).bind(4, now - 3600)
-                        .bind(5, std::int64_t(1000 + i)).run();
+                    server::queries::putAggregate(db, ids[i], app, timeframe, now - 3600, 1000 + i);
         }
         // Ten friends each: five requests sent, five received.
         for (int i = 0; i < users; ++i)
             for (int k = 1; k <= 5; ++k)
-                db.cached("INSERT INTO requests(from_id, to_id, status, created_at) VALUES(?,?,'accepted',?) "
-                          "ON CONFLICT DO NOTHING")
-                    .bind(1, ids[i]).bind(2, ids[(i + k) % users]).bind(3, now).run();
+                server::queries::addRequest(db, ids[i], ids[(i + k) % users], "accepted", now);
     });
     for (const auto& id : ids)
         std::printf("%s\n", id.c_str());

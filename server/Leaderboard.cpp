@@ -2,6 +2,7 @@
 #include "LeaderboardService.h"
 
 #include "Periods.h"
+#include "Queries.h"
 #include "RequestFields.h"
 #include "ServiceText.h"
 
@@ -50,13 +51,8 @@ QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body) {
     Lease db = lease();
     write(*db, [&] {
         requireUser(*db, user);
-        for (const Row& row : rows) {
-            db->prepare("INSERT INTO aggregates(user_id, app, timeframe, period_start, tokens) VALUES(?,?,?,?,?) "
-                        "ON CONFLICT(user_id, app, timeframe) DO UPDATE SET period_start = excluded.period_start, "
-                        "tokens = excluded.tokens")
-                .bind(1, s(user)).bind(2, s(row.app)).bind(3, s(row.timeframe)).bind(4, row.periodStart)
-                .bind(5, row.tokens).run();
-        }
+        for (const Row& row : rows)
+            queries::putAggregate(*db, s(user), s(row.app), s(row.timeframe), row.periodStart, row.tokens);
     });
     return QJsonObject{{QStringLiteral("stored"), static_cast<qint64>(rows.size())}};
 }
@@ -81,31 +77,16 @@ QByteArray LeaderboardService::leaderboard(const QString& userId, const QString&
         QJsonObject breakdown;
     };
     std::vector<Member> members;
-    {
-        // The user first, then their accepted friends, each with the aggregates whose period
-        // is current, a member's rows together.
-        Statement& query = db->cached(
-            "WITH members(id, handle, avatar, other) AS ("
-            "  SELECT id, handle, avatar, 0 FROM users WHERE id = ?1 UNION ALL"
-            "  SELECT u.id, u.handle, u.avatar, 1 FROM requests r JOIN users u"
-            "  ON u.id = CASE WHEN r.from_id = ?1 THEN r.to_id ELSE r.from_id END"
-            "  WHERE (r.from_id = ?1 OR r.to_id = ?1) AND r.status = 'accepted')"
-            " SELECT m.id, m.handle, m.avatar, a.app, a.tokens, a.period_start FROM members m LEFT JOIN aggregates a"
-            " ON a.user_id = m.id AND a.timeframe = ?2 AND a.period_start > ?3 ORDER BY m.other, m.id");
-        query.bind(1, s(id)).bind(2, s(timeframeText)).bind(3, earliestCurrentStart(now));
-        while (query.step()) {
-            const QString memberId = q(query.text(0));
-            if (members.empty() || members.back().id != memberId)
-                members.push_back({memberId, q(query.text(1)), query.optionalText(2)});
-            if (auto app = query.optionalText(3); app && periodEnd(*timeframe, query.integer(5)) > now) {
-                Member& member = members.back();
-                const qint64 tokens = query.integer(4);
-                member.breakdown.insert(q(*app), tokens);
-                member.total = tokens > INT64_MAX - member.total ? INT64_MAX : member.total + tokens;
-            }
+    queries::boardOf(*db, s(id), s(timeframeText), earliestCurrentStart(now), [&](const queries::BoardRow& row) {
+        const QString memberId = q(row.id);
+        if (members.empty() || members.back().id != memberId)
+            members.push_back({memberId, q(row.handle), row.avatar});
+        if (row.app && periodEnd(*timeframe, row.periodStart) > now) {
+            Member& member = members.back();
+            member.breakdown.insert(q(*row.app), qint64(row.tokens));
+            member.total = row.tokens > INT64_MAX - member.total ? INT64_MAX : member.total + row.tokens;
         }
-        query.reset();
-    }
+    });
     if (members.empty() || members.front().id != id)
         throw ClientError(404, QStringLiteral("Unknown user."));
 

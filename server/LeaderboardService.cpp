@@ -1,6 +1,7 @@
 #include "LeaderboardService.h"
 
 #include "DatabaseFiles.h"
+#include "Queries.h"
 #include "RequestFields.h"
 #include "Schema.h"
 #include "ServiceText.h"
@@ -57,37 +58,27 @@ LeaderboardService::LeaderboardService(const std::string& database, Limits limit
     Schema::upgrade(*db);
     // The alias key is made once and kept with the data, so aliases survive restarts.
     m_secret = db->transaction([&] {
-        auto read = db->prepare("SELECT value FROM settings WHERE key = 'alias-secret'");
-        if (read.step())
-            return QByteArray::fromStdString(read.text(0));
+        if (auto kept = queries::setting(*db, "alias-secret"))
+            return QByteArray::fromStdString(*kept);
         QByteArray secret(32, Qt::Uninitialized);
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret.data()), 8);
         secret = secret.toHex();
-        db->prepare("INSERT INTO settings(key, value) VALUES('alias-secret', ?)").bind(1, secret.toStdString()).run();
+        queries::addSetting(*db, "alias-secret", secret.toStdString());
         return secret;
     });
 }
 
 void LeaderboardService::boardsChanged(Database& db) noexcept {
     ++m_generation;
-    if (db.engine() != Database::Engine::postgres)
-        return;
     try {
-        db.cached("SELECT nextval('board_generation')").run();
+        queries::countWrite(db);
     } catch (const DatabaseError&) {
         // Only with the connection lost; other servers' boards then age out as usual.
     }
 }
 
 std::uint64_t LeaderboardService::boardGeneration(Database& db) {
-    if (db.engine() != Database::Engine::postgres)
-        return m_generation.load();
-    Statement& read =
-        db.cached("SELECT last_value + CASE WHEN is_called THEN 1 ELSE 0 END FROM board_generation");
-    read.step();
-    const auto generation = static_cast<std::uint64_t>(read.integer(0));
-    read.reset();
-    return generation;
+    return db.engine() == Database::Engine::postgres ? queries::writeCount(db) : m_generation.load();
 }
 
 QString LeaderboardService::alias(const QString& viewerId, const QString& otherId) const {
@@ -100,8 +91,7 @@ QString LeaderboardService::alias(const QString& viewerId, const QString& otherI
 }
 
 void LeaderboardService::requireUser(Database& db, const QString& userId) {
-    auto find = db.prepare("SELECT 1 FROM users WHERE id = ?");
-    if (!find.bind(1, s(userId)).step())
+    if (!queries::userExists(db, s(userId)))
         throw ClientError(404, QStringLiteral("Unknown user."));
 }
 
@@ -117,9 +107,7 @@ QString LeaderboardService::uniqueHandle(Database& db, const QString& wanted, co
         // is the code; upper(lower(handle)) covers letters such as the Kelvin sign, whose
         // lower case is "k" but whose upper case is itself.
         const QString key = candidate.toLower();
-        Statement& check =
-            db.cached("SELECT 1 FROM users WHERE (handle_key = ?1 OR invite_code IN (?2, ?3)) AND id <> ?4");
-        if (!check.bind(1, s(key)).bind(2, s(candidate.toUpper())).bind(3, s(key.toUpper())).bind(4, s(userId)).step())
+        if (!queries::handleTaken(db, s(key), s(candidate.toUpper()), s(key.toUpper()), s(userId)))
             return candidate;
     }
 }
@@ -127,8 +115,7 @@ QString LeaderboardService::uniqueHandle(Database& db, const QString& wanted, co
 QString LeaderboardService::uniqueInviteCode(Database& db, const QString& wanted, const QString& userId) {
     QString code = wanted;
     for (;;) {
-        Statement& check = db.cached("SELECT 1 FROM users WHERE (invite_code = ?1 OR handle_key = ?2) AND id <> ?3");
-        if (!check.bind(1, s(code)).bind(2, s(code.toLower())).bind(3, s(userId)).step())
+        if (!queries::inviteCodeTaken(db, s(code), s(code.toLower()), s(userId)))
             return code;
         code = InviteCode::generate();
     }
@@ -148,23 +135,18 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
     return write(*db, [&] {
         const QString storedHandle = uniqueHandle(*db, handle, id);
         const QString storedCode = uniqueInviteCode(*db, inviteCode, id);
-        auto existing = db->prepare("SELECT created_at FROM users WHERE id = ?");
-        qint64 createdAt = m_clock();
-        const bool exists = existing.bind(1, s(id)).step();
-        if (!exists && !allowed)
+        const std::optional<qint64> existing = queries::userCreatedAt(*db, s(id));
+        if (!existing && !allowed)
             allowed = m_accounts.take(client);
-        if (!exists && !*allowed)
+        if (!existing && !*allowed)
             throw ClientError(429, QStringLiteral("Too many new accounts from your address; try again later."));
-        if (exists) {
-            createdAt = existing.integer(0);
-            db->prepare("UPDATE users SET handle = ?, handle_key = ?, invite_code = ?, avatar = ? WHERE id = ?")
-                .bind(1, s(storedHandle)).bind(2, s(storedHandle.toLower())).bind(3, s(storedCode))
-                .bind(4, avatar ? std::optional(s(*avatar)) : std::nullopt).bind(5, s(id)).run();
-        } else {
-            db->prepare("INSERT INTO users(id, handle, handle_key, invite_code, avatar, created_at) VALUES(?,?,?,?,?,?)")
-                .bind(1, s(id)).bind(2, s(storedHandle)).bind(3, s(storedHandle.toLower())).bind(4, s(storedCode))
-                .bind(5, avatar ? std::optional(s(*avatar)) : std::nullopt).bind(6, createdAt).run();
-        }
+        const qint64 createdAt = existing ? *existing : m_clock();
+        const queries::User user{s(id), s(storedHandle), s(storedHandle.toLower()), s(storedCode),
+                                 avatar ? std::optional(s(*avatar)) : std::nullopt, createdAt};
+        if (existing)
+            queries::updateUser(*db, user);
+        else
+            queries::addUser(*db, user);
         QJsonObject profile{{QStringLiteral("id"), id},
                             {QStringLiteral("handle"), storedHandle},
                             {QStringLiteral("inviteCode"), storedCode},
@@ -176,21 +158,15 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
 }
 
 QJsonArray LeaderboardService::friendList(Database& db, const QString& userId) {
-    auto rows = db.prepare(
-        "SELECT r.from_id, r.status, u.id, u.handle, u.invite_code, u.avatar FROM requests r "
-        "JOIN users u ON u.id = CASE WHEN r.from_id = ?1 THEN r.to_id ELSE r.from_id END "
-        "WHERE r.from_id = ?1 OR r.to_id = ?1 ORDER BY r.created_at, u.handle_key");
-    rows.bind(1, s(userId));
     QJsonArray list;
-    while (rows.step()) {
-        const bool outbound = q(rows.text(0)) == userId;
-        QJsonObject person{{QStringLiteral("id"), alias(userId, q(rows.text(2)))},
-                           {QStringLiteral("handle"), q(rows.text(3))},
-                           {QStringLiteral("inviteCode"), q(rows.text(4))},
-                           {QStringLiteral("status"), q(rows.text(1))},
-                           {QStringLiteral("direction"), outbound ? QStringLiteral("outbound") : QStringLiteral("inbound")}};
-        if (auto avatar = rows.optionalText(5))
-            person.insert(QStringLiteral("avatarDataURL"), q(*avatar));
+    for (const queries::Friend& other : queries::friendsOf(db, s(userId))) {
+        QJsonObject person{{QStringLiteral("id"), alias(userId, q(other.id))},
+                           {QStringLiteral("handle"), q(other.handle)},
+                           {QStringLiteral("inviteCode"), q(other.inviteCode)},
+                           {QStringLiteral("status"), q(other.status)},
+                           {QStringLiteral("direction"), other.outbound ? QStringLiteral("outbound") : QStringLiteral("inbound")}};
+        if (other.avatar)
+            person.insert(QStringLiteral("avatarDataURL"), q(*other.avatar));
         list.append(person);
     }
     return list;
@@ -200,13 +176,9 @@ std::optional<QString> LeaderboardService::inviterHandle(const QString& code) {
     if (!JoinLink::isInviteCode(code))
         return std::nullopt;
     Lease db = lease();
-    Statement& find = db->cached("SELECT handle FROM users WHERE invite_code = ?");
-    find.bind(1, s(code));
-    if (!find.step())
-        return std::nullopt;
-    const QString handle = q(find.text(0));
-    find.reset(); // a statement left on a row keeps the pooled connection's read snapshot
-    return handle;
+    if (auto handle = queries::handleWithInviteCode(*db, s(code)))
+        return q(*handle);
+    return std::nullopt;
 }
 
 QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const std::string& client) {
@@ -226,27 +198,20 @@ QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const s
         requireUser(*db, from);
         // Data from before handles and codes were kept apart may still match both: the code,
         // which its owner gave out, wins over a handle chosen later to look like it.
-        auto find = db->prepare("SELECT id FROM users WHERE handle_key = ?1 OR invite_code = ?2 "
-                                "ORDER BY invite_code = ?2 DESC, created_at LIMIT 1");
-        if (!find.bind(1, s(text.toLower())).bind(2, s(text.toUpper())).step())
+        const auto found = queries::userNamed(*db, s(text.toLower()), s(text.toUpper()));
+        if (!found)
             throw ClientError(404, QStringLiteral("No user has that handle or invite code."));
-        const QString to = q(find.text(0));
-        if (to == from)
+        const std::string to = *found;
+        if (to == s(from))
             throw ClientError(400, QStringLiteral("You cannot add yourself."));
-        auto reverse = db->prepare("SELECT status FROM requests WHERE from_id = ? AND to_id = ?");
-        if (reverse.bind(1, s(to)).bind(2, s(from)).step()) {
+        if (queries::requestStatus(*db, to, s(from))) {
             // They asked first: asking back accepts.
-            db->prepare("UPDATE requests SET status = 'accepted' WHERE from_id = ? AND to_id = ?")
-                .bind(1, s(to)).bind(2, s(from)).run();
+            queries::setRequestStatus(*db, to, s(from), "accepted");
         } else {
-            auto known = db->prepare("SELECT 1 FROM requests WHERE from_id = ? AND to_id = ?");
-            auto waiting = db->prepare("SELECT count(*) FROM requests WHERE to_id = ? AND status = 'pending'");
-            if (!known.bind(1, s(from)).bind(2, s(to)).step() && waiting.bind(1, s(to)).step() &&
-                waiting.integer(0) >= m_limits.maxPendingRequests)
+            if (!queries::requestStatus(*db, s(from), to) &&
+                queries::pendingRequestsTo(*db, to) >= m_limits.maxPendingRequests)
                 throw ClientError(429, QStringLiteral("That user has too many unanswered friend requests; try again later."));
-            db->prepare("INSERT INTO requests(from_id, to_id, status, created_at) VALUES(?, ?, 'pending', ?) "
-                        "ON CONFLICT DO NOTHING")
-                .bind(1, s(from)).bind(2, s(to)).bind(3, m_clock()).run();
+            queries::addRequest(*db, s(from), to, "pending", m_clock());
         }
         return friendList(*db, from);
     });
@@ -265,18 +230,13 @@ QJsonArray LeaderboardService::respondToRequest(const QJsonValue& body) {
     return write(*db, [&] {
         requireUser(*db, user);
         // Only the receiver of a pending request may answer it; the alias names the sender.
-        auto pending = db->prepare("SELECT from_id FROM requests WHERE to_id = ? AND status = 'pending'");
-        pending.bind(1, s(user));
-        std::optional<QString> sender;
-        while (pending.step()) {
-            const QString candidate = q(pending.text(0));
-            if (alias(user, candidate) == friendAlias)
+        std::optional<std::string> sender;
+        for (const std::string& candidate : queries::pendingSendersTo(*db, s(user)))
+            if (alias(user, q(candidate)) == friendAlias)
                 sender = candidate;
-        }
         if (!sender)
             throw ClientError(404, QStringLiteral("There is no pending request from that user."));
-        db->prepare("UPDATE requests SET status = ? WHERE from_id = ? AND to_id = ?")
-            .bind(1, s(status)).bind(2, s(*sender)).bind(3, s(user)).run();
+        queries::setRequestStatus(*db, *sender, s(user), s(status));
         return friendList(*db, user);
     });
 }

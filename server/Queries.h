@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Database.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Every query the leaderboard makes, the same on both engines; the rest of the server
+// decides, and never sees SQL. Text is UTF-8, times are seconds since the epoch.
+namespace burnboard::server::queries {
+
+std::optional<std::string> setting(Database& db, const std::string& key);
+void addSetting(Database& db, const std::string& key, const std::string& value);
+
+// A count that grows with every committed write, on any server sharing the database.
+std::uint64_t writeCount(Database& db);
+void countWrite(Database& db); // after the commit
+
+bool userExists(Database& db, const std::string& id);
+// True when another user than `id` has the handle key, or one of the codes as invite code.
+bool handleTaken(Database& db, const std::string& key, const std::string& code, const std::string& otherCode,
+                 const std::string& id);
+// True when another user than `id` has the invite code, or the handle key.
+bool inviteCodeTaken(Database& db, const std::string& code, const std::string& key, const std::string& id);
+std::optional<std::int64_t> userCreatedAt(Database& db, const std::string& id);
+
+struct User {
+    std::string id, handle, handleKey, inviteCode;
+    std::optional<std::string> avatar;
+    std::int64_t createdAt = 0;
+};
+void addUser(Database& db, const User& user);
+void updateUser(Database& db, const User& user); // all but the creation time
+std::optional<std::string> handleWithInviteCode(Database& db, const std::string& code);
+// The user whose handle key or invite code this is; the code wins, then the older user.
+std::optional<std::string> userNamed(Database& db, const std::string& key, const std::string& code);
+
+std::optional<std::string> requestStatus(Database& db, const std::string& from, const std::string& to);
+void setRequestStatus(Database& db, const std::string& from, const std::string& to, const std::string& status);
+std::int64_t pendingRequestsTo(Database& db, const std::string& to);
+// Nothing when that request exists already.
+void addRequest(Database& db, const std::string& from, const std::string& to, const std::string& status,
+                std::int64_t createdAt);
+std::vector<std::string> pendingSendersTo(Database& db, const std::string& to);
+
+// Each request `id` sent or received, oldest first, with the other user.
+struct Friend {
+    bool outbound;
+    std::string status, id, handle, inviteCode;
+    std::optional<std::string> avatar;
+};
+std::vector<Friend> friendsOf(Database& db, const std::string& id);
+
+void putAggregate(Database& db, const std::string& user, const std::string& app, const std::string& timeframe,
+                  std::int64_t periodStart, std::int64_t tokens);
+
+// The user first, then their accepted friends, each with their aggregates of `timeframe` that
+// started after `after`: one call per member without aggregates (app empty) or per aggregate.
+struct BoardRow {
+    const std::string& id;
+    const std::string& handle;
+    const std::optional<std::string>& avatar;
+    const std::optional<std::string>& app;
+    std::int64_t tokens, periodStart;
+};
+void boardOf(Database& db, const std::string& id, const std::string& timeframe, std::int64_t after,
+             const std::function<void(const BoardRow&)>& row);
+
+} // namespace burnboard::server::queries
