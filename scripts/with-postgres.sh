@@ -7,22 +7,22 @@
 set -euo pipefail
 fsync=off
 if [ "${1:-}" = --durable ]; then fsync=on; shift; fi
-bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1 || true)
 if [ -z "$bin" ]; then
     echo "with-postgres: no PostgreSQL server; run scripts/install-deps.sh" >&2
     exit 1
 fi
 work=$(mktemp -d /tmp/burnboard-pg.XXXXXX)
 as=()
-if [ "$(id -u)" -eq 0 ]; then
-    chown nobody:nogroup "$work"
-    as=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
-fi
 stop() {
     "${as[@]}" "$bin/pg_ctl" -D "$work/data" -m immediate stop >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap stop EXIT
+if [ "$(id -u)" -eq 0 ]; then
+    chown nobody:nogroup "$work"
+    as=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
 "${as[@]}" "$bin/initdb" -D "$work/data" -U burnboard --auth=trust -E UTF8 --locale=C.UTF-8 >"$work/initdb.log" 2>&1 ||
     { cat "$work/initdb.log" >&2; exit 1; }
 # No TCP: only whoever can enter the folder (its owner, or root) can connect.

@@ -49,6 +49,10 @@ std::string Database::describe(const std::string& location) {
            host + (parts.count("port") ? ":" + parts["port"] : std::string());
 }
 
+bool Database::isPostgresKeywords(const std::string& location) {
+    return !isPostgres(location) && location.find('=') != std::string::npos && !uriParts(location).empty();
+}
+
 bool Database::hasPassword(const std::string& location) {
     return isPostgres(location) && uriParts(location).count("password") > 0;
 }

@@ -88,6 +88,9 @@ public:
     static bool isPostgres(const std::string& location);
     // For messages: the location without any password in it.
     static std::string describe(const std::string& location);
+    // True for PostgreSQL settings written as keyword=value, which --db does not take: as a
+    // file name they would make a SQLite file named after them.
+    static bool isPostgresKeywords(const std::string& location);
     // True when the location carries a password, which then shows in the process list.
     static bool hasPassword(const std::string& location);
 
@@ -156,8 +159,10 @@ protected:
     // Engines free their statements before they close the connection.
     void dropStatements() { m_cache.clear(); }
 
+public:
+    static constexpr int maxAttempts = 30; // runs of a transaction that keeps losing
+
 private:
-    static constexpr int maxAttempts = 30;
     static void pauseBeforeRetry(int attempt);
     std::map<const char*, std::unique_ptr<Statement>> m_cache;
 };

@@ -16,6 +16,9 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
+#include <chrono>
+#include <cstdio>
+
 namespace burnboard::server {
 
 LeaderboardService::Lease::~Lease() {
@@ -29,11 +32,17 @@ LeaderboardService::Lease::~Lease() {
 
 LeaderboardService::Lease LeaderboardService::lease() {
     std::unique_lock lock(m_poolMutex);
-    m_poolFree.wait(lock, [&] { return !m_pool.empty() || m_maxOpen == 0 || m_open < m_maxOpen; });
-    if (!m_pool.empty()) {
+    for (;;) {
+        if (!m_poolFree.wait_for(lock, std::chrono::seconds(poolWaitSeconds),
+                                 [&] { return !m_pool.empty() || m_maxOpen == 0 || m_open < m_maxOpen; }))
+            throw ClientError(503, QStringLiteral("The server is busy; try again shortly."));
+        if (m_pool.empty())
+            break;
         auto db = std::move(m_pool.back());
         m_pool.pop_back();
-        return Lease{this, std::move(db)};
+        if (db->usable())
+            return Lease{this, std::move(db)};
+        --m_open; // closed by the database meanwhile
     }
     ++m_open;
     lock.unlock();
@@ -72,13 +81,16 @@ void LeaderboardService::boardsChanged(Database& db) noexcept {
     ++m_generation;
     try {
         queries::countWrite(db);
-    } catch (const DatabaseError&) {
-        // Only with the connection lost; other servers' boards then age out as usual.
+    } catch (const DatabaseError& error) {
+        // Only with the connection lost: other servers' boards then age out as usual, and
+        // this server's own count has moved on.
+        std::fprintf(stderr, "burnboard-server: a write was not counted for other servers: %s\n", error.what());
     }
 }
 
 std::uint64_t LeaderboardService::boardGeneration(Database& db) {
-    return db.engine() == Database::Engine::postgres ? queries::writeCount(db) : m_generation.load();
+    // Both counts only grow: the sum moves with a write on this server or any other.
+    return queries::writeCount(db) + m_generation.load();
 }
 
 QString LeaderboardService::alias(const QString& viewerId, const QString& otherId) const {
@@ -188,7 +200,7 @@ QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const s
     const QString text = requireString(o, QStringLiteral("handleOrInviteCode")).trimmed();
     if (text.isEmpty())
         throw ClientError(400, QStringLiteral("Type a handle or an invite code."));
-    if (text.size() > Handle::maxLength)
+    if (text.size() > Handle::maxLength || text.contains(QChar(0)))
         throw ClientError(404, QStringLiteral("No user has that handle or invite code."));
     if (!m_requests.take(client))
         throw ClientError(429, QStringLiteral("Too many friend requests from your address; try again later."));

@@ -90,15 +90,25 @@ private:
         struct Bump {
             LeaderboardService* service;
             Database& db;
-            ~Bump() { service->boardsChanged(db); }
+            bool changed = true;
+            ~Bump() {
+                if (changed)
+                    service->boardsChanged(db);
+            }
         } bump{this, db};
-        return db.transaction(std::forward<Body>(body));
+        try {
+            return db.transaction(std::forward<Body>(body));
+        } catch (const ClientError&) {
+            bump.changed = false; // refused, so rolled back: no board changed
+            throw;
+        }
     }
     // Boards change with every write, on this server or on any other sharing the database.
     void boardsChanged(Database& db) noexcept;
     std::uint64_t boardGeneration(Database& db);
 
     static constexpr qint64 boardCacheSeconds = 5;
+    static constexpr int poolWaitSeconds = 10;
     std::atomic<std::uint64_t> m_generation{0};
     BoardCache m_boards;
     Limits m_limits;

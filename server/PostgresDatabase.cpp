@@ -21,10 +21,16 @@ struct Result {
         const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
             return;
-        std::string message = r ? PQresultErrorMessage(r) : PQerrorMessage(conn);
+        // Only the first line and the code: the detail lines quote values, such as a user's id.
+        std::string message;
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        if (const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr)
+            message = std::string(primary) + " (SQLSTATE " + (state ? state : "?") + ")";
+        else
+            message = PQerrorMessage(conn);
         while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
             message.pop_back();
-        const bool conflict = r && isConflict(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        const bool conflict = isConflict(state);
         PQclear(r);
         if (conflict)
             throw ConflictError(what + ": " + message);
@@ -50,7 +56,12 @@ public:
     }
     ~PostgresStatement() override { PQclear(m_result); }
 
-    void bindText(int index, const std::string& text) override { slot(index) = text; }
+    void bindText(int index, const std::string& text) override {
+        // PostgreSQL text cannot hold NUL, and libpq would cut the value short there.
+        if (text.find('\0') != std::string::npos)
+            throw DatabaseError(m_sql + ": text with a NUL character");
+        slot(index) = text;
+    }
     void bindInteger(int index, std::int64_t value) override { slot(index) = std::to_string(value); }
     void bindNull(int index) override { slot(index).reset(); }
     void reset() override {
@@ -104,7 +115,10 @@ constexpr const char* lockKey = "7362817265";
 } // namespace
 
 PostgresDatabase::PostgresDatabase(const std::string& uri) {
-    m_conn = PQconnectdb(uri.c_str());
+    // Defaults the URI can override: a database that does not answer is an error, not a hang.
+    const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* const values[] = {"10", uri.c_str(), nullptr};
+    m_conn = PQconnectdbParams(keywords, values, 1);
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
         std::string message = m_conn ? PQerrorMessage(m_conn) : "out of memory";
         while (!message.empty() && message.back() == '\n')
@@ -114,9 +128,15 @@ PostgresDatabase::PostgresDatabase(const std::string& uri) {
     }
     // "Already exists" notices of the schema steps would otherwise go to standard error.
     PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
-    if (PQsetClientEncoding(m_conn, "UTF8") != 0) {
-        PQfinish(m_conn);
-        throw DatabaseError("cannot use UTF-8 with " + describe(uri));
+    try {
+        if (PQsetClientEncoding(m_conn, "UTF8") != 0)
+            throw DatabaseError("cannot use UTF-8 with " + describe(uri));
+        // Reads outside transactions are never run again, so they must not be able to conflict,
+        // whatever the database's default.
+        exec("SET default_transaction_isolation = 'read committed'");
+    } catch (...) {
+        PQfinish(m_conn); // no destructor runs for a constructor that throws
+        throw;
     }
 }
 
@@ -128,7 +148,16 @@ PostgresDatabase::~PostgresDatabase() {
 void PostgresDatabase::exec(const char* sql) { Result(PQexec(m_conn, sql), m_conn, sql); }
 
 bool PostgresDatabase::usable() const {
+    // Reading what is waiting notices a connection the server has closed, without a round trip.
+    PQconsumeInput(m_conn);
     return PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+}
+
+void PostgresDatabase::commit() {
+    Result result(PQexec(m_conn, "COMMIT"), m_conn, "COMMIT");
+    // A transaction that had failed answers COMMIT with ROLLBACK.
+    if (std::strcmp(PQcmdStatus(result.r), "COMMIT") != 0)
+        throw DatabaseError("COMMIT: the transaction was rolled back");
 }
 
 std::unique_ptr<StatementEngine> PostgresDatabase::compile(const char* sql, bool keep) {
@@ -145,7 +174,7 @@ void PostgresDatabase::unlockExclusive() noexcept {
 
 std::string PostgresDatabase::numberedPlaceholders(const char* sql, int* count) {
     std::string out;
-    int next = 0, highest = 0;
+    int highest = 0;
     bool quoted = false;
     for (const char* c = sql; *c; ++c) {
         if (*c == '\'')
@@ -158,7 +187,7 @@ std::string PostgresDatabase::numberedPlaceholders(const char* sql, int* count) 
         while (c[1] >= '0' && c[1] <= '9')
             number = number * 10 + (*++c - '0');
         if (number == 0)
-            number = ++next;
+            number = highest + 1; // as SQLite numbers a bare ?
         highest = std::max(highest, number);
         out += '$' + std::to_string(number);
     }

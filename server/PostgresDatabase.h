@@ -26,7 +26,7 @@ public:
 protected:
     std::unique_ptr<StatementEngine> compile(const char* sql, bool keep) override;
     void begin() override { exec("BEGIN ISOLATION LEVEL SERIALIZABLE"); }
-    void commit() override { exec("COMMIT"); }
+    void commit() override;
     void rollback() noexcept override;
     void lockExclusive() override;
     void unlockExclusive() noexcept override;

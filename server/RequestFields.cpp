@@ -61,7 +61,7 @@ std::optional<QString> avatar(const QJsonObject& o) {
     if (!value.isString())
         throw ClientError(400, QStringLiteral("\"avatarDataURL\" must be text."));
     const QString url = value.toString();
-    if (!url.startsWith(QStringLiteral("data:image/")) || url.size() >= maxAvatarLength)
+    if (!url.startsWith(QStringLiteral("data:image/")) || url.size() >= maxAvatarLength || url.contains(QChar(0)))
         throw ClientError(400, QStringLiteral("A picture must be a data:image/ URL under 200 KiB."));
     return url;
 }

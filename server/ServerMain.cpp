@@ -179,6 +179,10 @@ int main(int argc, char** argv) {
     if (port <= 0 || port > 65535)
         return usage(stderr, 2);
 
+    if (burnboard::server::Database::isPostgresKeywords(database)) {
+        std::fprintf(stderr, "burnboard-server: --db takes PostgreSQL as a postgresql:// URI, not keyword=value\n");
+        return 2;
+    }
     if (burnboard::server::Database::hasPassword(database))
         std::fprintf(stderr, "burnboard-server: warning: the password in --db shows in the process list; "
                              "keep it in a password file (the passfile parameter, or ~/.pgpass) instead\n");

@@ -264,6 +264,9 @@ TEST_F(Server, FriendRequestRules) {
     const UserProfile bo = await(client.upsertUser(person("bo", "BBBBBBBB"), url()));
     EXPECT_EQ(errorOf(client.sendFriendRequest(ana, "ana", url())), "You cannot add yourself.");
     EXPECT_EQ(errorOf(client.sendFriendRequest(ana, "nobody", url())), "No user has that handle or invite code.");
+    // A NUL would end the text early on one engine and name bo.
+    EXPECT_EQ(errorOf(client.sendFriendRequest(ana, QStringLiteral("bo") + QChar(0) + "x", url())),
+              "No user has that handle or invite code.");
     EXPECT_EQ(errorOf(client.sendFriendRequest(ana, "  ", url())), "Type a handle or an invite code.");
     EXPECT_EQ(errorOf(client.fetchFriends(person("ghost", "GGGGGGGG"), url())), "Unknown user.");
 
@@ -294,6 +297,7 @@ TEST_F(Server, BadRequestsGetAJsonSentenceNeverA5xx) {
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"a b","inviteCode":"AAAAAAAA"})"},
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAA0000"})"},
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"javascript:x"})"},
+        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"data:image/png\u0000"})"},
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":")" + std::string(2000, 'a') + R"(","inviteCode":"AAAAAAAA"})"},
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"data:image/png;base64,)" + std::string(250'000, 'A') + "\"}"},
         {"POST", "/friends/request", "{\"fromUserId\":" + id + "}"},

@@ -212,38 +212,42 @@ TEST_F(SharedDatabase, KillingOneServerUnderWriteLoadLosesNoAcknowledgedWrite) {
 }
 
 // PostgreSQL allows only so many connections in all: a busy server waits for one of its own.
+// It connects as a role that may hold two, so that a third would be refused.
 TEST_F(SharedDatabase, AServerHoldsNoMoreConnectionsThanAllowed) {
-    const QString name = QStringLiteral("bounded%1").arg(QRandomGenerator::global()->bounded(1 << 30));
-    ServerProcess bounded(database->location() + "&application_name=" + name,
-                          {"--db-connections", "2", "--accounts-per-hour", "0"});
-    const QString ana = newId();
-    ASSERT_EQ(call(bounded.port(), "POST", "/users", registration(ana, "ana", code(4000))).status, 200);
-    std::atomic<bool> stop{false};
-    std::atomic<int> failures{0};
-    std::vector<std::thread> clients;
-    for (int t = 0; t < 12; ++t)
-        clients.emplace_back([&, t] {
-            for (int i = 0; i < 40; ++i) {
-                const bool ok = t % 2 ? call(bounded.port(), "POST", "/usage", upload(ana, i)).status == 200
-                                      : monthTotal(bounded.port(), ana, "ana") >= 0;
-                failures += !ok;
-            }
-        });
-    auto monitor = server::Database::open(database->path());
-    std::int64_t most = 0;
-    std::thread watcher([&] {
-        while (!stop) {
-            auto count = monitor->prepare("SELECT count(*) FROM pg_stat_activity WHERE application_name = ?");
-            count.bind(1, name.toStdString()).step();
-            most = std::max(most, count.integer(0));
-            QThread::msleep(5);
-        }
-    });
-    for (auto& c : clients)
-        c.join();
-    stop = true;
-    watcher.join();
-    EXPECT_EQ(failures, 0);
-    EXPECT_GE(most, 1);
-    EXPECT_LE(most, 2);
+    const std::string role = "bounded" + std::to_string(QRandomGenerator::global()->bounded(1 << 30));
+    auto admin = server::Database::open(database->path());
+    const std::string schema = [&] {
+        auto read = admin->prepare("SELECT current_schema()");
+        read.step();
+        return read.text(0);
+    }();
+    admin->exec(("CREATE ROLE " + role + " LOGIN CONNECTION LIMIT 2; GRANT ALL ON SCHEMA " + schema + " TO " + role +
+                 "; GRANT ALL ON ALL TABLES IN SCHEMA " + schema + " TO " + role +
+                 "; GRANT ALL ON ALL SEQUENCES IN SCHEMA " + schema + " TO " + role)
+                    .c_str());
+    struct DropRole {
+        server::Database& db;
+        std::string role;
+        ~DropRole() { db.exec(("DROP OWNED BY " + role + "; DROP ROLE " + role).c_str()); }
+    } dropRole{*admin, role};
+    QString location = database->location();
+    location.replace(QStringLiteral("user=burnboard"), QStringLiteral("user=") + QString::fromStdString(role));
+    {
+        ServerProcess bounded(location, {"--db-connections", "2", "--accounts-per-hour", "0"});
+        const QString ana = newId();
+        ASSERT_EQ(call(bounded.port(), "POST", "/users", registration(ana, "ana", code(4000))).status, 200);
+        std::atomic<int> failures{0};
+        std::vector<std::thread> clients;
+        for (int t = 0; t < 12; ++t)
+            clients.emplace_back([&, t] {
+                for (int i = 0; i < 40; ++i) {
+                    const bool ok = t % 2 ? call(bounded.port(), "POST", "/usage", upload(ana, i)).status == 200
+                                          : monthTotal(bounded.port(), ana, "ana") >= 0;
+                    failures += !ok;
+                }
+            });
+        for (auto& c : clients)
+            c.join();
+        EXPECT_EQ(failures, 0);
+    }
 }
