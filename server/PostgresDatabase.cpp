@@ -1,6 +1,7 @@
 #include "PostgresDatabase.h"
 
 #include <cstdlib>
+#include <poll.h>
 #include <cstring>
 #include <vector>
 
@@ -148,9 +149,12 @@ PostgresDatabase::~PostgresDatabase() {
 void PostgresDatabase::exec(const char* sql) { Result(PQexec(m_conn, sql), m_conn, sql); }
 
 bool PostgresDatabase::usable() const {
-    // Reading what is waiting notices a connection the server has closed, without a round trip.
-    PQconsumeInput(m_conn);
-    return PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    if (PQstatus(m_conn) != CONNECTION_OK || PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        return false;
+    // An idle connection is sent nothing unless the database is closing it (a restart, a
+    // terminated session, an idle timeout): anything to read means it is gone. No round trip.
+    pollfd socket{PQsocket(m_conn), POLLIN, 0};
+    return poll(&socket, 1, 0) == 0;
 }
 
 void PostgresDatabase::commit() {

@@ -251,3 +251,36 @@ TEST_F(SharedDatabase, AServerHoldsNoMoreConnectionsThanAllowed) {
         EXPECT_EQ(failures, 0);
     }
 }
+
+// A database restart, a failover or an idle timeout closes the server's connections: the
+// requests after it are served on new ones.
+TEST_F(SharedDatabase, ConnectionsTheDatabaseClosedAreReplaced) {
+    const std::string name = "closed" + std::to_string(QRandomGenerator::global()->bounded(1 << 30));
+    ServerProcess server(database->location() + "&application_name=" + QString::fromStdString(name),
+                         {"--accounts-per-hour", "0"});
+    const QString ana = newId();
+    ASSERT_EQ(call(server.port(), "POST", "/users", registration(ana, "ana", code(5000))).status, 200);
+    auto admin = server::Database::open(database->path());
+    auto count = [&] {
+        auto read = admin->prepare("SELECT count(*) FROM pg_stat_activity WHERE application_name = ?");
+        read.bind(1, name).step();
+        return read.integer(0);
+    };
+    for (int round = 1; round <= 3; ++round) {
+        // Warm the pool with a few connections at once.
+        std::vector<std::thread> clients;
+        for (int t = 0; t < 4; ++t)
+            clients.emplace_back([&] { call(server.port(), "POST", "/usage", upload(ana, round)); });
+        for (auto& c : clients)
+            c.join();
+        ASSERT_GE(count(), 1);
+        admin->prepare("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = ?")
+            .bind(1, name)
+            .run();
+        for (int i = 0; i < 1000 && count() > 0; ++i)
+            QThread::msleep(5); // until the database has closed them all
+        ASSERT_EQ(count(), 0);
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ(monthTotal(server.port(), ana, "ana"), round) << "round " << round << ", request " << i;
+    }
+}
