@@ -7,8 +7,9 @@
 # Usage: bench/run-server-bench.sh BUILD_DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ -z "${BURNBOARD_TEST_POSTGRES:-}" ]; then
-    exec "$root/scripts/with-postgres.sh" --durable "$0" "$@"
+# A cluster of its own, durable, whatever the environment names.
+if [ -z "${BURNBOARD_BENCH_CLUSTER:-}" ]; then
+    BURNBOARD_BENCH_CLUSTER=1 exec "$root/scripts/with-postgres.sh" --durable "$0" "$@"
 fi
 build=${1:-build/release}
 users=${BENCH_USERS:-10000}

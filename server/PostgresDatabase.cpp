@@ -116,9 +116,11 @@ constexpr const char* lockKey = "7362817265";
 } // namespace
 
 PostgresDatabase::PostgresDatabase(const std::string& uri) {
-    // Defaults the URI can override: a database that does not answer is an error, not a hang.
-    const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
-    const char* const values[] = {"10", uri.c_str(), nullptr};
+    // Defaults the URI can override: a database that does not answer, or a peer gone without
+    // a word (a crashed host, an expired NAT entry), is an error within seconds, not a hang.
+    const char* const keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                                    "tcp_user_timeout", "dbname", nullptr};
+    const char* const values[] = {"10", "30", "10", "3", "30000", uri.c_str(), nullptr};
     m_conn = PQconnectdbParams(keywords, values, 1);
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
         std::string message = m_conn ? PQerrorMessage(m_conn) : "out of memory";

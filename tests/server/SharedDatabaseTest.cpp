@@ -228,10 +228,17 @@ TEST_F(SharedDatabase, AServerHoldsNoMoreConnectionsThanAllowed) {
     struct DropRole {
         server::Database& db;
         std::string role;
-        ~DropRole() { db.exec(("DROP OWNED BY " + role + "; DROP ROLE " + role).c_str()); }
+        ~DropRole() {
+            try {
+                db.exec(("DROP OWNED BY " + role + "; DROP ROLE " + role).c_str());
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << error.what();
+            }
+        }
     } dropRole{*admin, role};
     QString location = database->location();
     location.replace(QStringLiteral("user=burnboard"), QStringLiteral("user=") + QString::fromStdString(role));
+    ASSERT_NE(location, database->location()) << "the server must connect as the bounded role";
     {
         ServerProcess bounded(location, {"--db-connections", "2", "--accounts-per-hour", "0"});
         const QString ana = newId();
@@ -283,4 +290,29 @@ TEST_F(SharedDatabase, ConnectionsTheDatabaseClosedAreReplaced) {
         for (int i = 0; i < 8; ++i)
             ASSERT_EQ(monthTotal(server.port(), ana, "ana"), round) << "round " << round << ", request " << i;
     }
+}
+
+// Connections are kept for the next request, not opened for each.
+TEST_F(SharedDatabase, HealthyConnectionsAreReused) {
+    const std::string name = "kept" + std::to_string(QRandomGenerator::global()->bounded(1 << 30));
+    ServerProcess server(database->location() + "&application_name=" + QString::fromStdString(name),
+                         {"--accounts-per-hour", "0"});
+    const QString ana = newId();
+    ASSERT_EQ(call(server.port(), "POST", "/users", registration(ana, "ana", code(6000))).status, 200);
+    auto admin = server::Database::open(database->path());
+    auto sessions = [&] {
+        auto read = admin->prepare("SELECT pid FROM pg_stat_activity WHERE application_name = ? ORDER BY pid");
+        read.bind(1, name);
+        std::vector<std::int64_t> pids;
+        while (read.step())
+            pids.push_back(read.integer(0));
+        return pids;
+    };
+    const auto before = sessions();
+    ASSERT_FALSE(before.empty());
+    for (int i = 1; i <= 20; ++i) {
+        ASSERT_EQ(call(server.port(), "POST", "/usage", upload(ana, i)).status, 200);
+        ASSERT_EQ(monthTotal(server.port(), ana, "ana"), i);
+    }
+    EXPECT_EQ(sessions(), before);
 }
