@@ -6,7 +6,7 @@
 
 namespace burnboard::server {
 
-// SQLite speaks UTF-8 std::string, the records QString.
+// The database speaks UTF-8 std::string, the records QString.
 inline std::string s(const QString& text) { return text.toStdString(); }
 inline QString q(const std::string& text) { return QString::fromStdString(text); }
 

@@ -82,6 +82,7 @@ protected:
         if (!TestDatabase::postgres())
             GTEST_SKIP() << "servers share only a PostgreSQL database";
         database.emplace();
+        admin = server::Database::open(database->path());
         // Everything here comes from one address: the per-address limits stay out of the way.
         const QStringList flags{"--accounts-per-hour", "0", "--requests-per-hour", "0"};
         a = std::make_unique<ServerProcess>(database->location(), flags);
@@ -89,8 +90,24 @@ protected:
     }
     int port(int n) const { return (n % 2 ? b : a)->port(); }
 
+    // A server whose sessions the database tells apart by their application name.
+    std::unique_ptr<ServerProcess> taggedServer(const std::string& name) const {
+        return std::make_unique<ServerProcess>(database->location() + "&application_name=" + QString::fromStdString(name),
+                                               QStringList{"--accounts-per-hour", "0"});
+    }
+    // The database's sessions for that server.
+    std::vector<std::int64_t> sessionsOf(const std::string& name) {
+        auto read = admin->prepare("SELECT pid FROM pg_stat_activity WHERE application_name = ? ORDER BY pid");
+        read.bind(1, name);
+        std::vector<std::int64_t> pids;
+        while (read.step())
+            pids.push_back(read.integer(0));
+        return pids;
+    }
+
     std::optional<TestDatabase> database;
     std::unique_ptr<ServerProcess> a, b;
+    std::unique_ptr<server::Database> admin; // to look at the database as its owner
 };
 
 } // namespace
@@ -215,7 +232,6 @@ TEST_F(SharedDatabase, KillingOneServerUnderWriteLoadLosesNoAcknowledgedWrite) {
 // It connects as a role that may hold two, so that a third would be refused.
 TEST_F(SharedDatabase, AServerHoldsNoMoreConnectionsThanAllowed) {
     const std::string role = "bounded" + std::to_string(QRandomGenerator::global()->bounded(1 << 30));
-    auto admin = server::Database::open(database->path());
     const std::string schema = [&] {
         auto read = admin->prepare("SELECT current_schema()");
         read.step();
@@ -263,56 +279,39 @@ TEST_F(SharedDatabase, AServerHoldsNoMoreConnectionsThanAllowed) {
 // requests after it are served on new ones.
 TEST_F(SharedDatabase, ConnectionsTheDatabaseClosedAreReplaced) {
     const std::string name = "closed" + std::to_string(QRandomGenerator::global()->bounded(1 << 30));
-    ServerProcess server(database->location() + "&application_name=" + QString::fromStdString(name),
-                         {"--accounts-per-hour", "0"});
+    const auto server = taggedServer(name);
     const QString ana = newId();
-    ASSERT_EQ(call(server.port(), "POST", "/users", registration(ana, "ana", code(5000))).status, 200);
-    auto admin = server::Database::open(database->path());
-    auto count = [&] {
-        auto read = admin->prepare("SELECT count(*) FROM pg_stat_activity WHERE application_name = ?");
-        read.bind(1, name).step();
-        return read.integer(0);
-    };
+    ASSERT_EQ(call(server->port(), "POST", "/users", registration(ana, "ana", code(5000))).status, 200);
     for (int round = 1; round <= 3; ++round) {
         // Warm the pool with a few connections at once.
         std::vector<std::thread> clients;
         for (int t = 0; t < 4; ++t)
-            clients.emplace_back([&] { call(server.port(), "POST", "/usage", upload(ana, round)); });
+            clients.emplace_back([&] { call(server->port(), "POST", "/usage", upload(ana, round)); });
         for (auto& c : clients)
             c.join();
-        ASSERT_GE(count(), 1);
+        ASSERT_FALSE(sessionsOf(name).empty());
         admin->prepare("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = ?")
             .bind(1, name)
             .run();
-        for (int i = 0; i < 1000 && count() > 0; ++i)
+        for (int i = 0; i < 1000 && !sessionsOf(name).empty(); ++i)
             QThread::msleep(5); // until the database has closed them all
-        ASSERT_EQ(count(), 0);
+        ASSERT_TRUE(sessionsOf(name).empty());
         for (int i = 0; i < 8; ++i)
-            ASSERT_EQ(monthTotal(server.port(), ana, "ana"), round) << "round " << round << ", request " << i;
+            ASSERT_EQ(monthTotal(server->port(), ana, "ana"), round) << "round " << round << ", request " << i;
     }
 }
 
 // Connections are kept for the next request, not opened for each.
 TEST_F(SharedDatabase, HealthyConnectionsAreReused) {
     const std::string name = "kept" + std::to_string(QRandomGenerator::global()->bounded(1 << 30));
-    ServerProcess server(database->location() + "&application_name=" + QString::fromStdString(name),
-                         {"--accounts-per-hour", "0"});
+    const auto server = taggedServer(name);
     const QString ana = newId();
-    ASSERT_EQ(call(server.port(), "POST", "/users", registration(ana, "ana", code(6000))).status, 200);
-    auto admin = server::Database::open(database->path());
-    auto sessions = [&] {
-        auto read = admin->prepare("SELECT pid FROM pg_stat_activity WHERE application_name = ? ORDER BY pid");
-        read.bind(1, name);
-        std::vector<std::int64_t> pids;
-        while (read.step())
-            pids.push_back(read.integer(0));
-        return pids;
-    };
-    const auto before = sessions();
+    ASSERT_EQ(call(server->port(), "POST", "/users", registration(ana, "ana", code(6000))).status, 200);
+    const auto before = sessionsOf(name);
     ASSERT_FALSE(before.empty());
     for (int i = 1; i <= 20; ++i) {
-        ASSERT_EQ(call(server.port(), "POST", "/usage", upload(ana, i)).status, 200);
-        ASSERT_EQ(monthTotal(server.port(), ana, "ana"), i);
+        ASSERT_EQ(call(server->port(), "POST", "/usage", upload(ana, i)).status, 200);
+        ASSERT_EQ(monthTotal(server->port(), ana, "ana"), i);
     }
-    EXPECT_EQ(sessions(), before);
+    EXPECT_EQ(sessionsOf(name), before);
 }

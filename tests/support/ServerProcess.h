@@ -3,7 +3,6 @@
 #include <QProcess>
 #include <QStringList>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
