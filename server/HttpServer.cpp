@@ -113,7 +113,10 @@ public:
             if (wait(POLLIN, 100))
                 return true;
         }
-        return m_used < m_filled;
+        // Stopping: a request that has already arrived is still answered, even when it came
+        // between the last look and the stop.
+        pollfd arrived{m_sock, POLLIN, 0};
+        return m_used < m_filled || ::poll(&arrived, 1, 0) > 0;
     }
 
     bool is_readable() const override { return m_used < m_filled || wait(POLLIN, remaining(m_readDeadline)); }
