@@ -369,6 +369,7 @@ TEST(Settings, ReturnInAFieldNeverPressesAButtonOfTheSheet) {
 TEST(Settings, WrappedTextsAreAsTallAsTheirLinesAndNothingTrailsTheReset) {
     Settings f;
     SettingsView* s = f.open();
+    f.settle(); // the sheet's detection has delivered its texts
     shown(s);
     expectWrappedLabelsFit(s);
     QWidget* column = s->findChild<QScrollArea*>()->widget();

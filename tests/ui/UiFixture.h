@@ -143,8 +143,19 @@ inline void expectElided(QLabel* label, const QString& full) {
     EXPECT_EQ(label->toolTip(), full);
 }
 
-// Every word-wrapped label under `root` is exactly as tall as its lines at its width.
+inline bool wrappedLabelsFit(QWidget* root) {
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->wordWrap() && label->isVisibleTo(root) && !label->text().isEmpty() &&
+            label->height() != label->heightForWidth(label->width()))
+            return false;
+    return true;
+}
+
+// Every word-wrapped label under `root` is exactly as tall as its lines at its width, once
+// the layouts have taken in texts that arrived last (a layout request is a posted event,
+// and one posted while events are being sent waits for the next turn of the loop).
 inline void expectWrappedLabelsFit(QWidget* root) {
+    (void)QTest::qWaitFor([root] { return wrappedLabelsFit(root); }, 5000); // judged below either way
     int checked = 0;
     for (QLabel* label : root->findChildren<QLabel*>()) {
         if (!label->wordWrap() || !label->isVisibleTo(root) || label->text().isEmpty())
