@@ -31,10 +31,15 @@ run: build
 run-server: build
 	./build/release/server/burnboard-server --listen 127.0.0.1:8787
 
+# Every test twice: on the sanitizer build, and on the optimised build the packages are made
+# from (the compiler's optimiser has broken coroutine code that the sanitizer build ran right).
 test: deps
 	@cmake --preset ci >/dev/null
 	@cmake --build --preset ci
 	@scripts/run-tests.sh build/ci
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package
+	@scripts/run-tests.sh build/package
 
 bench: build
 	@bench/run-bench.sh build/release $(BENCH_SIZE_MB)

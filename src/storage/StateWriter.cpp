@@ -76,15 +76,16 @@ private:
     }
     void indent(int depth) { m_out.append(depth * 4, ' '); }
     void escaped(const QString& text) {
-        // Every event of a source shares one description: escape it once.
-        if (text.constData() == m_lastText && text.size() == m_lastSize && !text.isEmpty()) {
+        // Every event of a source shares one description: escape it once. The text last
+        // escaped is held, not just its address: a temporary (a date's text) is freed at once,
+        // and the next one of the same length is often given the same address.
+        if (text.constData() == m_lastText.constData() && text.size() == m_lastText.size() && !text.isEmpty()) {
             m_out += m_lastEscaped;
             return;
         }
         const qsizetype start = m_out.size();
         escapedOnce(text);
-        m_lastText = text.constData();
-        m_lastSize = text.size();
+        m_lastText = text;
         m_lastEscaped = m_out.mid(start);
     }
     void escapedOnce(const QString& text) {
@@ -137,8 +138,7 @@ private:
     }
 
     QByteArray m_out;
-    const QChar* m_lastText = nullptr;
-    qsizetype m_lastSize = 0;
+    QString m_lastText;
     QByteArray m_lastEscaped;
     int m_depth = 0;
     bool m_first = true;

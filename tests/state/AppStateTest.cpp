@@ -277,6 +277,39 @@ TEST(AppState, TimeframeChangeAsksForOneOrTwoBoards) {
     EXPECT_EQ(f.state->syncStatus(), "Synced");
 }
 
+// The optimised build wrote the refresh time as the profile's creation date instead of the
+// date the server answered with, when usage waited to be written as in the app.
+TEST(AppState, RegistrationStoresTheServersCreationDate) {
+    HttpTestServer stub;
+    stub.respondWith([](const HttpTestServer::Request& r) {
+        if (r.path == "/users")
+            return HttpTestServer::Answer{200, R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"AAAAAAAA","createdAt":"2026-01-02T03:04:05.123Z"})"};
+        if (r.path == "/usage")
+            return HttpTestServer::Answer{200, "{}"};
+        if (r.path.rfind("/friends/", 0) == 0)
+            return HttpTestServer::Answer{200, R"([{"id":"1B7E3F00-1111-4222-8333-444455556666","handle":"bo","status":"accepted","direction":"inbound","createdAt":"2026-12-01T00:00:00Z"}])"};
+        return HttpTestServer::Answer{200, "[]"};
+    });
+    Fixture f;
+    f.clock = QDateTime(QDate(2026, 12, 15), QTime(21, 0, 7), Qt::UTC);
+    f.usageSaveDelay = AppState::appUsageSaveDelay;
+    f.start(stub.baseURL().toString());
+    f.state->setDemoMode(false);
+    f.state->createProfile("ana");
+    settle(*f.state);
+    ASSERT_EQ(f.state->syncStatus(), "Synced");
+    ASSERT_EQ(f.state->acceptedFriends().size(), 1u);
+    const QDateTime server(QDate(2026, 1, 2), QTime(3, 4, 5, 123), Qt::UTC);
+    EXPECT_EQ(f.state->profile()->createdAt, server);
+    EXPECT_EQ(f.state->profile()->id, QUuid("0A7E3F00-1111-4222-8333-444455556666"));
+    f.state.reset();
+    const AppData stored = f.home.store()->load();
+    ASSERT_TRUE(stored.profile);
+    EXPECT_EQ(stored.profile->createdAt, server.addMSecs(-123)) << "whole seconds on disk";
+    ASSERT_EQ(stored.friends.size(), 1u);
+    EXPECT_EQ(stored.friends[0].createdAt, f.clock);
+}
+
 TEST(AppState, LocalRowsAndMenuBar) {
     Fixture f;
     f.start("http://127.0.0.1:1");

@@ -280,6 +280,34 @@ TEST(LocalStore, ExtremesOfEveryFieldReadBack) {
 }
 
 // The streaming writer must say exactly what Qt's JSON writer says, for every member.
+// The optimised build wrote the profile's creation date as the refresh time before it: the
+// writer remembered the last text it escaped by address, and a date's text is a temporary
+// whose freed buffer the next date of the same length was often given. The sanitizer build
+// never reuses an address at once, so only the build users run wrote the wrong date.
+TEST(LocalStore, EveryDateIsWrittenAsItselfNotAsTheOneBeforeIt) {
+    AppData data = sampleDocument();
+    const QDateTime day(QDate(2026, 12, 15), QTime(21, 0, 7), Qt::UTC);
+    data.lastRefreshAt = day;
+    data.profile->createdAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    data.profile->avatarDataURL = std::nullopt; // nothing written between the two dates
+    data.friends[0].createdAt = day.addSecs(-1);
+    data.friends.push_back(Friend{QUuid::createUuid(), "cy", std::nullopt, std::nullopt, FriendRequestStatus::accepted,
+                                  FriendRequestDirection::outbound, day.addSecs(-2)});
+    data.usageEvents.clear();
+    for (int i = 0; i < 50; ++i)
+        data.usageEvents.push_back(TokenUsageEvent::make(CodingApp::claudeCode, day.addSecs(-60 * i), 10 + i,
+                                                         i % 2 ? QStringLiteral("a") : QStringLiteral("b")));
+    TempDir home;
+    Store s(home.path());
+    ASSERT_TRUE(s.store.save(data));
+    const AppData loaded = s.store.load();
+    ASSERT_TRUE(loaded.profile);
+    EXPECT_EQ(loaded.profile->createdAt.toString(Qt::ISODate), "2026-01-02T03:04:05Z");
+    EXPECT_TRUE(loaded == data) << "every other date as well";
+    EXPECT_EQ(LocalStore::encode(data).toStdString(),
+              QJsonDocument(toJson(data)).toJson(QJsonDocument::Indented).toStdString());
+}
+
 TEST(LocalStore, StreamingWriterMatchesQtsJsonText) {
     AppData data = sampleDocument();
     data.profile->handle = QStringLiteral("ana \"q\" \\ / \n\t\x01 ünï 漢 🚀");
