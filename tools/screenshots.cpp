@@ -18,13 +18,16 @@
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleFactory>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace burnboard;
@@ -99,11 +102,38 @@ QPalette darkPalette() {
     return p;
 }
 
+// qt6ct's "darker" colour scheme: its active colours in the order of the palette's roles.
+QPalette darkerPalette() {
+    const QStringList colors = QStringLiteral(
+        "#ffffff,#424245,#979797,#5e5c5b,#302f2e,#4a4947,#ffffff,#ffffff,#ffffff,#3d3d3d,#222020,#e7e4e0,#12608a,"
+        "#f9f9f9,#0986d3,#a70b06,#5c5b5a,#ffffff,#3f3f36,#ffffff,#80ffffff").split(',');
+    QPalette p;
+    for (int role = 0; role < colors.size(); ++role)
+        p.setColor(QPalette::All, QPalette::ColorRole(role), QColor(colors[role]));
+    return p;
+}
+
+QFont largerFont(QFont font) {
+    font.setPixelSize(int(std::lround(QFontInfo(font).pixelSize() * 1.25)));
+    return font;
+}
+
 QCoro::Task<> shoot(AppDelegate& delegate) {
     AppState& state = delegate.state();
     MainWindow* window = delegate.mainWindow();
     co_await QCoro::sleepFor(500ms);
     save(window, QStringLiteral("onboarding.png"));
+    {
+        // A desktop font a quarter larger: the form scrolls instead of hiding its end.
+        const QFont normal = QApplication::font();
+        QApplication::setFont(largerFont(normal));
+        ContentView large(state);
+        large.resize(window->size());
+        large.show();
+        co_await QCoro::sleepFor(300ms);
+        save(&large, QStringLiteral("onboarding-large.png"));
+        QApplication::setFont(normal);
+    }
 
     // A friend's invite link pasted on the first start.
     QNetworkAccessManager network;
@@ -180,6 +210,28 @@ QCoro::Task<> shoot(AppDelegate& delegate) {
         co_await settle(state);
         save(darkDashboard->settings(), QStringLiteral("settings-dark.png"));
         darkDashboard->settings()->accept();
+    }
+    // qt6ct's "darker" scheme, whose highlight is dark too.
+    QApplication::setPalette(darkerPalette());
+    ContentView darker(state);
+    darker.setPalette(darkerPalette());
+    darker.show();
+    co_await QCoro::sleepFor(400ms);
+    save(&darker, QStringLiteral("dashboard-darker.png"));
+
+    // A quarter larger font, light again.
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QApplication::setFont(largerFont(QApplication::font()));
+    ContentView large(state);
+    large.show();
+    co_await QCoro::sleepFor(400ms);
+    save(&large, QStringLiteral("dashboard-large.png"));
+    if (auto* largeDashboard = qobject_cast<DashboardView*>(large.screen())) {
+        largeDashboard->showSettings();
+        co_await settle(state);
+        co_await QCoro::sleepFor(200ms);
+        save(largeDashboard->settings(), QStringLiteral("settings-large.png"));
+        largeDashboard->settings()->accept();
     }
     QCoreApplication::quit();
 }

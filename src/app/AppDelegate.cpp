@@ -46,8 +46,7 @@ void AppDelegate::applicationDidFinishLaunching() {
             self->updateMenuBarContent(entries);
     };
     updateMenuBarContent(m_state->currentMenuBarEntries());
-    if (TrayItem::isSystemTrayAvailable())
-        m_statusItem->show();
+    m_statusItem->show(); // a tray that starts later shows it then
     // A refresh's worker threads free what they read into their own arenas: hand it back, so
     // the app that stays running all day stays small. Not after every refresh: memory handed
     // back is faulted in again by the next one, which costs more than it saves.

@@ -5,6 +5,7 @@
 #include "state/AppState.h"
 #include "storage/LocalStore.h"
 #include "ui/EditCommands.h"
+#include "ui/QuitSignals.h"
 #include "ui/SingleInstance.h"
 #include "ui/TrayItem.h"
 
@@ -57,6 +58,9 @@ int BurnboardMain::main(int argc, char** argv, const Launched& launched) {
     if (!instance.claim(link))
         return 0; // the running one shows its window, or opens the link
 
+    // A logout or `kill` quits as the menu does: nothing waiting to be written is lost.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit);
     EditCommands editCommands;
     app.installEventFilter(&editCommands);
     AppState::Seams seams;

@@ -35,11 +35,6 @@ AppState::AppState(Seams seams, QObject* parent)
     m_syncClient = seams.syncClient ? seams.syncClient : m_ownedSyncClient.get();
 
     m_data = m_store->load();
-    // A build pointed at a local development backend must not leak into users' documents.
-    if (m_data.backendURL == QStringLiteral("http://127.0.0.1:8787")) {
-        m_data.backendURL = AppData::defaultBackendURL();
-        m_store->save(m_data);
-    }
     refreshAPIKeyConnections();
     rebuildLeaderboard();
 }
@@ -149,6 +144,21 @@ void AppState::saveAndRefreshMenuTitle() {
 void AppState::setSyncStatus(const QString& status) {
     m_syncStatus = status;
     emit syncStatusChanged();
+}
+
+void AppState::setSourceHealth(CodingApp app, SourceHealth health) {
+    const auto it = m_sourceHealth.find(app);
+    if (it != m_sourceHealth.end() && it->second.fetched == health.fetched && it->second.error == health.error)
+        return;
+    m_sourceHealth[app] = std::move(health);
+    emit sourceHealthChanged();
+}
+
+QString AppState::syncedStatus() const {
+    for (const auto& [app, health] : m_sourceHealth)
+        if (!health.error.isEmpty())
+            return shortName(app) + QStringLiteral(": ") + health.error;
+    return QStringLiteral("Synced");
 }
 
 void AppState::setRefreshing(bool refreshing) {

@@ -59,6 +59,14 @@ public:
     bool isRefreshing() const { return m_isRefreshing; }
     const std::map<CodingApp, bool>& apiKeyConnections() const { return m_apiKeyConnections; }
     const std::vector<LeaderboardRow>& todayMenuRows() const { return m_todayMenuRows; }
+    // How each source's last read went: an error stays until a read of that source succeeds.
+    struct SourceHealth {
+        bool fetched = false; // the last read succeeded
+        QString error;        // the last read's failure, shown until one succeeds
+    };
+    const std::map<CodingApp, SourceHealth>& sourceHealth() const { return m_sourceHealth; }
+    // What the status line says after a successful sync: a source's failure, or "Synced".
+    QString syncedStatus() const;
 
     // Derived values.
     const std::optional<UserProfile>& profile() const { return m_data.profile; }
@@ -161,6 +169,7 @@ signals:
     void syncStatusChanged();
     void isRefreshingChanged();
     void apiKeyConnectionsChanged();
+    void sourceHealthChanged();
     void jobsFinished();
     void pendingJoinChanged();
 
@@ -179,6 +188,7 @@ private:
     // Only the usage events (or the refresh time) differ from the last save.
     bool onlyUsageChanged() const;
     void setSyncStatus(const QString& status);
+    void setSourceHealth(CodingApp app, SourceHealth health);
     void setRefreshing(bool refreshing);
     void setLeaderboardRows(std::vector<LeaderboardRow> rows);
     // Starts `job` after the current operation returns, without waiting for it.
@@ -209,6 +219,7 @@ private:
     std::optional<QString> m_inviteToSend;
     bool m_isRefreshing = false;
     std::map<CodingApp, bool> m_apiKeyConnections;
+    std::map<CodingApp, SourceHealth> m_sourceHealth;
     std::vector<LeaderboardRow> m_todayMenuRows;
     int m_runningJobs = 0;
     quint64 m_profileGeneration = 0;

@@ -5,7 +5,8 @@
 
 namespace burnboard {
 
-QString AppState::normalizeHandle(const QString& handle) { return Handle::normalize(handle); }
+// Cut as the server cuts, so the profile holds from the start the handle friends will see.
+QString AppState::normalizeHandle(const QString& handle) { return Handle::withSuffix(Handle::normalize(handle), {}); }
 
 UserProfile AppState::mergeLocalProfile(const UserProfile& local, const UserProfile& backend) {
     UserProfile merged = backend;
@@ -100,7 +101,7 @@ QCoro::Task<bool> AppState::registerProfile() {
             setLeaderboardRows(std::move(selectedRows));
             saveAndRefreshMenuTitle();
         }
-        setSyncStatus(QStringLiteral("Synced"));
+        setSyncStatus(syncedStatus());
     } catch (const Error& error) {
         if (!isCurrentProfile(generation))
             co_return accepted;

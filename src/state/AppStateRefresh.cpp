@@ -142,16 +142,20 @@ QCoro::Task<> AppState::refreshUsage() {
     } else {
         for (const auto& adapter : adapters) {
             // Read again for every adapter: a setting may change while an earlier one works.
-            if (!m_data.sourceSettings.enabledApps.count(adapter->app()))
+            if (!m_data.sourceSettings.enabledApps.count(adapter->app())) {
+                setSourceHealth(adapter->app(), {}); // a source turned off has nothing to report
                 continue;
+            }
             try {
                 std::vector<TokenUsageEvent> events = co_await adapter->fetchUsageSince(since);
+                setSourceHealth(adapter->app(), {true, {}});
                 if (collected.empty())
                     collected = std::move(events);
                 else
                     collected.insert(collected.end(), std::make_move_iterator(events.begin()),
                                      std::make_move_iterator(events.end()));
             } catch (const Error& error) {
+                setSourceHealth(adapter->app(), {false, error.description()});
                 setSyncStatus(shortName(adapter->app()) + QStringLiteral(": ") + error.description());
             }
         }

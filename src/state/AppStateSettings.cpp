@@ -58,6 +58,7 @@ void AppState::saveAPIConnection(CodingApp app, const QString& apiKey, const std
     }
     m_data.sourceSettings.enabledApps.insert(app);
     m_data.demoMode = false;
+    setSourceHealth(app, {}); // a new key is connected once a read with it succeeds
     setAPIAccountEmail(accountEmail, app);
     refreshAPIKeyConnections();
     setSyncStatus(shortName(app) + QStringLiteral(" connected"));
@@ -81,6 +82,7 @@ void AppState::setAPIAccountEmail(const std::optional<QString>& email, CodingApp
 
 void AppState::removeAPIConnection(CodingApp app) {
     ConnectionSecrets::deleteAPIKey(app);
+    setSourceHealth(app, {});
     setAPIAccountEmail(std::nullopt, app);
     refreshAPIKeyConnections();
     followUp([this]() -> QCoro::Task<> {

@@ -47,7 +47,8 @@ DashboardView::DashboardView(AppState& state, QWidget* parent) : QWidget(parent)
     for (QWidget* card : std::initializer_list<QWidget*>{m_userCard, m_cursorCard, m_leaderboardCard, m_friendsCard})
         cards->addWidget(card);
     cards->addStretch(1);
-    m_scroll = columnScrollArea(column, false);
+    // A bar when the cards outgrow the window, so what lies below is seen to be there.
+    m_scroll = columnScrollArea(column, true);
     stack->addWidget(m_scroll, 1);
     stack->addWidget(makeFooter());
 

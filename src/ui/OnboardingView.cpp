@@ -2,6 +2,7 @@
 
 #include "Components.h"
 #include "CursorKeyFields.h"
+#include "HandlePreview.h"
 #include "Icons.h"
 #include "StartAtLogin.h"
 #include "Style.h"
@@ -69,6 +70,11 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     m_handle->setPlaceholderText(QStringLiteral("quill"));
     m_handle->setAccessibleName(QStringLiteral("Handle"));
     steps->addWidget(m_handle);
+    m_handlePreview = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    m_handlePreview->setTextFormat(Qt::PlainText);
+    Style::wrap(m_handlePreview);
+    m_handlePreview->setVisible(false);
+    steps->addWidget(m_handlePreview);
     m_inviteLink = new QLineEdit;
     m_inviteLink->setPlaceholderText(QStringLiteral("Invite link, optional"));
     m_inviteLink->setAccessibleName(QStringLiteral("Invite link"));
@@ -120,7 +126,8 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     form->addWidget(card);
 
     form->addStretch(1);
-    outer->addWidget(columnScrollArea(page, false), 1);
+    // A scroll bar when the form is taller than the window (a larger font): nothing hides.
+    outer->addWidget(columnScrollArea(page, true), 1);
     m_start = new QPushButton(QStringLiteral("Start Tracking"));
     m_start->setStyleSheet(Style::prominentButtonStyle());
     m_start->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -130,7 +137,14 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     bottom->addWidget(m_start);
     outer->addLayout(bottom);
 
-    connect(m_handle, &QLineEdit::textChanged, this, [this] { m_start->setEnabled(!m_handle->text().trimmed().isEmpty()); });
+    // The handle as it will be, while it is typed; nothing to start with when none would remain.
+    connect(m_handle, &QLineEdit::textChanged, this, [this] {
+        const HandlePreview preview = handlePreview(m_handle->text());
+        m_handlePreview->setText(preview.text);
+        Style::setTone(m_handlePreview, preview.problem ? Style::Tone::red : Style::Tone::secondary);
+        m_handlePreview->setVisible(!preview.text.isEmpty());
+        m_start->setEnabled(!preview.handle.isEmpty());
+    });
     connect(m_handle, &QLineEdit::returnPressed, this, [this] {
         if (m_start->isEnabled())
             startTracking();

@@ -23,6 +23,7 @@ public:
     explicit OnboardingView(AppState& state, QWidget* parent = nullptr);
 
     QLineEdit* handleField() const { return m_handle; }
+    QLabel* handlePreviewLabel() const { return m_handlePreview; }
     QLineEdit* inviteLinkField() const { return m_inviteLink; }
     // "Joining @handle on <host>", or why the link cannot be used; hidden without a link.
     QLabel* joinLabel() const { return m_join; }
@@ -43,6 +44,7 @@ private:
     void showPendingJoin();
 
     AppState& m_state;
+    QLabel* m_handlePreview;
     QLineEdit* m_handle;
     QLineEdit* m_inviteLink;
     QLabel* m_join;

@@ -3,6 +3,7 @@
 #include "AvatarView.h"
 #include "CursorAPIKeyHelpView.h"
 #include "CursorKeyFields.h"
+#include "SourceBadge.h"
 #include "StartAtLogin.h"
 #include "ViewJob.h"
 #include "sources/CursorUsageAdapter.h"
@@ -183,6 +184,12 @@ UsageSourceRow::UsageSourceRow(AppState& state, CodingApp app, QWidget* parent)
             m_fields->emailField()->clear();
         });
     }
+    // The last read's failure, until a read succeeds.
+    m_error = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::red);
+    m_error->setTextFormat(Qt::PlainText);
+    Style::wrap(m_error);
+    m_error->setVisible(false);
+    stack->addWidget(m_error);
     m_explanation = Style::label({}, Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
     Style::wrap(m_explanation);
     stack->addWidget(m_explanation);
@@ -190,6 +197,7 @@ UsageSourceRow::UsageSourceRow(AppState& state, CodingApp app, QWidget* parent)
     connect(&m_state, &AppState::dataChanged, this, &UsageSourceRow::render);
     connect(&m_state, &AppState::adapterStatusesChanged, this, &UsageSourceRow::render);
     connect(&m_state, &AppState::apiKeyConnectionsChanged, this, &UsageSourceRow::render);
+    connect(&m_state, &AppState::sourceHealthChanged, this, &UsageSourceRow::render);
     render();
 }
 
@@ -200,11 +208,24 @@ void UsageSourceRow::render() {
     }
     const auto status = m_state.adapterStatuses().find(m_app);
     const bool found = status != m_state.adapterStatuses().end() && status->second.isAvailable;
-    m_badge->setText(found ? QStringLiteral("Connected") : QStringLiteral("Not found"));
-    Style::setTone(m_badge, found ? Style::Tone::green : Style::Tone::secondary);
-    m_badgeBox->setFill([found](const QPalette& p) {
-        return Style::withOpacity(found ? Style::green() : Style::secondary(p), 0.12);
+    const auto health = m_state.sourceHealth().find(m_app);
+    const AppState::SourceHealth noRead;
+    const SourceBadge badge = sourceBadge(found, m_app == CodingApp::cursor,
+                                          health != m_state.sourceHealth().end() ? health->second : noRead);
+    m_badge->setText(badge.text);
+    const Style::Tone tone = badge.tone == SourceBadge::Tone::green ? Style::Tone::green
+                             : badge.tone == SourceBadge::Tone::red ? Style::Tone::red
+                                                                    : Style::Tone::secondary;
+    Style::setTone(m_badge, tone);
+    m_badgeBox->setFill([tone](const QPalette& p) {
+        return Style::withOpacity(tone == Style::Tone::green ? Style::green()
+                                  : tone == Style::Tone::red ? Style::red(p)
+                                                             : Style::secondary(p),
+                                  0.12);
     });
+    const QString error = health != m_state.sourceHealth().end() ? health->second.error : QString();
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
     m_explanation->setText(explanationFor(m_state, m_app));
     if (m_app != CodingApp::cursor)
         return;
@@ -276,7 +297,12 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
     stack->addWidget(divider);
-    connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_done, &QPushButton::clicked, this, [this] {
+        // An address typed without Return is what the user means too.
+        if (m_backend->text().trimmed() != m_state.backendURL())
+            applyBackend();
+        accept();
+    });
 
     auto* column = new QWidget;
     auto* content = new QVBoxLayout(column);
@@ -319,11 +345,8 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     Style::wrap(backendNote);
     backend->addWidget(backendNote);
     content->addLayout(backend);
-    // Applied on Return only; leaving the field or closing the sheet keeps the stored address.
-    connect(m_backend, &QLineEdit::returnPressed, this, [this] {
-        m_state.setBackendURL(m_backend->text());
-        m_state.startJob([state = &m_state] { return state->registerAndRefresh(); });
-    });
+    // Applied on Return and on Done; merely leaving the field keeps the stored address.
+    connect(m_backend, &QLineEdit::returnPressed, this, &SettingsView::applyBackend);
 
     auto* sources = new QVBoxLayout;
     sources->setSpacing(12);
@@ -344,7 +367,9 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     content->addLayout(detected);
 
     m_reset = new QPushButton(QStringLiteral("Reset Local Profile"));
-    m_reset->setStyleSheet(QStringLiteral("QPushButton { color: #d70015; }"));
+    QPalette resetColors = m_reset->palette();
+    resetColors.setColor(QPalette::ButtonText, Style::colorOf(Style::Tone::red, resetColors));
+    m_reset->setPalette(resetColors);
     content->addWidget(m_reset, 0, Qt::AlignLeft);
     connect(m_reset, &QPushButton::clicked, this, &SettingsView::confirmReset);
     content->addStretch(1);
@@ -364,6 +389,11 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     connect(&m_state, &AppState::dataChanged, this, &SettingsView::render);
     render();
     startViewJob<SettingsView>(m_state, this, [state = &m_state] { return state->detectAdapters(); });
+}
+
+void SettingsView::applyBackend() {
+    m_state.setBackendURL(m_backend->text());
+    m_state.startJob([state = &m_state] { return state->registerAndRefresh(); });
 }
 
 void SettingsView::render() {

@@ -51,6 +51,7 @@ public:
     QCheckBox* enabledSwitch() const { return m_switch; }
     QLabel* badge() const { return m_badge; }
     QLabel* explanation() const { return m_explanation; }
+    QLabel* error() const { return m_error; }
     // Cursor only.
     CursorKeyFields* keyFields() const { return m_fields; }
     QPushButton* connectButton() const { return m_connect; }
@@ -65,6 +66,7 @@ private:
     QCheckBox* m_switch;
     QLabel* m_badge;
     RoundedBox* m_badgeBox;
+    QLabel* m_error;
     QLabel* m_explanation;
     CursorKeyFields* m_fields = nullptr;
     QPushButton* m_connect = nullptr;
@@ -114,6 +116,7 @@ public:
 private:
     void render();
     void confirmReset();
+    void applyBackend();
 
     AppState& m_state;
     QPushButton* m_done;

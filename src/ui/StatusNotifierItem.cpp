@@ -10,8 +10,9 @@
 
 namespace burnboard {
 
+const QString StatusNotifierItem::watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
 namespace {
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
 const QString menuPath = QStringLiteral("/MenuBar");
 } // namespace
@@ -68,6 +69,8 @@ void StatusNotifierItem::setIcons(const QList<QImage>& icons) {
     SniIconPixmaps pixmaps;
     for (const QImage& icon : icons)
         pixmaps << SniIconPixmap::fromImage(icon);
+    if (pixmaps == m_icons)
+        return; // panels redraw on every NewIcon
     m_icons = pixmaps;
     m_toolTip.icons = pixmaps;
     emit iconChanged();

@@ -21,6 +21,7 @@ public:
     explicit StatusNotifierItem(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
+    static const QString watcherService;
     static bool isWatcherPresent(const QDBusConnection& bus = QDBusConnection::sessionBus());
     // The bus name the item is published under.
     QString serviceName() const { return m_serviceName; }

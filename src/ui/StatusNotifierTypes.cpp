@@ -111,6 +111,11 @@ void registerStatusNotifierTypes() {
         qDBusRegisterMetaType<DBusMenuItemPropertiesList>();
         qDBusRegisterMetaType<DBusMenuEvent>();
         qDBusRegisterMetaType<DBusMenuEventList>();
+        // QtDBus finds a slot's types by the names written in it: the aliases too, or it
+        // skips the method (EventGroup, GetGroupProperties) without a word to the caller.
+        qRegisterMetaType<SniIconPixmaps>("burnboard::SniIconPixmaps");
+        qRegisterMetaType<DBusMenuItemPropertiesList>("burnboard::DBusMenuItemPropertiesList");
+        qRegisterMetaType<DBusMenuEventList>("burnboard::DBusMenuEventList");
         return true;
     }();
     (void)registered;

@@ -19,6 +19,7 @@ struct SniIconPixmap {
     int height = 0;
     QByteArray bytes;
     static SniIconPixmap fromImage(const QImage& image);
+    bool operator==(const SniIconPixmap&) const = default;
 };
 using SniIconPixmaps = QList<SniIconPixmap>;
 

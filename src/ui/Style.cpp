@@ -117,14 +117,74 @@ QColor material(const QPalette& palette) {
 QColor controlBackground(const QPalette& palette) { return palette.color(QPalette::Base); }
 QColor windowBackground(const QPalette& palette) { return palette.color(QPalette::Window); }
 
+namespace {
+double linear(double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+double luminance(const QColor& c) {
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+QColor mix(const QColor& from, const QColor& to, double amount) {
+    const auto at = [amount](double a, double b) { return a + (b - a) * amount; };
+    return QColor::fromRgbF(float(at(from.redF(), to.redF())), float(at(from.greenF(), to.greenF())),
+                            float(at(from.blueF(), to.blueF())));
+}
+} // namespace
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    QColor result = mix(bottom, QColor::fromRgbF(top.redF(), top.greenF(), top.blueF()), a);
+    result.setAlphaF(1);
+    return result;
+}
+
+QList<QColor> textSurfaces(const QPalette& palette) {
+    const QColor window = palette.color(QPalette::Window);
+    const QColor base = palette.color(QPalette::Base);
+    const QColor card = over(material(palette), over(withOpacity(accent(palette), 0.10), window));
+    QList<QColor> surfaces{window, base, card, palette.color(QPalette::Button)};
+    // Badges and the user's own row are faintly tinted with their colour.
+    for (const QColor& tint : {accent(palette), green(), red(palette), secondary(palette)}) {
+        surfaces << over(withOpacity(tint, 0.12), base) << over(withOpacity(tint, 0.12), card);
+    }
+    return surfaces;
+}
+
+QColor readableOn(QColor color, const QList<QColor>& backgrounds) {
+    double darkness = 0;
+    for (const QColor& background : backgrounds)
+        darkness += luminance(background);
+    const QColor target = darkness / std::max<qsizetype>(1, backgrounds.size()) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor start = color;
+    for (int step = 0; step <= 20; ++step) {
+        color = mix(start, target, step / 20.0);
+        bool enough = true;
+        for (const QColor& background : backgrounds)
+            enough = enough && contrast(over(withOpacity(color, start.alphaF()), background), background) >= minimumContrast;
+        if (enough)
+            break;
+    }
+    color.setAlphaF(start.alphaF());
+    // Still short (a translucent colour): fully opaque.
+    for (const QColor& background : backgrounds)
+        if (contrast(over(color, background), background) < minimumContrast)
+            color.setAlphaF(1);
+    return color;
+}
+
 QColor colorOf(Tone tone, const QPalette& palette) {
     switch (tone) {
     case Tone::primary: return palette.color(QPalette::WindowText);
-    case Tone::secondary: return secondary(palette);
+    case Tone::secondary: return readableOn(secondary(palette), textSurfaces(palette));
     case Tone::white: return Qt::white;
-    case Tone::accent: return accent(palette);
-    case Tone::green: return green();
-    case Tone::red: return red(palette);
+    case Tone::accent: return readableOn(accent(palette), textSurfaces(palette));
+    case Tone::green: return readableOn(green(), textSurfaces(palette));
+    case Tone::red: return readableOn(red(palette), textSurfaces(palette));
     }
     return palette.color(QPalette::WindowText);
 }
@@ -167,15 +227,21 @@ void elide(QLabel* label) {
 
 void setElidedText(QLabel* label, const QString& text) { label->setProperty("fullText", text); }
 
+QColor prominentButtonFill(const QPalette& palette) {
+    return readableOn(accent(palette), {palette.color(QPalette::HighlightedText)});
+}
+
 QString prominentButtonStyle() {
+    const QPalette palette = QApplication::palette();
+    const QColor fill = prominentButtonFill(palette);
     // Disabled: the accent faded, so the button still reads as the screen's main action.
-    const QColor faded = withOpacity(accent(QApplication::palette()), 0.35);
+    const QColor faded = withOpacity(fill, 0.35);
     return QStringLiteral(
-               "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none;"
+               "QPushButton { background: %2; color: palette(highlighted-text); border: none;"
                " border-radius: 8px; padding: 8px; font-weight: 600; }"
                "QPushButton:disabled { background: %1; color: rgba(255, 255, 255, 200); }"
                "QPushButton:pressed { background: palette(dark); }")
-        .arg(faded.name(QColor::HexArgb));
+        .arg(faded.name(QColor::HexArgb), fill.name(QColor::HexRgb));
 }
 
 } // namespace burnboard::Style

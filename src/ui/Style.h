@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QString>
 
 class QLabel;
@@ -38,7 +39,19 @@ QColor withOpacity(QColor color, qreal opacity);
 QColor material(const QPalette& palette);
 QColor controlBackground(const QPalette& palette);
 QColor windowBackground(const QPalette& palette);
+// A tone's text colour, readable (at least `minimumContrast`) on every surface text is drawn
+// on: the window, fields and boxes, cards, and the faint tints of badges and the user's row.
 QColor colorOf(Tone tone, const QPalette& palette);
+inline constexpr double minimumContrast = 4.5;
+// WCAG contrast ratio of two opaque colours (1 to 21).
+double contrast(const QColor& a, const QColor& b);
+// `top` painted over the opaque `bottom`.
+QColor over(const QColor& top, const QColor& bottom);
+// The surfaces of `palette` that text is drawn on, as opaque colours.
+QList<QColor> textSurfaces(const QPalette& palette);
+// `color` moved toward black or white, whichever its backgrounds are farther from, until it
+// reaches the minimum contrast on each of them.
+QColor readableOn(QColor color, const QList<QColor>& backgrounds);
 
 // A label in a style and tone; word wrap off unless asked for.
 QLabel* label(const QString& text, Text style, QFont::Weight weight = QFont::Normal, Tone tone = Tone::primary,
@@ -57,5 +70,7 @@ void setElidedText(QLabel* label, const QString& text);
 
 // Style sheet of the one prominent button of a screen: filled with the accent colour.
 QString prominentButtonStyle();
+// Its fill: the accent, darkened where the highlighted text would not stand out on it.
+QColor prominentButtonFill(const QPalette& palette);
 
 } // namespace burnboard::Style

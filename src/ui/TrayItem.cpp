@@ -3,6 +3,7 @@
 #include "StatusNotifierItem.h"
 #include "TrayTitle.h"
 
+#include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -11,35 +12,58 @@
 namespace burnboard {
 
 namespace {
+// Plain lines: GTK hosts refuse markup they do not know (<br/>) and show an empty box.
 QString toolTipLines(const std::vector<MenuBarEntry>& entries) {
     QStringList lines;
     for (const MenuBarEntry& entry : entries)
-        lines << TrayTitle::menuBarTitleText({entry}).toHtmlEscaped();
-    return lines.join(QStringLiteral("<br/>"));
+        lines << TrayTitle::menuBarTitleText({entry});
+    return lines.join(QLatin1Char('\n'));
 }
 } // namespace
 
 TrayItem::TrayItem(QObject* parent) : QObject(parent) {
-    if (StatusNotifierItem::isWatcherPresent()) {
-        m_item = new StatusNotifierItem(QDBusConnection::sessionBus(), this);
-        connect(m_item, &StatusNotifierItem::activated, this, [this](QPoint where) {
-            m_lastClick = where;
-            emit clicked();
-        });
-        connect(m_item, &StatusNotifierItem::openRequested, this, &TrayItem::openRequested);
-        connect(m_item, &StatusNotifierItem::quitRequested, this, &TrayItem::quitRequested);
-    } else {
-        m_icon = new QSystemTrayIcon(this);
-        m_menu = new QMenu;
-        m_menu->addAction(QStringLiteral("Open Burnboard"), this, &TrayItem::openRequested);
-        m_menu->addAction(QStringLiteral("Quit Burnboard"), this, &TrayItem::quitRequested);
-        m_icon->setContextMenu(m_menu);
-        connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger)
-                emit clicked();
-        });
-    }
+    // A panel that starts after the app (at login, the usual race) brings a watcher later.
+    // Watched before looking, so that one starting in between is not missed; an XEmbed tray
+    // that starts later is picked up by QSystemTrayIcon itself.
+    m_watcher = new QDBusServiceWatcher(StatusNotifierItem::watcherService, QDBusConnection::sessionBus(),
+                                        QDBusServiceWatcher::WatchForRegistration, this);
+    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        if (m_item)
+            return; // the item registers again by itself
+        delete m_icon;
+        m_icon = nullptr;
+        delete m_menu;
+        m_menu = nullptr;
+        useStatusNotifierItem();
+        setEntries(m_entries);
+    });
+    if (StatusNotifierItem::isWatcherPresent())
+        useStatusNotifierItem();
+    else
+        useSystemTrayIcon();
     setEntries({});
+}
+
+void TrayItem::useStatusNotifierItem() {
+    m_item = new StatusNotifierItem(QDBusConnection::sessionBus(), this);
+    connect(m_item, &StatusNotifierItem::activated, this, [this](QPoint where) {
+        m_lastClick = where;
+        emit clicked();
+    });
+    connect(m_item, &StatusNotifierItem::openRequested, this, &TrayItem::openRequested);
+    connect(m_item, &StatusNotifierItem::quitRequested, this, &TrayItem::quitRequested);
+}
+
+void TrayItem::useSystemTrayIcon() {
+    m_icon = new QSystemTrayIcon(this);
+    m_menu = new QMenu;
+    m_menu->addAction(QStringLiteral("Open Burnboard"), this, &TrayItem::openRequested);
+    m_menu->addAction(QStringLiteral("Quit Burnboard"), this, &TrayItem::quitRequested);
+    m_icon->setContextMenu(m_menu);
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            emit clicked();
+    });
 }
 
 TrayItem::~TrayItem() { delete m_menu; }
@@ -49,11 +73,13 @@ bool TrayItem::isSystemTrayAvailable() {
 }
 
 void TrayItem::show() {
+    // Also without any tray yet: the icon appears when one starts.
     if (m_icon)
         m_icon->show();
 }
 
 void TrayItem::setEntries(const std::vector<MenuBarEntry>& entries) {
+    m_entries = entries;
     m_toolTip = TrayTitle::menuBarTitleText(entries);
     QList<QImage> icons;
     for (int size : iconSizes)

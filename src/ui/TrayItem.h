@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -43,7 +44,12 @@ signals:
     void quitRequested();
 
 private:
+    void useStatusNotifierItem();
+    void useSystemTrayIcon();
+
     StatusNotifierItem* m_item = nullptr;
+    QDBusServiceWatcher* m_watcher = nullptr;
+    std::vector<MenuBarEntry> m_entries;
     QSystemTrayIcon* m_icon = nullptr;
     QMenu* m_menu = nullptr;
     QPoint m_lastClick;

@@ -109,9 +109,11 @@ LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, QWidget* paren
     auto* summary = Style::label(LeaderboardText::appSummary(row.breakdown), Style::Text::caption2, QFont::Normal,
                                  Style::Tone::secondary);
     summary->setObjectName(QStringLiteral("summary"));
-    Style::elide(summary);
+    // Wrapped, not elided: with a larger font the last assistant's count would go.
+    Style::wrap(summary);
     text->addWidget(summary);
     layout->addLayout(text, 1);
+    layout->setAlignment(text, Qt::AlignVCenter); // a wrapped summary keeps its own height
     auto* total = Style::label(tokenAbbreviation(row.totalTokens), Style::Text::callout, QFont::Bold);
     total->setObjectName(QStringLiteral("total"));
     total->setFont(Style::monospacedDigits(total->font()));

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include <sys/stat.h>
@@ -60,18 +61,22 @@ TEST(AppState, FirstStartWritesNothing) {
     EXPECT_TRUE(s.currentMenuBarEntries().empty());
 }
 
-TEST(AppState, LocalDevelopmentBackendIsReplacedAtStart) {
-    for (const auto& [stored, expected] : {std::pair{QString("http://127.0.0.1:8787"), AppData::defaultBackendURL()},
-                                           std::pair{QString("http://127.0.0.1:8787/"), QString("http://127.0.0.1:8787/")}}) {
+// The address the README serves on was replaced by the default at every start, so a user who
+// followed it lost their server at the next launch.
+TEST(AppState, ALocalServerAddressSurvivesARestart) {
+    for (const QString& stored : {QString("http://127.0.0.1:8787"), QString("http://127.0.0.1:8787/"),
+                                  QString("http://localhost:8787/api")}) {
         Home home;
         AppData data = AppData::empty();
         data.backendURL = stored;
         home.store()->save(data);
         AppState::Seams seams;
         seams.store = home.store();
-        AppState state(std::move(seams));
-        EXPECT_EQ(state.backendURL(), expected);
-        EXPECT_EQ(home.store()->load().backendURL, expected) << "and the file says so";
+        {
+            AppState state(std::move(seams));
+            EXPECT_EQ(state.backendURL(), stored);
+        }
+        EXPECT_EQ(home.store()->load().backendURL, stored) << "and the file still says so";
     }
 }
 
@@ -489,6 +494,47 @@ TEST(AvatarImageData, ThumbnailsOnlyShrink) {
         EXPECT_TRUE(AvatarImageData::image(QString::fromLatin1(prefix) + "," + base64)) << prefix;
     EXPECT_FALSE(AvatarImageData::image(QString("data:image/jpeg;base64,") + base64.left(8) + "\n" + base64.mid(8)));
     EXPECT_FALSE(AvatarImageData::dataURL(QStringLiteral("/no/such/picture.png")));
+}
+
+// A rejected Cursor key read "Cursor: …" until the next sync said "Synced", and the key
+// counted as connected although no read with it had ever succeeded.
+TEST(AppState, ACursorFailureStaysUntilACursorReadSucceeds) {
+    ServerProcess server;
+    HttpTestServer cursor;
+    std::atomic<bool> accept{false};
+    cursor.respondWith([&accept](const HttpTestServer::Request&) {
+        if (accept)
+            return HttpTestServer::Answer{200, R"({"usageEvents":[],"pagination":{"hasNextPage":false}})"};
+        return HttpTestServer::Answer{401, R"({"code":"unauthorized"})"};
+    });
+    Fixture f;
+    f.cursorURL = cursor.baseURL();
+    f.start(server.url());
+    f.state->setDemoMode(false);
+    f.state->createProfile("ana");
+    settle(*f.state);
+    const auto health = [&] {
+        const auto it = f.state->sourceHealth().find(CodingApp::cursor);
+        return it == f.state->sourceHealth().end() ? AppState::SourceHealth{} : it->second;
+    };
+    f.state->saveAPIConnection(CodingApp::cursor, "key_wrong", std::nullopt);
+    settle(*f.state);
+    EXPECT_FALSE(health().fetched);
+    EXPECT_TRUE(health().error.contains("HTTP 401")) << qPrintable(health().error);
+
+    await(f.state->refreshAll()); // the backend answers: the failure still shows
+    EXPECT_TRUE(f.state->syncStatus().startsWith("Cursor: Cursor API rejected the key")) << qPrintable(f.state->syncStatus());
+    EXPECT_FALSE(health().fetched);
+
+    accept = true;
+    await(f.state->refreshAll());
+    EXPECT_EQ(f.state->syncStatus(), "Synced");
+    EXPECT_TRUE(health().fetched);
+    EXPECT_TRUE(health().error.isEmpty());
+
+    f.state->removeAPIConnection(CodingApp::cursor);
+    EXPECT_FALSE(health().fetched) << "no key, nothing connected";
+    settle(*f.state);
 }
 
 TEST(AppState, SettingsEdgeCases) {

@@ -149,3 +149,67 @@ TEST(Style, WrappedLabelsKeepHeightForWidth) {
     EXPECT_LE(layout->minimumSize().height(), label->heightForWidth(400)) << "asks no more than its lines";
     EXPECT_GT(label->height(), label->fontMetrics().height()) << "on several lines";
 }
+
+namespace {
+
+// A palette from a colour scheme file's active colours, in QPalette::ColorRole order.
+QPalette schemePalette(const QStringList& colors) {
+    QPalette palette;
+    for (int role = 0; role < colors.size() && role < QPalette::NColorRoles; ++role)
+        palette.setColor(QPalette::All, QPalette::ColorRole(role), QColor(colors[role].trimmed()));
+    return palette;
+}
+
+} // namespace
+
+// With a dark scheme the user's own rank was drawn in the highlight colour at 1.45:1, and
+// the reset button in a fixed red at about 1.3:1.
+TEST(Style, EveryTextToneIsReadableOnEverySurfaceInLightAndDarkPalettes) {
+    QPalette dark = QApplication::palette();
+    dark.setColor(QPalette::Window, QColor(40, 40, 44));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::Button, QColor(50, 50, 54));
+    dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    const struct {
+        const char* name;
+        QPalette palette;
+    } palettes[] = {
+        {"light", QApplication::palette()},
+        {"dark", dark},
+        // qt6ct's "darker" scheme, as its colour file lists the roles.
+        {"darker",
+         schemePalette(QString("#ffffffff, #ff424245, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffffffff, #ffffffff, "
+                               "#ffffffff, #ff3d3d3d, #ff222020, #ffe7e4e0, #ff12608a, #fff9f9f9, #ff0986d3, #ffa70b06, "
+                               "#ff5c5b5a, #ffffffff, #ff3f3f36, #ffffffff, #80ffffff")
+                           .split(','))},
+        // A light scheme with a pale accent.
+        {"pale accent", [] {
+             QPalette p = QApplication::palette();
+             p.setColor(QPalette::Highlight, QColor(140, 200, 255));
+             return p;
+         }()},
+    };
+    const struct {
+        const char* name;
+        Style::Tone tone;
+    } tones[] = {{"primary", Style::Tone::primary}, {"secondary", Style::Tone::secondary},
+                 {"accent", Style::Tone::accent},   {"green", Style::Tone::green},
+                 {"red", Style::Tone::red}};
+    for (const auto& p : palettes) {
+        SCOPED_TRACE(p.name);
+        const QList<QColor> surfaces = Style::textSurfaces(p.palette);
+        for (const auto& t : tones) {
+            const QColor text = Style::colorOf(t.tone, p.palette);
+            for (const QColor& surface : surfaces) {
+                const double ratio = Style::contrast(Style::over(text, surface), surface);
+                EXPECT_GE(ratio, Style::minimumContrast)
+                    << t.name << " " << text.name(QColor::HexArgb).toStdString() << " on "
+                    << surface.name().toStdString();
+            }
+        }
+        const QColor fill = Style::prominentButtonFill(p.palette);
+        EXPECT_GE(Style::contrast(p.palette.color(QPalette::HighlightedText), fill), Style::minimumContrast)
+            << "the prominent button";
+    }
+}

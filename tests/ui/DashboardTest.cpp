@@ -16,8 +16,11 @@
 #include "ui/UiFixture.h"
 
 #include <QClipboard>
+#include <QFontInfo>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include <cmath>
 
 using namespace burnboard;
 using namespace burnboard::test;
@@ -275,7 +278,7 @@ TEST(Dashboard, ALongHandleElidesAndTotalsBadgesAndButtonsStayInView) {
         QString handle;
     } cases[] = {
         {"64 wide characters", QString(64, QChar(0xFF57))},                     // ｗ
-        {"64 letters with a combining mark", QStringLiteral("w\u0308").repeated(64)}, // ẅ
+        {"32 letters with a combining mark", QStringLiteral("w\u0308").repeated(32)}, // ẅ, 64 code units
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,4 +402,80 @@ TEST(AppBackground, TintShowsUnderTheWholeColumnInLightAndDark) {
         }
     }
     QApplication::setPalette(light);
+}
+
+namespace {
+
+// Nothing under `root` is cut or out of reach: wrapped labels are as tall as their lines,
+// other labels as wide as their text (names that elide by design aside), buttons keep their
+// text, and a column taller than its view can be scrolled.
+void expectNothingCutOrHidden(QWidget* root) {
+    expectWrappedLabelsFit(root);
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(root) || label->text().isEmpty() || label->wordWrap() ||
+            label->property("fullText").isValid() || !label->pixmap().isNull())
+            continue;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << "cut: " << label->text().toStdString();
+    }
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(root) || button->text().isEmpty())
+            continue;
+        EXPECT_GE(button->width(), button->minimumSizeHint().width()) << "cut: " << button->text().toStdString();
+    }
+    for (QScrollArea* scroll : root->findChildren<QScrollArea*>()) {
+        if (scroll->widget() && scroll->widget()->height() > scroll->viewport()->height()) {
+            EXPECT_NE(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << "a column that cannot scroll";
+        }
+    }
+}
+
+// Sets the application's font to `factor` times its size for one scope.
+struct LargerFont {
+    QFont old = QApplication::font();
+    explicit LargerFont(qreal factor) {
+        QFont larger = old;
+        larger.setPixelSize(int(std::lround(QFontInfo(old).pixelSize() * factor)));
+        QApplication::setFont(larger);
+    }
+    ~LargerFont() { QApplication::setFont(old); }
+};
+
+} // namespace
+
+// With a 1.25× font the first-start form hid "Demo Mode" below the fold without a scroll bar,
+// the leaderboard's breakdown lost the Codex count, and the picture note was clipped.
+TEST(Dashboard, AtALargerFontNothingIsCutOrHidden) {
+    const LargerFont larger(1.25);
+    {
+        SCOPED_TRACE("first start");
+        UiFixture f;
+        f.start();
+        ContentView root(*f.state);
+        root.show();
+        pump();
+        shown(&root);
+        expectNothingCutOrHidden(&root);
+    }
+    Dashboard f;
+    f.open(false, true); // demo rows: every assistant in each breakdown
+    shown(f.root.get());
+    {
+        SCOPED_TRACE("dashboard");
+        expectNothingCutOrHidden(f.root.get());
+        for (LeaderboardRowView* row : f.view()->leaderboardCard()->rowViews()) {
+            QLabel* summary = row->findChild<QLabel*>("summary");
+            ASSERT_NE(summary, nullptr);
+            EXPECT_TRUE(summary->text().contains("Codex")) << summary->text().toStdString();
+        }
+    }
+    {
+        SCOPED_TRACE("settings");
+        click(f.view()->settingsButton());
+        pump();
+        SettingsView* s = f.view()->settings();
+        f.settle();
+        shown(s);
+        expectNothingCutOrHidden(s);
+        click(s->doneButton());
+    }
 }

@@ -3,8 +3,10 @@
 #include "ui/CursorKeyFields.h"
 #include "ui/DashboardView.h"
 #include "ui/EditCommands.h"
+#include "ui/HandlePreview.h"
 #include "ui/OnboardingView.h"
 #include "ui/StartAtLogin.h"
+#include "ui/Style.h"
 #include "ui/UiFixture.h"
 #include "support/Await.h"
 #include "support/ServerProcess.h"
@@ -37,18 +39,44 @@ struct Onboarding : UiFixture {
 
 } // namespace
 
-TEST(Onboarding, StartTrackingIsEnabledOnlyForAHandleWithText) {
+// An emoji-only handle enabled Start Tracking, whose click then did nothing and said nothing;
+// dropped characters and a cut went without a word.
+TEST(Onboarding, TheHandleShowsAsItWillBeAndStartTrackingSaysWhyNot) {
+    const QString tooLong = QString(150, QChar('a'));
+    const struct {
+        QString typed;
+        bool enabled;
+        QString shown;
+        bool red;
+    } cases[] = {
+        {"", false, "", false},
+        {" \t ", false, "", false},
+        {"quill", true, "You will be @quill", false},
+        {"  Quill  ", true, "You will be @quill", false},
+        {"Sarah Cohen 42!", true, "You will be @sarahcohen42 (spaces and symbols are left out)", false},
+        {"!!!", false, "A handle needs at least one letter or digit.", true},
+        {"\U0001F525\U0001F525\U0001F525", false, "A handle needs at least one letter or digit.", true},
+        {tooLong, true, "You will be @" + tooLong.left(64) + " (handles have at most 64 characters)", false},
+    };
     Onboarding f;
     f.open();
-    const struct {
-        const char* typed;
-        bool enabled;
-    } cases[] = {{"", false}, {"   ", false}, {" \t ", false}, {"quill", true}, {"  quill  ", true}, {"!!!", true}};
+    QLabel* preview = f.view()->handlePreviewLabel();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
         f.view()->handleField()->clear();
-        type(f.view()->handleField(), c.typed);
-        EXPECT_EQ(f.view()->startButton()->isEnabled(), c.enabled) << '"' << c.typed << '"';
+        f.view()->handleField()->insert(c.typed); // as typed or pasted (keyClicks takes ASCII only)
+        EXPECT_EQ(f.view()->startButton()->isEnabled(), c.enabled);
+        EXPECT_EQ(preview->isVisibleTo(f.view()), !c.shown.isEmpty());
+        EXPECT_EQ(preview->text(), c.shown);
+        EXPECT_EQ(preview->palette().color(QPalette::WindowText) == Style::red(QApplication::palette()), c.red);
+        EXPECT_EQ(handlePreview(c.typed).problem, c.red);
     }
+    // What it said is what is made.
+    f.view()->handleField()->clear();
+    type(f.view()->handleField(), tooLong + " x");
+    click(f.view()->startButton());
+    ASSERT_TRUE(f.state->profile());
+    EXPECT_EQ(f.state->profile()->handle, tooLong.left(64));
 }
 
 TEST(Onboarding, StartTrackingCreatesTheProfileAndShowsTheDashboard) {
@@ -139,7 +167,9 @@ TEST(Onboarding, CtrlKPastesLikeCtrlV) {
 }
 
 // Needs the keyring session: the key goes to the Secret Service.
-TEST(Onboarding, AKeyIsConnectedEvenWhenNoProfileCanBeMade) {
+// A handle of punctuation and emoji used to start nothing and say nothing, and the typed key
+// was connected anyway; now Start Tracking waits, says why, and keeps what was typed.
+TEST(Onboarding, AKeyWaitsForAHandleThatGivesAProfile) {
     Onboarding f;
     f.open();
     OnboardingView* v = f.view();
@@ -148,19 +178,25 @@ TEST(Onboarding, AKeyIsConnectedEvenWhenNoProfileCanBeMade) {
     v->cursorFields()->emailField()->setText("  Me@Example.COM ");
     type(v->handleField(), "!!! ");
     v->handleField()->insert(QString::fromUtf8("\xF0\x9F\x94\xA5")); // as an input method would
+    EXPECT_FALSE(v->startButton()->isEnabled()) << "punctuation and emoji make no handle";
+    EXPECT_EQ(v->handlePreviewLabel()->text(), "A handle needs at least one letter or digit.");
+    QTest::keyClick(v->handleField(), Qt::Key_Return);
+    pump();
+    EXPECT_FALSE(f.state->profile());
+    EXPECT_EQ(v->cursorFields()->keyField()->text(), "key_secret") << "nothing typed is lost";
+    EXPECT_FALSE(ConnectionSecrets::apiKey(CodingApp::cursor));
+
+    type(v->handleField(), "ana");
     click(v->startButton());
     pump();
-    EXPECT_FALSE(f.state->profile()) << "punctuation and emoji make no handle";
-    ASSERT_EQ(qobject_cast<OnboardingView*>(f.root->screen()), v) << "the onboarding stays";
-    EXPECT_EQ(v->cursorFields()->keyField()->text(), "");
+    ASSERT_TRUE(f.state->profile());
+    EXPECT_EQ(f.state->profile()->handle, "ana");
     EXPECT_EQ(ConnectionSecrets::apiKey(CodingApp::cursor), std::optional<QString>("key_secret"));
     EXPECT_TRUE(f.state->enabledApps().count(CodingApp::cursor));
     EXPECT_FALSE(f.state->demoMode()) << "connecting a key ends demo mode";
     const AppData stored = f.stored();
     ASSERT_TRUE(stored.sourceSettings.apiAccountEmails);
     EXPECT_EQ(stored.sourceSettings.apiAccountEmails->at(CodingApp::cursor), "me@example.com");
-    EXPECT_TRUE(v->cursorConnectedLabel()->isVisibleTo(v));
-    EXPECT_FALSE(v->cursorFields()->isVisibleTo(v));
 }
 
 TEST(Onboarding, AnInviteLinkNamesWhoInvitesAndStartTrackingJoinsThem) {

@@ -8,6 +8,7 @@
 #include "ui/DashboardView.h"
 #include "ui/OnboardingView.h"
 #include "ui/SettingsView.h"
+#include "ui/SourceBadge.h"
 #include "ui/StartAtLogin.h"
 #include "ui/UiFixture.h"
 
@@ -137,7 +138,8 @@ TEST(StartAtLogin, EntryStartsTheAppFromWhereItIs) {
             << StartAtLogin::entryText(c.program, c.onSearchPath).constData();
 }
 
-TEST(Settings, BackendIsAppliedOnlyOnReturn) {
+// Done closed the sheet and silently threw away an address typed without Return.
+TEST(Settings, BackendIsAppliedOnReturnAndOnDone) {
     ServerProcess server;
     Settings f;
     SettingsView* s = f.open();
@@ -153,16 +155,21 @@ TEST(Settings, BackendIsAppliedOnlyOnReturn) {
         << "registered against the new address: " << f.state->syncStatus().toStdString();
     EXPECT_EQ(f.stored().backendURL, server.url());
 
-    // Edited, then closed without Return: nothing changes, and the next sheet starts afresh.
-    type(s->backendField(), "/other");
+    // Edited, then Done without Return: applied the same way, and the next sheet shows it.
+    s->backendField()->clear();
+    type(s->backendField(), server.url() + "/api");
     click(s->doneButton());
-    pump();
-    EXPECT_EQ(f.state->backendURL(), server.url());
+    EXPECT_EQ(f.state->backendURL(), server.url() + "/api");
+    f.settle();
+    EXPECT_EQ(f.stored().backendURL, server.url() + "/api");
     click(f.dashboard()->settingsButton());
     SettingsView* again = f.dashboard()->settings();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->backendField()->text(), server.url());
+    EXPECT_EQ(again->backendField()->text(), server.url() + "/api");
+    // Done with the field as it was starts nothing.
+    const int jobs = f.state->runningJobs();
     click(again->doneButton());
+    EXPECT_EQ(f.state->runningJobs(), jobs);
 }
 
 TEST(Settings, PlainHttpToAnotherMachineIsWarnedAboutButKept) {
@@ -336,6 +343,27 @@ TEST(CursorAPIKeyHelp, LinksOpenInTheBrowserAndDetailsWrap) {
     EXPECT_NE(findByText<QLabel>(help, "Admin API keys usually start with key_. Optional: add your Cursor account "
                                        "email to filter team usage to you."),
               nullptr);
+}
+
+// A bad Cursor key showed a green "Connected": a stored key is no proof that it works.
+TEST(SourceBadge, AKeyIsConnectedOnlyOnceAReadWithItSucceeded) {
+    using T = SourceBadge::Tone;
+    const struct {
+        const char* name;
+        bool detected, throughKey;
+        AppState::SourceHealth health;
+        SourceBadge expected;
+    } cases[] = {
+        {"logs found", true, false, {}, {"Connected", T::green}},
+        {"no logs", false, false, {}, {"Not found", T::secondary}},
+        {"key, not read yet", true, true, {}, {"Not checked yet", T::secondary}},
+        {"key, read", true, true, {true, {}}, {"Connected", T::green}},
+        {"key, read failed", true, true, {false, "Cursor API rejected the key"}, {"Failed", T::red}},
+        {"no key", false, true, {true, {}}, {"Not found", T::secondary}},
+        {"logs unreadable", true, false, {false, "Permission denied"}, {"Failed", T::red}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sourceBadge(c.detected, c.throughKey, c.health), c.expected) << c.name;
 }
 
 TEST(Settings, ReturnInAFieldNeverPressesAButtonOfTheSheet) {

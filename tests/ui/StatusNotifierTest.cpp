@@ -60,10 +60,12 @@ public:
     QDBusConnection bus;
     QStringList items;
     QStringList labels;
+    int newIcons = 0;
 
 public slots:
     void RegisterStatusNotifierItem(const QString& service) { items << service; }
     void newLabel(const QString& label, const QString&) { labels << label; }
+    void newIcon() { ++newIcons; }
 };
 
 struct Tray : UiFixture {
@@ -169,25 +171,111 @@ TEST(StatusNotifier, AWatcherThatRestartsGetsTheItemAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.panel->items.contains(service); }, 10'000));
 }
 
-TEST(StatusNotifier, QuitFromThePanelsMenuEndsTheAppWithZero) {
-    PanelHost panel;
-    TempDir home;
+namespace {
+
+QProcessEnvironment appEnvironment(const TempDir& home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
     env.remove("XDG_DATA_HOME");
     env.remove("XDG_CONFIG_HOME");
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+QDBusVariant noData() { return QDBusVariant(QString()); }
+
+} // namespace
+
+// xfce4-panel clicks through EventGroup, which QtDBus left unexported (it knew the alias of
+// the argument's type by no name), so "Quit Burnboard" did nothing there.
+TEST(StatusNotifier, QuitFromThePanelsMenuEndsTheAppWithZero) {
+    const struct {
+        const char* method;
+        QVariantList args;
+    } cases[] = {
+        {"Event", {2, QStringLiteral("clicked"), QVariant::fromValue(noData()), 0u}},
+        {"EventGroup",
+         {QVariant::fromValue(DBusMenuEventList{{2, QStringLiteral("clicked"), noData(), 0u}})}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        PanelHost panel;
+        TempDir home;
+        QProcess app;
+        app.setProcessEnvironment(appEnvironment(home));
+        app.start(BURNBOARD_EXECUTABLE, {});
+        ASSERT_TRUE(app.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.items.isEmpty(); }, 20'000)) << "the app's item registered";
+        EXPECT_EQ(menuLabels(panel), (QStringList{"Open Burnboard", "Quit Burnboard"}));
+        const QDBusMessage reply =
+            panel.call(QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"), c.method, c.args);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 20'000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+    }
+}
+
+TEST(StatusNotifier, EveryMethodOfTheMenuIsExported) {
+    Tray f;
+    f.launch();
+    const QDBusMessage reply = f.panel->call(QStringLiteral("/MenuBar"), QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                             QStringLiteral("Introspect"));
+    const QString xml = reply.arguments().value(0).toString();
+    for (const char* method : {"GetLayout", "GetGroupProperties", "GetProperty", "Event", "EventGroup", "AboutToShow",
+                               "AboutToShowGroup"})
+        EXPECT_TRUE(xml.contains(QStringLiteral("<method name=\"%1\">").arg(method))) << method;
+    const QDBusMessage group =
+        f.panel->call(QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetGroupProperties"),
+                      {QVariant::fromValue(QList<int>{1, 2}), QStringList{QStringLiteral("label")}});
+    ASSERT_EQ(group.type(), QDBusMessage::ReplyMessage) << qPrintable(group.errorMessage());
+    DBusMenuItemPropertiesList items;
+    group.arguments().value(0).value<QDBusArgument>() >> items;
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[1].properties.value("label").toString(), "Quit Burnboard");
+}
+
+// With no panel at launch (a session whose panel starts after the app) the icon never came.
+TEST(StatusNotifier, APanelThatStartsAfterTheAppGetsTheItem) {
+    TempDir home;
     QProcess app;
-    app.setProcessEnvironment(env);
+    app.setProcessEnvironment(appEnvironment(home));
     app.start(BURNBOARD_EXECUTABLE, {});
     ASSERT_TRUE(app.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.items.isEmpty(); }, 20'000)) << "the app's item registered";
-    EXPECT_EQ(menuLabels(panel), (QStringList{"Open Burnboard", "Quit Burnboard"}));
+    // The panel starts once the app is on the bus, where it looked for one and found none.
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    const auto appOnTheBus = [&] {
+        for (const QString& name : bus->registeredServiceNames().value())
+            if (name.startsWith(':') && bus->servicePid(name).value() == uint(app.processId()))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(appOnTheBus, 20'000));
+    PanelHost panel;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.items.isEmpty(); }, 20'000)) << "the item registered late";
+    EXPECT_EQ(panel.property("Id").toString(), "burnboard");
     panel.call(QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
-               {2, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+               {2, QStringLiteral("clicked"), QVariant::fromValue(noData()), 0u});
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 20'000));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+// Panels redraw on every NewIcon; the tool tip is plain lines, since GTK hosts refuse <br/>.
+TEST(StatusNotifier, AnUnchangedIconIsNotSentAgainAndTheToolTipIsPlainLines) {
+    Tray f;
+    f.launch();
+    PanelHost& panel = *f.panel;
+    panel.bus.connect(panel.items.value(0), QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                      QStringLiteral("NewIcon"), &panel, SLOT(newIcon()));
+    const std::vector<MenuBarEntry> two{{"quill", std::nullopt, 1200}, {"wren & <b>co</b>", std::nullopt, 5}};
+    TrayItem* tray = f.delegate->statusItem();
+    tray->setEntries(two);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.newIcons == 1; }, 10'000));
+    for (int i = 0; i < 3; ++i)
+        tray->setEntries(two);
+    const auto toolTip = panel.structured<SniToolTip>("ToolTip"); // a round trip: earlier signals have arrived
+    EXPECT_EQ(panel.newIcons, 1);
+    EXPECT_EQ(toolTip.description, "quill 1.2K\nwren & <b>co</b> 5");
 }
 
 #include "StatusNotifierTest.moc"

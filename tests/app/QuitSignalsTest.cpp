@@ -1,0 +1,140 @@
+// The installed program stopped as a session stops it: SIGTERM at logout, from `kill` or
+// `systemctl --user stop`, while usage waits to be written.
+#include "model/AppData.h"
+#include "storage/LocalStore.h"
+#include "support/ServerProcess.h"
+#include "support/TempDir.h"
+
+#include <httplib.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace burnboard;
+using burnboard::test::ServerProcess;
+using burnboard::test::TempDir;
+
+namespace {
+
+QByteArray claudeLine(const QString& id, qint64 input, qint64 output) {
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    return QStringLiteral(R"({"type":"assistant","timestamp":"%1","requestId":"req_%2","message":{"id":"msg_%2",)"
+                          R"("model":"m","usage":{"input_tokens":%3,"output_tokens":%4}}})")
+               .arg(stamp, id)
+               .arg(input)
+               .arg(output)
+               .toUtf8() +
+           "\n";
+}
+
+// What the server shows as this user's total today (-1 while it shows nothing).
+qint64 boardTotal(const ServerProcess& server, const UserProfile& profile) {
+    httplib::Client http("127.0.0.1", server.port());
+    const std::string id = profile.id.toString(QUuid::WithoutBraces).toUpper().toStdString();
+    const auto res = http.Get("/leaderboard/" + id + "?timeframe=Today");
+    if (!res || res->status != 200)
+        return -1;
+    for (const QJsonValue& row : QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).array())
+        if (row["handle"] == profile.handle)
+            return row["totalTokens"].toInteger();
+    return -1;
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+qint64 storedTokens(const QString& folder) {
+    qint64 sum = 0;
+    for (const TokenUsageEvent& event : LocalStore(folder, [](const QString&) {}).load().usageEvents)
+        sum += event.tokens;
+    return sum;
+}
+
+} // namespace
+
+// A signal ended the app at once: a minute of usage was lost and the lock left behind.
+TEST(QuitSignals, SigtermWhileUsageWaitsToBeWrittenKeepsIt) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(number));
+        ServerProcess server;
+        TempDir home;
+        const QString folder = home.filePath(".local/share/Burnboard");
+        AppData data = AppData::empty();
+        data.demoMode = false;
+        data.backendURL = server.url();
+        data.profile = UserProfile::make(QStringLiteral("ana"));
+        LocalStore(folder, [](const QString&) {}).save(data);
+        const QString log = home.write(".claude/projects/app/session.jsonl", claudeLine("1", 100, 50));
+
+        const QByteArray homeVariable = "HOME=" + home.path().toUtf8();
+        std::vector<std::string> env;
+        const auto dropped = [](const std::string& entry) {
+            for (const char* name : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "CLAUDE_CONFIG_DIR=", "CODEX_HOME=",
+                                     "QT_QPA_PLATFORM="})
+                if (entry.rfind(name, 0) == 0)
+                    return true;
+            return false;
+        };
+        for (char** e = environ; *e; ++e)
+            if (!dropped(*e))
+                env.emplace_back(*e);
+        env.push_back(homeVariable.toStdString());
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char program[] = BURNBOARD_EXECUTABLE;
+        char* argv[] = {program, nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()), 0);
+        // Ended whatever happens below.
+        struct Reaper {
+            pid_t pid;
+            ~Reaper() {
+                if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, nullptr, 0);
+                }
+            }
+        } reaper{pid};
+
+        ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile) == 150; })) << "the first refresh arrived";
+        // A new response: read a few seconds later, uploaded, and kept in memory for up to a
+        // minute before it is written.
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(claudeLine("2", 1000, 234));
+        file.close();
+        ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile) == 1384; })) << "the append arrived";
+
+        ASSERT_EQ(::kill(pid, number), 0);
+        int status = 0;
+        ASSERT_TRUE(waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(storedTokens(folder), 1384) << "the events waiting to be written are in the file";
+        EXPECT_FALSE(QFile::exists(folder + "/burnboard.lock")) << "the lock is released";
+    }
+}
