@@ -39,6 +39,8 @@ struct MenuBarEntry {
     QString handle;
     std::optional<QString> avatarDataURL;
     qint64 tokens = 0;
+    // A figure demo mode made up: the tray says so.
+    bool sample = false;
 
     bool operator==(const MenuBarEntry&) const = default;
 };

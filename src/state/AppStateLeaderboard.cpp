@@ -88,7 +88,7 @@ std::vector<MenuBarEntry> AppState::menuBarEntries() const {
         friends.push_back(it == byId.end() ? zeroFriendRow(person) : **it);
     }
     sortByTotal(friends);
-    std::vector<MenuBarEntry> entries{{m_data.profile->handle, m_data.profile->avatarDataURL, todayTotal}};
+    std::vector<MenuBarEntry> entries{{m_data.profile->handle, m_data.profile->avatarDataURL, todayTotal, m_data.demoMode}};
     for (const LeaderboardRow& row : friends)
         entries.push_back({row.handle, row.avatarDataURL, row.totalTokens});
     return entries;

@@ -237,7 +237,8 @@ std::vector<TokenAggregate> AppState::aggregatesForSync() const {
 }
 
 QCoro::Task<> AppState::syncAggregates() {
-    if (!m_data.profile)
+    // Sample figures never leave the machine: friends would take them for real ones.
+    if (!m_data.profile || m_data.demoMode)
         co_return;
     const quint64 generation = m_profileGeneration;
     // Totals the server already has are not sent again; a new period changes every start.

@@ -40,6 +40,18 @@ DashboardView::DashboardView(AppState& state, QWidget* parent) : QWidget(parent)
     auto* cards = new QVBoxLayout(column);
     cards->setContentsMargins(16, 0, 16, 14);
     cards->setSpacing(12);
+    // In demo mode one line says so, with the way out.
+    m_demoBanner = new RoundedBox(10, [](const QPalette& p) { return Style::secondary(p, 0.10); });
+    auto* banner = new QHBoxLayout(m_demoBanner);
+    banner->setContentsMargins(12, 8, 8, 8);
+    auto* bannerText = Style::label(QStringLiteral("Demo mode: these figures are samples."), Style::Text::caption,
+                                    QFont::DemiBold, Style::Tone::secondary);
+    Style::wrap(bannerText);
+    banner->addWidget(bannerText, 1);
+    m_demoOff = new QPushButton(QStringLiteral("Turn Off"));
+    banner->addWidget(m_demoOff);
+    connect(m_demoOff, &QPushButton::clicked, this, [this] { m_state.setDemoMode(false); });
+    cards->addWidget(m_demoBanner);
     m_userCard = new CurrentUserCard(m_state);
     m_cursorCard = new CursorAPIKeyCard(m_state);
     m_leaderboardCard = new LeaderboardCard(m_state);
@@ -136,6 +148,7 @@ void DashboardView::render() {
             m_timeframe->setSelected(int(i));
     const auto connection = m_state.apiKeyConnections().find(CodingApp::cursor);
     m_cursorCard->setVisible(connection == m_state.apiKeyConnections().end() || !connection->second);
+    m_demoBanner->setVisible(m_state.demoMode());
     const bool synced = m_state.syncStatus() == QLatin1String("Synced");
     m_dot->setColor(synced ? Style::green() : Style::secondary(palette(), 0.45));
     Style::setElidedText(m_status, m_state.syncStatus());

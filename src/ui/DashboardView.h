@@ -17,6 +17,7 @@ class Dot;
 class FriendsCard;
 class LeaderboardCard;
 class RefreshButton;
+class RoundedBox;
 class SegmentedControl;
 class SettingsView;
 
@@ -33,6 +34,8 @@ public:
     QPushButton* settingsButton() const { return m_gear; }
     SegmentedControl* timeframeSwitch() const { return m_timeframe; }
     CurrentUserCard* currentUserCard() const { return m_userCard; }
+    RoundedBox* demoBanner() const { return m_demoBanner; }
+    QPushButton* demoOffButton() const { return m_demoOff; }
     CursorAPIKeyCard* cursorCard() const { return m_cursorCard; }
     LeaderboardCard* leaderboardCard() const { return m_leaderboardCard; }
     FriendsCard* friendsCard() const { return m_friendsCard; }
@@ -60,6 +63,8 @@ private:
     SegmentedControl* m_timeframe;
     QScrollArea* m_scroll;
     CurrentUserCard* m_userCard;
+    RoundedBox* m_demoBanner;
+    QPushButton* m_demoOff;
     CursorAPIKeyCard* m_cursorCard;
     LeaderboardCard* m_leaderboardCard;
     FriendsCard* m_friendsCard;

@@ -156,7 +156,22 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     connect(&m_state, &AppState::pendingJoinChanged, this, &OnboardingView::showPendingJoin);
     connect(&m_state, &AppState::dataChanged, this, &OnboardingView::render);
     connect(&m_state, &AppState::apiKeyConnectionsChanged, this, &OnboardingView::render);
+    // Real usage found (logs, or a Cursor key given): samples would only hide it. The switch
+    // goes off by itself until the user sets it.
+    connect(m_demoMode, &QCheckBox::clicked, this, [this] { m_demoChosen = true; });
+    connect(&m_state, &AppState::adapterStatusesChanged, this, &OnboardingView::demoOffWhenUsageIsThere);
+    connect(m_cursorFields, &CursorKeyFields::keyChanged, this, &OnboardingView::demoOffWhenUsageIsThere);
     render();
+}
+
+void OnboardingView::demoOffWhenUsageIsThere() {
+    if (m_demoChosen)
+        return;
+    bool found = !m_cursorFields->keyIsBlank();
+    for (const auto& [app, status] : m_state.adapterStatuses())
+        found = found || status.isAvailable;
+    if (found)
+        m_demoMode->setChecked(false);
 }
 
 void OnboardingView::render() {
@@ -238,6 +253,7 @@ void OnboardingView::showEvent(QShowEvent* event) {
         return;
     m_appeared = true;
     m_demoMode->setChecked(m_state.demoMode());
+    demoOffWhenUsageIsThere();
     startViewJob<OnboardingView>(m_state, this, [state = &m_state] { return state->detectAdapters(); });
 }
 

@@ -39,6 +39,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void demoOffWhenUsageIsThere();
     void render();
     void inviteLinkEdited();
     void showPendingJoin();
@@ -57,6 +58,7 @@ private:
     QCheckBox* m_demoMode;
     QPushButton* m_start;
     bool m_appeared = false;
+    bool m_demoChosen = false; // the user set the demo switch: it stays as they set it
 };
 
 } // namespace burnboard

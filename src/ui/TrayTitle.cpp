@@ -104,7 +104,8 @@ QString menuBarTitleText(const std::vector<MenuBarEntry>& entries) {
         return QStringLiteral("Burnboard");
     QStringList parts;
     for (const MenuBarEntry& entry : entries)
-        parts << entry.handle + QLatin1Char(' ') + tokenAbbreviation(entry.tokens);
+        parts << entry.handle + QLatin1Char(' ') + tokenAbbreviation(entry.tokens) +
+                     (entry.sample ? QStringLiteral(" (Sample)") : QString());
     return parts.join(QLatin1String(separator));
 }
 

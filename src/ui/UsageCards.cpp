@@ -14,6 +14,17 @@
 
 namespace burnboard {
 
+namespace {
+// "Sample" on a figure demo mode made up, so nobody takes it for a real count.
+QWidget* makeSampleMark() {
+    auto* text = Style::label(QStringLiteral("Sample"), Style::Text::caption2, QFont::Bold, Style::Tone::secondary);
+    text->setObjectName(QStringLiteral("sample"));
+    auto* box = capsuleLabel(text, [](const QPalette& p) { return Style::secondary(p, 0.14); }, 6, 2);
+    box->setObjectName(QStringLiteral("sampleMark"));
+    return box;
+}
+} // namespace
+
 CurrentUserCard::CurrentUserCard(AppState& state, QWidget* parent) : CleanCard(std::nullopt, parent), m_state(state) {
     auto* row = new QHBoxLayout;
     auto* figures = new QVBoxLayout;
@@ -21,7 +32,13 @@ CurrentUserCard::CurrentUserCard(AppState& state, QWidget* parent) : CleanCard(s
     m_title = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     m_total = new QLabel;
     m_total->setFont(Style::monospacedDigits(Style::fontOfSize(38, QFont::Bold)));
-    figures->addWidget(m_title);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    titleRow->addWidget(m_title);
+    m_sample = makeSampleMark();
+    titleRow->addWidget(m_sample);
+    titleRow->addStretch(1);
+    figures->addLayout(titleRow);
     figures->addWidget(m_total);
     row->addLayout(figures);
     row->addStretch(1);
@@ -49,6 +66,7 @@ void CurrentUserCard::render() {
     m_title->setText(rawValue(m_state.selectedTimeframe()) + QStringLiteral("'s Tokens"));
     m_total->setText(exactTokenString(m_state.currentTotal()));
     m_rank->setText(LeaderboardText::rankText(m_state.currentRank()));
+    m_sample->setVisible(m_state.demoMode());
 }
 
 CursorAPIKeyCard::CursorAPIKeyCard(AppState& state, QWidget* parent)
@@ -81,7 +99,7 @@ CursorAPIKeyCard::CursorAPIKeyCard(AppState& state, QWidget* parent)
     });
 }
 
-LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, QWidget* parent)
+LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, bool sample, QWidget* parent)
     : RoundedBox(13, {}, parent), m_row(row) {
     const bool mine = row.isCurrentUser;
     setFill([mine](const QPalette& p) {
@@ -105,6 +123,8 @@ LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, QWidget* paren
     Style::elide(name);
     nameRow->addWidget(rank);
     nameRow->addWidget(name, 1);
+    if (sample)
+        nameRow->addWidget(makeSampleMark());
     text->addLayout(nameRow);
     auto* summary = Style::label(LeaderboardText::appSummary(row.breakdown), Style::Text::caption2, QFont::Normal,
                                  Style::Tone::secondary);
@@ -144,15 +164,17 @@ std::vector<LeaderboardRowView*> LeaderboardCard::rowViews() const {
 
 void LeaderboardCard::render() {
     const std::vector<LeaderboardRow>& rows = m_state.leaderboardRows();
-    if (m_rendered && rows == m_shown)
+    const bool sample = m_state.demoMode();
+    if (m_rendered && rows == m_shown && sample == m_shownSample)
         return;
     m_rendered = true;
     m_shown = rows;
+    m_shownSample = sample;
     m_empty->setVisible(rows.empty());
     m_rows->setVisible(!rows.empty());
     clearLayout(m_rows->layout());
     for (const LeaderboardRow& row : rows)
-        m_rows->layout()->addWidget(new LeaderboardRowView(row));
+        m_rows->layout()->addWidget(new LeaderboardRowView(row, sample));
 }
 
 } // namespace burnboard

@@ -19,6 +19,7 @@ public:
     QLabel* titleText() const { return m_title; }
     QLabel* totalText() const { return m_total; }
     QLabel* rankValue() const { return m_rank; }
+    QWidget* sampleMark() const { return m_sample; }
 
 private:
     void render();
@@ -26,6 +27,7 @@ private:
     QLabel* m_title;
     QLabel* m_total;
     QLabel* m_rank;
+    QWidget* m_sample;
 };
 
 // The invitation to connect a Cursor Admin API key, shown while none is connected.
@@ -46,7 +48,8 @@ private:
 class LeaderboardRowView : public RoundedBox {
     Q_OBJECT
 public:
-    explicit LeaderboardRowView(const LeaderboardRow& row, QWidget* parent = nullptr);
+    // `sample`: a figure demo mode made up, marked as such.
+    LeaderboardRowView(const LeaderboardRow& row, bool sample, QWidget* parent = nullptr);
     const LeaderboardRow& row() const { return m_row; }
 
 private:
@@ -67,6 +70,7 @@ private:
     QWidget* m_rows;
     std::vector<LeaderboardRow> m_shown;
     bool m_rendered = false;
+    bool m_shownSample = false;
 };
 
 } // namespace burnboard

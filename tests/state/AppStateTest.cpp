@@ -139,6 +139,33 @@ TEST(AppState, FullRefreshAgainstTheRealServer) {
     EXPECT_EQ(s.leaderboardRows()[0].rank, 1);
 }
 
+// Demo totals were uploaded: a friend's board showed made-up numbers as real ones.
+TEST(AppState, SampleFiguresNeverLeaveTheMachine) {
+    ServerProcess server;
+    Fixture f;
+    f.home.writeLogs(QDateTime::currentDateTimeUtc().addSecs(-60));
+    f.start(server.url());
+    f.state->createProfile("bob"); // a new installation is in demo mode
+    ASSERT_TRUE(f.state->demoMode());
+    settle(*f.state);
+    await(f.state->refreshAll());
+    EXPECT_EQ(f.state->syncStatus(), "Synced");
+    EXPECT_GT(f.state->currentTotal(), 1000) << "sample figures on this machine";
+    const auto serverTotal = [&] {
+        const std::vector<LeaderboardRow> board =
+            await(f.client.fetchLeaderboard(*f.state->profile(), Timeframe::today, server.url()));
+        for (const LeaderboardRow& row : board)
+            if (row.isCurrentUser)
+                return row.totalTokens;
+        return qint64(-1);
+    };
+    EXPECT_EQ(serverTotal(), 0) << "none of them on the server";
+
+    f.state->setDemoMode(false);
+    settle(*f.state);
+    EXPECT_EQ(serverTotal(), 190) << "the real totals, once demo mode is off";
+}
+
 TEST(AppState, OneFailingSourceDoesNotStopTheOthers) {
     Fixture f;
     f.home.writeLogs(QDateTime::currentDateTimeUtc().addSecs(-60));

@@ -133,7 +133,8 @@ TEST(Dashboard, StatusDotIsGreenOnlyWhenSynced) {
 
 TEST(Dashboard, RefreshButtonSpinsWhileRefreshingAndStaysPressable) {
     Dashboard f;
-    f.open(false, true);
+    f.open(false); // real sources and an upload to a server that is not there: a refresh that lasts
+
     RefreshButton* button = f.view()->refreshButton();
     EXPECT_FALSE(button->isSpinning());
     click(button);
@@ -478,4 +479,46 @@ TEST(Dashboard, AtALargerFontNothingIsCutOrHidden) {
         expectNothingCutOrHidden(s);
         click(s->doneButton());
     }
+}
+
+// Demo rows ("Wynn Larch", "@tern") and the user's demo total looked like real people and
+// real counts.
+TEST(Dashboard, EverySampleFigureIsMarked) {
+    Dashboard f;
+    f.open(false, true);
+    shown(f.root.get());
+    const auto marks = [&] {
+        int rows = 0;
+        for (LeaderboardRowView* row : f.view()->leaderboardCard()->rowViews()) {
+            QLabel* mark = row->findChild<QLabel*>("sample");
+            rows += mark && mark->isVisibleTo(row) && mark->text() == "Sample";
+        }
+        return rows;
+    };
+    const size_t demoRows = f.view()->leaderboardCard()->rowViews().size();
+    EXPECT_GT(demoRows, 1u);
+    EXPECT_EQ(size_t(marks()), demoRows) << "every demo row";
+    EXPECT_TRUE(f.view()->currentUserCard()->sampleMark()->isVisibleTo(f.view())) << "and the user's demo total";
+    ASSERT_FALSE(f.state->currentMenuBarEntries().empty());
+    EXPECT_TRUE(f.state->currentMenuBarEntries()[0].sample) << "and the tray";
+
+    f.state->setDemoMode(false);
+    f.settle();
+    pump();
+    EXPECT_EQ(marks(), 0);
+    EXPECT_FALSE(f.view()->currentUserCard()->sampleMark()->isVisibleTo(f.view()));
+    EXPECT_FALSE(f.state->currentMenuBarEntries()[0].sample);
+}
+
+TEST(Dashboard, InDemoModeOneLineSaysSoAndTurnsItOff) {
+    Dashboard f;
+    f.open(false, true);
+    shown(f.root.get());
+    ASSERT_TRUE(f.view()->demoBanner()->isVisibleTo(f.view()));
+    EXPECT_NE(findByText<QLabel>(f.view()->demoBanner(), "Demo mode: these figures are samples."), nullptr);
+    click(f.view()->demoOffButton());
+    EXPECT_FALSE(f.state->demoMode());
+    f.settle();
+    EXPECT_FALSE(f.view()->demoBanner()->isVisibleTo(f.view()));
+    EXPECT_FALSE(f.stored().demoMode);
 }

@@ -135,6 +135,39 @@ TEST(Onboarding, DemoSwitchTakesTheStoredValueWhenShown) {
     EXPECT_FALSE(f.state->demoMode()) << "nothing is stored until Start Tracking";
 }
 
+// Demo mode stayed on although real usage was there, so the board showed samples over it.
+TEST(Onboarding, TheDemoSwitchStartsOffWhenUsageIsFound) {
+    const struct {
+        const char* name;
+        bool logs;
+        bool key;
+        bool userTurnsItOn;
+        bool expected;
+    } cases[] = {
+        {"nothing found", false, false, false, true},
+        {"Claude Code logs", true, false, false, false},
+        {"a Cursor key typed", false, true, false, false},
+        {"logs, but the user wants the demo", true, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Onboarding f;
+        if (c.logs)
+            f.home.write(".claude/projects/app/session.jsonl", "{}\n");
+        f.start();
+        f.open();
+        OnboardingView* v = f.view();
+        if (c.userTurnsItOn && v->demoModeSwitch()->isChecked())
+            click(v->demoModeSwitch()); // off, then on again below: the user's own choice
+        if (c.userTurnsItOn)
+            click(v->demoModeSwitch());
+        f.settle(); // detection has answered
+        if (c.key)
+            v->cursorFields()->keyField()->setText("key_typed");
+        EXPECT_EQ(v->demoModeSwitch()->isChecked(), c.expected);
+    }
+}
+
 TEST(Onboarding, PasteKeyReplacesTheFieldWithTheTrimmedClipboardText) {
     Onboarding f;
     f.open();

@@ -60,6 +60,9 @@ TEST(TrayTitle, AvatarsAndTitle) {
     const std::vector<MenuBarEntry> entries{{"ana", std::nullopt, 1234}, {"bo", std::nullopt, 300}, {"cy", std::nullopt, 0}};
     EXPECT_EQ(TrayTitle::menuBarTitleText({}), "Burnboard");
     EXPECT_EQ(TrayTitle::menuBarTitleText(entries), "ana 1.2K   bo 300   cy 0");
+    // A made-up demo total says so; friends' counts from the server are real.
+    const std::vector<MenuBarEntry> demo{{"ana", std::nullopt, 291'840, true}, {"bo", std::nullopt, 300}};
+    EXPECT_EQ(TrayTitle::menuBarTitleText(demo), "ana 291.8K (Sample)   bo 300");
 }
 
 // Panels draw tray icons square: the user's avatar in a white ring, or the app mark.
