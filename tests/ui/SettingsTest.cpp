@@ -10,6 +10,7 @@
 #include "ui/SettingsView.h"
 #include "ui/SourceBadge.h"
 #include "ui/StartAtLogin.h"
+#include "ui/Style.h"
 #include "ui/UiFixture.h"
 
 #include <QCheckBox>
@@ -364,6 +365,21 @@ TEST(SourceBadge, AKeyIsConnectedOnlyOnceAReadWithItSucceeded) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(sourceBadge(c.detected, c.throughKey, c.health), c.expected) << c.name;
+}
+
+// Needs the keyring session. A key whose reads fail showed a green "Connected".
+TEST(Settings, ACursorKeyWhoseReadsFailShowsTheFailureNotConnected) {
+    Settings f;
+    SettingsView* s = f.open(); // the Cursor API stands in at a port where nothing listens
+    f.state->saveAPIConnection(CodingApp::cursor, "key_unreachable", std::nullopt);
+    f.settle();
+    UsageSourceRow* row = s->sourceRow(CodingApp::cursor);
+    EXPECT_EQ(row->badge()->text(), "Failed");
+    EXPECT_EQ(row->badge()->palette().color(QPalette::WindowText),
+              Style::colorOf(Style::Tone::red, QApplication::palette()));
+    ASSERT_TRUE(row->error()->isVisibleTo(s));
+    EXPECT_FALSE(row->error()->text().isEmpty());
+    EXPECT_EQ(row->error()->text(), f.state->sourceHealth().at(CodingApp::cursor).error);
 }
 
 TEST(Settings, ReturnInAFieldNeverPressesAButtonOfTheSheet) {
