@@ -156,16 +156,17 @@ QList<QColor> textSurfaces(const QPalette& palette) {
 }
 
 QColor readableOn(QColor color, const QList<QColor>& backgrounds) {
-    double darkness = 0;
+    double brightness = 0;
     for (const QColor& background : backgrounds)
-        darkness += luminance(background);
-    const QColor target = darkness / std::max<qsizetype>(1, backgrounds.size()) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+        brightness += luminance(background) / double(std::max<qsizetype>(1, backgrounds.size()));
+    const QColor target = brightness > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
     const QColor start = color;
     for (int step = 0; step <= 20; ++step) {
         color = mix(start, target, step / 20.0);
         bool enough = true;
         for (const QColor& background : backgrounds)
-            enough = enough && contrast(over(withOpacity(color, start.alphaF()), background), background) >= minimumContrast;
+            enough = enough &&
+                     contrast(over(withOpacity(color, start.alphaF()), background), background) >= minimumContrast;
         if (enough)
             break;
     }

@@ -32,8 +32,9 @@ namespace {
 
 QByteArray claudeLine(const QString& id, qint64 input, qint64 output) {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    return QStringLiteral(R"({"type":"assistant","timestamp":"%1","requestId":"req_%2","message":{"id":"msg_%2",)"
-                          R"("model":"m","usage":{"input_tokens":%3,"output_tokens":%4}}})")
+    return QStringLiteral(
+               R"({"type":"assistant","timestamp":"%1","requestId":"req_%2","message":{"id":"msg_%2",)"
+               R"("model":"m","usage":{"input_tokens":%3,"output_tokens":%4}}})")
                .arg(stamp, id)
                .arg(input)
                .arg(output)
@@ -90,8 +91,8 @@ TEST(QuitSignals, SigtermWhileUsageWaitsToBeWrittenKeepsIt) {
         const QByteArray homeVariable = "HOME=" + home.path().toUtf8();
         std::vector<std::string> env;
         const auto dropped = [](const std::string& entry) {
-            for (const char* name : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "CLAUDE_CONFIG_DIR=", "CODEX_HOME=",
-                                     "QT_QPA_PLATFORM="})
+            for (const char* name : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "CLAUDE_CONFIG_DIR=",
+                                     "CODEX_HOME=", "QT_QPA_PLATFORM="})
                 if (entry.rfind(name, 0) == 0)
                     return true;
             return false;
@@ -120,14 +121,16 @@ TEST(QuitSignals, SigtermWhileUsageWaitsToBeWrittenKeepsIt) {
             }
         } reaper{pid};
 
-        ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile) == 150; })) << "the first refresh arrived";
+        ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile) == 150; }))
+            << "the first refresh arrived";
         // A new response: read a few seconds later, uploaded, and kept in memory for up to a
         // minute before it is written.
         QFile file(log);
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write(claudeLine("2", 1000, 234));
         file.close();
-        ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile) == 1384; })) << "the append arrived";
+        ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile) == 1384; }))
+            << "the append arrived";
 
         ASSERT_EQ(::kill(pid, number), 0);
         int status = 0;
