@@ -107,9 +107,15 @@ QCoro::Task<> AppDelegate::confirmJoin(JoinLink link) {
         co_return;
     }
     // Decided now, with the settings as they are while the question is asked.
-    const JoinStep step = joinStep(link, true, m_state->backendURL(), m_state->profile()->inviteCode);
+    const JoinStep step = joinStepWithFriends(joinStep(link, true, m_state->backendURL(), m_state->profile()->inviteCode),
+                                              link, looked->inviter, m_state->acceptedFriends());
     if (step == JoinStep::ownLink)
         co_return;
+    if (step == JoinStep::alreadyFriends) {
+        const JoinPrompt prompt = joinPrompt(step, link, looked->inviter, m_state->backendURL());
+        showMessage(QStringLiteral("joinQuestion"), QMessageBox::Information, prompt.text, prompt.detail);
+        co_return;
+    }
     const JoinPrompt prompt = joinPrompt(step, link, looked->inviter, m_state->backendURL());
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Burnboard"), prompt.text, QMessageBox::Cancel,
                                 m_mainWindow);

@@ -47,6 +47,7 @@ enum class JoinStep {
     askToRequest,     // same server: ask, then send the request
     askToSwitch,      // another server: ask, then switch, register there and send the request
     ownLink,          // the user's own code on the user's own server: nothing to do
+    alreadyFriends,   // the inviter is already an accepted friend on this server: nothing to do
 };
 JoinStep joinStep(const JoinLink& link, bool hasProfile, const QString& backendURL, const QString& ownInviteCode);
 

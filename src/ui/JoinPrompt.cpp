@@ -4,6 +4,19 @@
 
 namespace burnboard {
 
+JoinStep joinStepWithFriends(JoinStep step, const JoinLink& link, const std::optional<QString>& inviter,
+                             const std::vector<Friend>& acceptedFriends) {
+    if (step != JoinStep::askToRequest)
+        return step;
+    for (const Friend& person : acceptedFriends) {
+        const bool sameCode = person.inviteCode && person.inviteCode->compare(link.code, Qt::CaseInsensitive) == 0;
+        const bool sameHandle = inviter && person.handle.compare(*inviter, Qt::CaseInsensitive) == 0;
+        if (sameCode || sameHandle)
+            return JoinStep::alreadyFriends;
+    }
+    return step;
+}
+
 JoinPrompt joinPrompt(JoinStep step, const JoinLink& link, const std::optional<QString>& inviter,
                       const QString& currentBackendURL) {
     const QString who = inviter ? QStringLiteral("@") + *inviter : QStringLiteral("the friend who sent it");
@@ -12,6 +25,8 @@ JoinPrompt joinPrompt(JoinStep step, const JoinLink& link, const std::optional<Q
     case JoinStep::ownLink:
         return {QStringLiteral("This is your own invite link."),
                 QStringLiteral("Send it to friends: it opens your board in their Burnboard."), {}};
+    case JoinStep::alreadyFriends:
+        return {QStringLiteral("You and %1 are already friends.").arg(who), {}, {}};
     case JoinStep::askToRequest:
         return {QStringLiteral("Send %1 a friend request?").arg(who),
                 QStringLiteral("%1 invited you on %2, the server you already use.").arg(who, host),

@@ -250,6 +250,7 @@ TEST(JoinPrompt, AsksInWordsThatNameWhoAndWhere) {
          "Join"},
         {JoinStep::ownLink, "me", "https://board.example.org/api", "This is your own invite link.",
          "Send it to friends: it opens your board in their Burnboard.", ""},
+        {JoinStep::alreadyFriends, "bo", "https://board.example.org/api", "You and @bo are already friends.", "", ""},
     };
     for (const auto& c : cases) {
         const JoinPrompt prompt = joinPrompt(c.step, link, c.inviter, QString::fromUtf8(c.current));
@@ -257,6 +258,33 @@ TEST(JoinPrompt, AsksInWordsThatNameWhoAndWhere) {
         EXPECT_EQ(prompt.detail, c.detail);
         EXPECT_EQ(prompt.accept, c.accept);
     }
+}
+
+// Joining someone who was already a friend asked "Send @bo a friend request?" and then said
+// "Friend request sent".
+TEST(JoinPrompt, AnAcceptedFriendIsNotAskedAgain) {
+    const JoinLink link{"https://board.example.org/api", "ABCD2345"};
+    const auto friendWith = [](const char* handle, std::optional<QString> code) {
+        return Friend{QUuid::createUuid(), handle, code, std::nullopt, FriendRequestStatus::accepted,
+                      FriendRequestDirection::outbound, QDateTime::currentDateTimeUtc()};
+    };
+    const struct {
+        const char* name;
+        JoinStep step;
+        std::optional<QString> inviter;
+        std::vector<Friend> accepted;
+        JoinStep expected;
+    } cases[] = {
+        {"no friends", JoinStep::askToRequest, "bo", {}, JoinStep::askToRequest},
+        {"the code, in another case", JoinStep::askToRequest, std::nullopt, {friendWith("bo", "abcd2345")},
+         JoinStep::alreadyFriends},
+        {"the handle", JoinStep::askToRequest, "Bo", {friendWith("bo", std::nullopt)}, JoinStep::alreadyFriends},
+        {"someone else", JoinStep::askToRequest, "bo", {friendWith("cy", "ZZZZ2345")}, JoinStep::askToRequest},
+        {"another server: another bo", JoinStep::askToSwitch, "bo", {friendWith("bo", std::nullopt)},
+         JoinStep::askToSwitch},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(joinStepWithFriends(c.step, link, c.inviter, c.accepted), c.expected) << c.name;
 }
 
 namespace {
@@ -296,6 +324,20 @@ TEST(Shell, AnInviteLinkWithAProfileAsksBeforeItChangesAnything) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].handle, "ana");
 
+    // Once friends, the same link says so and sends nothing.
+    await(f.client.respondToRequest(bo, asked[0].id, FriendRequestStatus::accepted, theirs.url()));
+    state.startJob([&state] { return state.registerAndRefresh(); });
+    f.finishRefresh();
+    ASSERT_EQ(state.acceptedFriends().size(), 1u);
+    f.delegate->openLink(link);
+    box = messageBox("joinQuestion");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "You and @bo are already friends.");
+    EXPECT_EQ(buttonTitled(box, "Send Request"), nullptr);
+    click(buttonTitled(box, "OK"));
+    f.finishRefresh();
+    EXPECT_EQ(state.syncStatus(), "Synced") << "no request was sent";
+
     // A bad link says why and changes nothing.
     for (const QString& bad : {QStringLiteral("https://board.example.org/join/nope"), theirs.url() + "/join/ZZZZ2345"}) {
         f.delegate->openLink(bad);
@@ -306,6 +348,6 @@ TEST(Shell, AnInviteLinkWithAProfileAsksBeforeItChangesAnything) {
         click(buttonTitled(box, "OK"));
         f.finishRefresh();
         EXPECT_EQ(state.backendURL(), theirs.url() + "/api");
-        EXPECT_EQ(state.pendingFriends().size(), 1u);
+        EXPECT_EQ(state.acceptedFriends().size(), 1u);
     }
 }
