@@ -118,6 +118,24 @@ QFont largerFont(QFont font) {
     return font;
 }
 
+// A fresh dashboard in the application's current palette and font: dashboard-NAME.png, and
+// settings-NAME.png when asked.
+QCoro::Task<> shootAppearance(AppState& state, QString name, bool withSettings) {
+    ContentView view(state);
+    view.setPalette(QApplication::palette());
+    view.show();
+    co_await QCoro::sleepFor(400ms);
+    save(&view, QStringLiteral("dashboard-%1.png").arg(name));
+    auto* dashboard = qobject_cast<DashboardView*>(view.screen());
+    if (!withSettings || !dashboard)
+        co_return;
+    dashboard->showSettings();
+    co_await settle(state);
+    co_await QCoro::sleepFor(200ms);
+    save(dashboard->settings(), QStringLiteral("settings-%1.png").arg(name));
+    dashboard->settings()->accept();
+}
+
 QCoro::Task<> shoot(AppDelegate& delegate) {
     AppState& state = delegate.state();
     MainWindow* window = delegate.mainWindow();
@@ -198,41 +216,15 @@ QCoro::Task<> shoot(AppDelegate& delegate) {
     co_await settle(state);
     save(window, QStringLiteral("dashboard-friends.png"));
 
-    // The same screens in a dark appearance.
+    // The same screens in a dark appearance, in qt6ct's "darker" scheme (whose highlight is
+    // dark too), and light again at a quarter larger font.
     QApplication::setPalette(darkPalette());
-    ContentView dark(state);
-    dark.setPalette(darkPalette());
-    dark.show();
-    co_await QCoro::sleepFor(400ms);
-    save(&dark, QStringLiteral("dashboard-dark.png"));
-    if (auto* darkDashboard = qobject_cast<DashboardView*>(dark.screen())) {
-        darkDashboard->showSettings();
-        co_await settle(state);
-        save(darkDashboard->settings(), QStringLiteral("settings-dark.png"));
-        darkDashboard->settings()->accept();
-    }
-    // qt6ct's "darker" scheme, whose highlight is dark too.
+    co_await shootAppearance(state, QStringLiteral("dark"), true);
     QApplication::setPalette(darkerPalette());
-    ContentView darker(state);
-    darker.setPalette(darkerPalette());
-    darker.show();
-    co_await QCoro::sleepFor(400ms);
-    save(&darker, QStringLiteral("dashboard-darker.png"));
-
-    // A quarter larger font, light again.
+    co_await shootAppearance(state, QStringLiteral("darker"), false);
     QApplication::setPalette(QApplication::style()->standardPalette());
     QApplication::setFont(largerFont(QApplication::font()));
-    ContentView large(state);
-    large.show();
-    co_await QCoro::sleepFor(400ms);
-    save(&large, QStringLiteral("dashboard-large.png"));
-    if (auto* largeDashboard = qobject_cast<DashboardView*>(large.screen())) {
-        largeDashboard->showSettings();
-        co_await settle(state);
-        co_await QCoro::sleepFor(200ms);
-        save(largeDashboard->settings(), QStringLiteral("settings-large.png"));
-        largeDashboard->settings()->accept();
-    }
+    co_await shootAppearance(state, QStringLiteral("large"), true);
     QCoreApplication::quit();
 }
 

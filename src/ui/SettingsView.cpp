@@ -208,14 +208,11 @@ void UsageSourceRow::render() {
     }
     const auto status = m_state.adapterStatuses().find(m_app);
     const bool found = status != m_state.adapterStatuses().end() && status->second.isAvailable;
-    const auto health = m_state.sourceHealth().find(m_app);
-    const AppState::SourceHealth noRead;
-    const SourceBadge badge = sourceBadge(found, m_app == CodingApp::cursor,
-                                          health != m_state.sourceHealth().end() ? health->second : noRead);
+    const auto it = m_state.sourceHealth().find(m_app);
+    const AppState::SourceHealth health = it != m_state.sourceHealth().end() ? it->second : AppState::SourceHealth{};
+    const SourceBadge badge = sourceBadge(found, m_app == CodingApp::cursor, health);
     m_badge->setText(badge.text);
-    const Style::Tone tone = badge.tone == SourceBadge::Tone::green ? Style::Tone::green
-                             : badge.tone == SourceBadge::Tone::red ? Style::Tone::red
-                                                                    : Style::Tone::secondary;
+    const Style::Tone tone = badge.tone;
     Style::setTone(m_badge, tone);
     m_badgeBox->setFill([tone](const QPalette& p) {
         return Style::withOpacity(tone == Style::Tone::green ? Style::green()
@@ -223,9 +220,8 @@ void UsageSourceRow::render() {
                                                              : Style::secondary(p),
                                   0.12);
     });
-    const QString error = health != m_state.sourceHealth().end() ? health->second.error : QString();
-    m_error->setText(error);
-    m_error->setVisible(!error.isEmpty());
+    m_error->setText(health.error);
+    m_error->setVisible(!health.error.isEmpty());
     m_explanation->setText(explanationFor(m_state, m_app));
     if (m_app != CodingApp::cursor)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Style.h"
 #include "state/AppState.h"
 
 #include <QString>
@@ -10,7 +11,7 @@ namespace burnboard {
 // only once a read with the key succeeded (a stored key may be wrong); a failure shows
 // until a read succeeds.
 struct SourceBadge {
-    enum class Tone { green, secondary, red };
+    using Tone = Style::Tone;
     QString text;
     Tone tone = Tone::secondary;
     bool operator==(const SourceBadge&) const = default;

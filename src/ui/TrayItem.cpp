@@ -68,10 +68,6 @@ void TrayItem::useSystemTrayIcon() {
 
 TrayItem::~TrayItem() { delete m_menu; }
 
-bool TrayItem::isSystemTrayAvailable() {
-    return StatusNotifierItem::isWatcherPresent() || QSystemTrayIcon::isSystemTrayAvailable();
-}
-
 void TrayItem::show() {
     // Also without any tray yet: the icon appears when one starts.
     if (m_icon)

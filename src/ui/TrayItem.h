@@ -26,7 +26,6 @@ public:
     explicit TrayItem(QObject* parent = nullptr);
     ~TrayItem() override;
 
-    static bool isSystemTrayAvailable();
     void show();
     void setEntries(const std::vector<MenuBarEntry>& entries);
     // Where the icon is on screen (or the point of the last click where the panel only

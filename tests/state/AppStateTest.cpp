@@ -46,6 +46,23 @@ qint64 tokensOf(const Events& events) {
     return sum;
 }
 
+// A backend stand-in that registers "ana" with the given creation date and answers the
+// friends' list with `friends`.
+std::function<HttpTestServer::Answer(const HttpTestServer::Request&)> backendFor(const char* createdAt,
+                                                                                 const char* friends = "[]") {
+    return [createdAt, friends](const HttpTestServer::Request& r) {
+        if (r.path == "/users")
+            return HttpTestServer::Answer{200, std::string(R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana",)"
+                                                           R"("inviteCode":"AAAAAAAA","createdAt":")") +
+                                                   createdAt + "\"}"};
+        if (r.path == "/usage")
+            return HttpTestServer::Answer{200, "{}"};
+        if (r.path.rfind("/friends/", 0) == 0)
+            return HttpTestServer::Answer{200, friends};
+        return HttpTestServer::Answer{200, "[]"};
+    };
+}
+
 } // namespace
 
 TEST(AppState, FirstStartWritesNothing) {
@@ -284,13 +301,7 @@ TEST(AppState, FriendsThroughASecondUser) {
 
 TEST(AppState, TimeframeChangeAsksForOneOrTwoBoards) {
     HttpTestServer stub;
-    stub.respondWith([](const HttpTestServer::Request& r) {
-        if (r.path == "/users")
-            return HttpTestServer::Answer{200, R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"AAAAAAAA","createdAt":"2025-01-01T00:00:00Z"})"};
-        if (r.path == "/usage")
-            return HttpTestServer::Answer{200, "{}"};
-        return HttpTestServer::Answer{200, "[]"};
-    });
+    stub.respondWith(backendFor("2025-01-01T00:00:00Z"));
     Fixture f;
     f.start(stub.baseURL().toString());
     f.state->createProfile("ana");
@@ -313,15 +324,9 @@ TEST(AppState, TimeframeChangeAsksForOneOrTwoBoards) {
 // date the server answered with, when usage waited to be written as in the app.
 TEST(AppState, RegistrationStoresTheServersCreationDate) {
     HttpTestServer stub;
-    stub.respondWith([](const HttpTestServer::Request& r) {
-        if (r.path == "/users")
-            return HttpTestServer::Answer{200, R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"AAAAAAAA","createdAt":"2026-01-02T03:04:05.123Z"})"};
-        if (r.path == "/usage")
-            return HttpTestServer::Answer{200, "{}"};
-        if (r.path.rfind("/friends/", 0) == 0)
-            return HttpTestServer::Answer{200, R"([{"id":"1B7E3F00-1111-4222-8333-444455556666","handle":"bo","status":"accepted","direction":"inbound","createdAt":"2026-12-01T00:00:00Z"}])"};
-        return HttpTestServer::Answer{200, "[]"};
-    });
+    stub.respondWith(backendFor("2026-01-02T03:04:05.123Z",
+                                R"([{"id":"1B7E3F00-1111-4222-8333-444455556666","handle":"bo","status":"accepted",)"
+                                R"("direction":"inbound","createdAt":"2026-12-01T00:00:00Z"}])"));
     Fixture f;
     f.clock = QDateTime(QDate(2026, 12, 15), QTime(21, 0, 7), Qt::UTC);
     f.usageSaveDelay = AppState::appUsageSaveDelay;

@@ -2,6 +2,7 @@
 #include "ui/AvatarView.h"
 #include "ui/Components.h"
 #include "ui/Style.h"
+#include "ui/UiFixture.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -165,10 +166,7 @@ QPalette schemePalette(const QStringList& colors) {
 // With a dark scheme the user's own rank was drawn in the highlight colour at 1.45:1, and
 // the reset button in a fixed red at about 1.3:1.
 TEST(Style, EveryTextToneIsReadableOnEverySurfaceInLightAndDarkPalettes) {
-    QPalette dark = QApplication::palette();
-    dark.setColor(QPalette::Window, QColor(40, 40, 44));
-    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    QPalette dark = burnboard::test::darkTestPalette();
     dark.setColor(QPalette::Button, QColor(50, 50, 54));
     dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
     const struct {

@@ -351,10 +351,7 @@ TEST(Dashboard, WrappedTextsAreAsTallAsTheirLines) {
 
 TEST(AppBackground, TintShowsUnderTheWholeColumnInLightAndDark) {
     const QPalette light = QApplication::palette();
-    QPalette dark = light;
-    dark.setColor(QPalette::Window, QColor(40, 40, 44));
-    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    const QPalette dark = darkTestPalette();
     const struct {
         const char* name;
         QPalette palette;

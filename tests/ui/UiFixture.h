@@ -78,6 +78,15 @@ struct UiFixture {
     }
 };
 
+// A dark appearance: the window, its text and the fields, over the light palette's other roles.
+inline QPalette darkTestPalette() {
+    QPalette dark = QApplication::palette();
+    dark.setColor(QPalette::Window, QColor(40, 40, 44));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    return dark;
+}
+
 // Lets deferred work (deleteLater, zero timers) happen.
 inline void pump(int milliseconds = 0) {
     QElapsedTimer clock;
