@@ -1,5 +1,6 @@
 #include "AppData.h"
 
+#include "DecodingError.h"
 #include "JsonFields.h"
 
 #include <QJsonArray>
@@ -37,7 +38,7 @@ UsageSourceSettings usageSourceSettingsFromJson(const QJsonValue& value) {
 QString AppData::defaultBackendURL() { return QStringLiteral(BURNBOARD_DEFAULT_BACKEND_URL); }
 
 AppData AppData::empty() {
-    return {std::nullopt, {}, {}, UsageSourceSettings::empty(), true, defaultBackendURL(), std::nullopt, true};
+    return {std::nullopt, {}, {}, UsageSourceSettings::empty(), true, defaultBackendURL(), std::nullopt, true, std::nullopt};
 }
 
 QJsonObject toJson(const AppData& data) {
@@ -59,6 +60,8 @@ QJsonObject toJson(const AppData& data) {
         o.insert(QStringLiteral("lastRefreshAt"), json::dateText(*data.lastRefreshAt));
     if (!data.autoRefresh)
         o.insert(QStringLiteral("autoRefresh"), false);
+    if (data.friendTotals)
+        o.insert(QStringLiteral("friendTotals"), toJson(*data.friendTotals));
     return o;
 }
 
@@ -80,6 +83,14 @@ AppData appDataFromJson(const QJsonValue& value) {
         data.lastRefreshAt = json::date(*last, QStringLiteral("lastRefreshAt"));
     if (auto automatic = json::optional(o, QStringLiteral("autoRefresh")))
         data.autoRefresh = json::boolean(*automatic, QStringLiteral("autoRefresh"));
+    if (auto totals = json::optional(o, QStringLiteral("friendTotals"))) {
+        // Only a copy of what the server holds: a part that cannot be read is fetched again,
+        // and never costs the rest of the document.
+        try {
+            data.friendTotals = friendTotalsFromJson(*totals);
+        } catch (const DecodingError&) {
+        }
+    }
     return data;
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppMaps.h"
 #include "Friend.h"
+#include "FriendTotals.h"
 #include "TokenUsageEvent.h"
 #include "UserProfile.h"
 
@@ -43,6 +44,8 @@ struct AppData {
     // Refresh when the logs change, every few minutes and when a day begins. Stored only
     // when off, so documents written before it existed read as on.
     bool autoRefresh = true;
+    // Friends' last totals from the server; absent in documents written before it existed.
+    std::optional<FriendTotals> friendTotals;
 
     // The production backend, set when the app is built.
     static QString defaultBackendURL();

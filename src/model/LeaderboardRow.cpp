@@ -7,27 +7,16 @@
 
 namespace burnboard {
 
-QJsonObject toJson(const LeaderboardRow& row) {
-    QJsonArray breakdown;
-    for (const auto& [app, tokens] : row.breakdown) {
-        breakdown.append(rawValue(app));
-        breakdown.append(tokens);
+QJsonArray flatBreakdownJson(const AppTokenMap& breakdown) {
+    QJsonArray array;
+    for (const auto& [app, tokens] : breakdown) {
+        array.append(rawValue(app));
+        array.append(tokens);
     }
-    QJsonObject o{
-        {QStringLiteral("id"), json::uuidText(row.id)},
-        {QStringLiteral("handle"), row.handle},
-        {QStringLiteral("totalTokens"), row.totalTokens},
-        {QStringLiteral("breakdown"), breakdown},
-        {QStringLiteral("isCurrentUser"), row.isCurrentUser},
-        {QStringLiteral("rank"), row.rank},
-    };
-    if (row.avatarDataURL)
-        o.insert(QStringLiteral("avatarDataURL"), *row.avatarDataURL);
-    return o;
+    return array;
 }
 
-namespace {
-AppTokenMap flatBreakdown(const QJsonValue& value) {
+AppTokenMap flatBreakdownFromJson(const QJsonValue& value) {
     const QJsonArray breakdown = json::array(value, QStringLiteral("breakdown"));
     if (breakdown.size() % 2 != 0)
         throw DecodingError(QStringLiteral("Expected key and value pairs in \"breakdown\""));
@@ -36,7 +25,20 @@ AppTokenMap flatBreakdown(const QJsonValue& value) {
         map[codingAppFromJson(breakdown[i])] = json::int64(breakdown[i + 1], QStringLiteral("breakdown"));
     return map;
 }
-} // namespace
+
+QJsonObject toJson(const LeaderboardRow& row) {
+    QJsonObject o{
+        {QStringLiteral("id"), json::uuidText(row.id)},
+        {QStringLiteral("handle"), row.handle},
+        {QStringLiteral("totalTokens"), row.totalTokens},
+        {QStringLiteral("breakdown"), flatBreakdownJson(row.breakdown)},
+        {QStringLiteral("isCurrentUser"), row.isCurrentUser},
+        {QStringLiteral("rank"), row.rank},
+    };
+    if (row.avatarDataURL)
+        o.insert(QStringLiteral("avatarDataURL"), *row.avatarDataURL);
+    return o;
+}
 
 LeaderboardRow leaderboardRowFromJson(const QJsonValue& value, const BreakdownReader& readBreakdown) {
     const QJsonObject o = json::object(value, QStringLiteral("row"));
@@ -47,7 +49,7 @@ LeaderboardRow leaderboardRowFromJson(const QJsonValue& value, const BreakdownRe
         row.avatarDataURL = json::string(*avatar, QStringLiteral("avatarDataURL"));
     row.totalTokens = json::int64(json::required(o, QStringLiteral("totalTokens")), QStringLiteral("totalTokens"));
     const QJsonValue breakdown = json::required(o, QStringLiteral("breakdown"));
-    row.breakdown = readBreakdown ? readBreakdown(breakdown) : flatBreakdown(breakdown);
+    row.breakdown = readBreakdown ? readBreakdown(breakdown) : flatBreakdownFromJson(breakdown);
     row.isCurrentUser = json::boolean(json::required(o, QStringLiteral("isCurrentUser")), QStringLiteral("isCurrentUser"));
     row.rank = json::int64(json::required(o, QStringLiteral("rank")), QStringLiteral("rank"));
     return row;

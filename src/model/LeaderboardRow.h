@@ -2,6 +2,8 @@
 
 #include "CodingApp.h"
 
+#include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QUuid>
 
@@ -22,11 +24,17 @@ struct LeaderboardRow {
     AppTokenMap breakdown;
     bool isCurrentUser = false;
     qint64 rank = 0;
+    // A friend's figures from an answer older than a refresh: when the server gave them.
+    std::optional<QDateTime> asOf;
 
     QString rankDisplay() const { return QStringLiteral("#") + QString::number(rank); }
 
     bool operator==(const LeaderboardRow&) const = default;
 };
+
+// A breakdown as the document stores it: a flat array of alternating assistant and count.
+QJsonArray flatBreakdownJson(const AppTokenMap& breakdown);
+AppTokenMap flatBreakdownFromJson(const QJsonValue& value); // throws DecodingError
 
 QJsonObject toJson(const LeaderboardRow& row);
 // Throws DecodingError. `readBreakdown` reads the breakdown member (the flat array of

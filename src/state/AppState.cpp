@@ -82,19 +82,25 @@ void AppState::persist() {
 bool AppState::sameDocument(const AppData& data, const std::optional<AppData>& written) {
     if (!written)
         return false;
-    // The time of a refresh that found nothing new is no reason to write; it goes with the
-    // next change.
-    AppData compared = data;
-    compared.lastRefreshAt = written->lastRefreshAt;
-    return compared == *written;
+    return ignoringTimes(data, *written) == *written;
+}
+
+// The time of a refresh or a board fetch that found nothing new is no reason to write; it
+// goes with the next change.
+AppData AppState::ignoringTimes(AppData data, const AppData& reference) {
+    data.lastRefreshAt = reference.lastRefreshAt;
+    if (data.friendTotals && reference.friendTotals)
+        for (KeptBoard& board : data.friendTotals->boards)
+            if (const KeptBoard* other = reference.friendTotals->board(board.timeframe))
+                board.fetchedAt = other->fetchedAt;
+    return data;
 }
 
 bool AppState::onlyUsageChanged() const {
     if (!m_handedToSave)
         return false;
-    AppData compared = m_data;
+    AppData compared = ignoringTimes(m_data, *m_handedToSave);
     compared.usageEvents = m_handedToSave->usageEvents;
-    compared.lastRefreshAt = m_handedToSave->lastRefreshAt;
     return compared == *m_handedToSave;
 }
 

@@ -58,7 +58,6 @@ public:
     const QString& syncStatus() const { return m_syncStatus; }
     bool isRefreshing() const { return m_isRefreshing; }
     const std::map<CodingApp, bool>& apiKeyConnections() const { return m_apiKeyConnections; }
-    const std::vector<LeaderboardRow>& todayMenuRows() const { return m_todayMenuRows; }
     // How each source's last read went: an error stays until a read of that source succeeds.
     struct SourceHealth {
         bool fetched = false; // the last read succeeded
@@ -120,9 +119,11 @@ public:
     std::vector<TokenAggregate> aggregatesForSync() const;
     QCoro::Task<> syncAggregates();
 
-    // Leaderboard and menu bar.
+    // Leaderboard and menu bar. Friends' figures are the last the server gave in the current
+    // period (kept in the document), so nobody drops to 0 while it is away or a request runs.
+    static constexpr std::chrono::minutes friendTotalsFreshFor{5};
     void rebuildLeaderboard();
-    std::vector<LeaderboardRow> localRowsForToday(const UserProfile& profile) const;
+    std::vector<LeaderboardRow> friendRows(Timeframe timeframe) const;
     std::vector<MenuBarEntry> currentMenuBarEntries() const { return menuBarEntries(); }
     std::vector<MenuBarEntry> menuBarEntries() const;
     std::function<void(const std::vector<MenuBarEntry>&)> onMenuBarContentChange;
@@ -191,6 +192,12 @@ private:
     void setSourceHealth(CodingApp app, SourceHealth health);
     void setRefreshing(bool refreshing);
     void setLeaderboardRows(std::vector<LeaderboardRow> rows);
+    // The board kept for `timeframe`, when it is this profile's on this server and this period's.
+    const KeptBoard* keptBoard(Timeframe timeframe) const;
+    void keepBoard(Timeframe timeframe, const std::vector<LeaderboardRow>& rows, const UserProfile& viewer,
+                   const QString& backendURL);
+    // `data` with the times that are no reason to write taken from `reference`.
+    static AppData ignoringTimes(AppData data, const AppData& reference);
     // Starts `job` after the current operation returns, without waiting for it.
     void followUp(std::function<QCoro::Task<>()> job);
     QDateTime now() const { return m_clock(); }
@@ -220,7 +227,6 @@ private:
     bool m_isRefreshing = false;
     std::map<CodingApp, bool> m_apiKeyConnections;
     std::map<CodingApp, SourceHealth> m_sourceHealth;
-    std::vector<LeaderboardRow> m_todayMenuRows;
     int m_runningJobs = 0;
     quint64 m_profileGeneration = 0;
     bool m_requestedRunning = false;

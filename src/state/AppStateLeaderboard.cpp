@@ -46,22 +46,50 @@ void AppState::rebuildLeaderboard() {
     const AppTokenMap current = breakdown(m_selectedTimeframe);
     if (m_data.demoMode) {
         setLeaderboardRows(DemoDataProvider::leaderboard(*m_data.profile, m_selectedTimeframe, current));
-        m_todayMenuRows = DemoDataProvider::leaderboard(*m_data.profile, Timeframe::today, breakdown(Timeframe::today));
     } else {
         std::vector<LeaderboardRow> rows{userRow(*m_data.profile, current)};
-        for (const Friend& person : acceptedFriends())
-            rows.push_back(zeroFriendRow(person));
+        for (LeaderboardRow& row : friendRows(m_selectedTimeframe))
+            rows.push_back(std::move(row));
         DemoDataProvider::rank(rows);
         setLeaderboardRows(std::move(rows));
-        m_todayMenuRows = localRowsForToday(*m_data.profile);
     }
     saveAndRefreshMenuTitle();
 }
 
-std::vector<LeaderboardRow> AppState::localRowsForToday(const UserProfile& profile) const {
-    std::vector<LeaderboardRow> rows{userRow(profile, breakdown(Timeframe::today))};
-    for (const Friend& person : acceptedFriends())
-        rows.push_back(zeroFriendRow(person));
+const KeptBoard* AppState::keptBoard(Timeframe timeframe) const {
+    const std::optional<FriendTotals>& totals = m_data.friendTotals;
+    if (!totals || !m_data.profile || totals->userId != m_data.profile->id || totals->backendURL != m_data.backendURL)
+        return nullptr;
+    const KeptBoard* board = totals->board(timeframe);
+    return board && board->periodStart == start(timeframe) ? board : nullptr;
+}
+
+void AppState::keepBoard(Timeframe timeframe, const std::vector<LeaderboardRow>& rows, const UserProfile& viewer,
+                         const QString& backendURL) {
+    std::optional<FriendTotals>& totals = m_data.friendTotals;
+    if (!totals || totals->userId != viewer.id || totals->backendURL != backendURL)
+        totals = FriendTotals{backendURL, viewer.id, {}};
+    totals->put(burnboard::keptBoard(timeframe, start(timeframe), now(), rows));
+}
+
+std::vector<LeaderboardRow> AppState::friendRows(Timeframe timeframe) const {
+    QHash<QUuid, const FriendTotal*> known;
+    const KeptBoard* board = keptBoard(timeframe);
+    if (board)
+        for (const FriendTotal& person : board->friends)
+            known.insert(person.id, &person); // a later duplicate replaces the earlier one
+    const bool old = board && board->fetchedAt.secsTo(now()) > std::chrono::seconds(friendTotalsFreshFor).count();
+    std::vector<LeaderboardRow> rows;
+    for (const Friend& person : acceptedFriends()) {
+        LeaderboardRow row = zeroFriendRow(person);
+        if (const auto it = known.find(person.id); it != known.end()) {
+            row.totalTokens = (*it)->totalTokens;
+            row.breakdown = (*it)->breakdown;
+            if (old)
+                row.asOf = board->fetchedAt;
+        }
+        rows.push_back(std::move(row));
+    }
     return rows;
 }
 
@@ -76,17 +104,7 @@ std::vector<MenuBarEntry> AppState::menuBarEntries() const {
     if (!m_data.profile)
         return {};
     const qint64 todayTotal = sumOf(breakdown(Timeframe::today));
-    const std::vector<LeaderboardRow> source =
-        m_todayMenuRows.empty() ? localRowsForToday(*m_data.profile) : m_todayMenuRows;
-    QHash<QUuid, const LeaderboardRow*> byId;
-    for (const LeaderboardRow& row : source)
-        if (!row.isCurrentUser)
-            byId.insert(row.id, &row); // a later duplicate replaces the earlier one
-    std::vector<LeaderboardRow> friends;
-    for (const Friend& person : acceptedFriends()) {
-        auto it = byId.find(person.id);
-        friends.push_back(it == byId.end() ? zeroFriendRow(person) : **it);
-    }
+    std::vector<LeaderboardRow> friends = friendRows(Timeframe::today);
     sortByTotal(friends);
     std::vector<MenuBarEntry> entries{{m_data.profile->handle, m_data.profile->avatarDataURL, todayTotal, m_data.demoMode}};
     for (const LeaderboardRow& row : friends)

@@ -96,11 +96,10 @@ QCoro::Task<bool> AppState::registerProfile() {
             if (!isCurrentProfile(generation))
                 co_return accepted;
         }
-        m_todayMenuRows = std::move(todayRows);
-        if (!m_data.demoMode) {
-            setLeaderboardRows(std::move(selectedRows));
-            saveAndRefreshMenuTitle();
-        }
+        keepBoard(selected, selectedRows, backend, backendURL);
+        if (selected != Timeframe::today)
+            keepBoard(Timeframe::today, todayRows, backend, backendURL);
+        rebuildLeaderboard();
         setSyncStatus(syncedStatus());
     } catch (const Error& error) {
         if (!isCurrentProfile(generation))

@@ -161,6 +161,47 @@ void appTextMap(Writer& w, const AppTextMap& map) {
     w.endArray();
 }
 
+void friendTotals(Writer& w, const FriendTotals& totals) {
+    w.key("friendTotals");
+    w.beginObject();
+    w.key("backendURL");
+    w.string(totals.backendURL);
+    w.key("boards");
+    w.beginArray();
+    for (const KeptBoard& board : totals.boards) {
+        w.beginObject();
+        w.key("fetchedAt");
+        w.string(json::dateText(board.fetchedAt));
+        w.key("friends");
+        w.beginArray();
+        for (const FriendTotal& person : board.friends) {
+            w.beginObject();
+            w.key("breakdown");
+            w.beginArray();
+            for (const auto& [app, tokens] : person.breakdown) {
+                w.string(rawValue(app));
+                w.integer(tokens);
+            }
+            w.endArray();
+            w.key("id");
+            w.string(json::uuidText(person.id));
+            w.key("totalTokens");
+            w.integer(person.totalTokens);
+            w.endObject();
+        }
+        w.endArray();
+        w.key("periodStart");
+        w.string(json::dateText(board.periodStart));
+        w.key("timeframe");
+        w.string(rawValue(board.timeframe));
+        w.endObject();
+    }
+    w.endArray();
+    w.key("userId");
+    w.string(json::uuidText(totals.userId));
+    w.endObject();
+}
+
 } // namespace
 
 QByteArray encodeState(const AppData& data) {
@@ -174,6 +215,8 @@ QByteArray encodeState(const AppData& data) {
     w.string(data.backendURL);
     w.key("demoMode");
     w.boolean(data.demoMode);
+    if (data.friendTotals)
+        friendTotals(w, *data.friendTotals);
     w.key("friends");
     w.beginArray();
     for (const Friend& person : data.friends) {

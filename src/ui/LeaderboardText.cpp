@@ -2,6 +2,7 @@
 
 #include "model/TokenText.h"
 
+#include <QLocale>
 #include <QStringList>
 
 namespace burnboard::LeaderboardText {
@@ -21,6 +22,14 @@ QString appSummary(const AppTokenMap& breakdown) {
 
 QString rankText(const std::optional<qint64>& rank) {
     return rank ? QStringLiteral("#") + QString::number(*rank) : QStringLiteral("-");
+}
+
+QString asOfText(const QDateTime& asOf, const QDateTime& now, const QTimeZone& zone) {
+    const QDateTime local = asOf.toTimeZone(zone);
+    const QString time = local.time().toString(QStringLiteral("HH:mm"));
+    if (local.date() == now.toTimeZone(zone).date())
+        return QStringLiteral("as of ") + time;
+    return QStringLiteral("as of ") + QLocale::c().toString(local.date(), QStringLiteral("d MMM")) + QStringLiteral(", ") + time;
 }
 
 } // namespace burnboard::LeaderboardText

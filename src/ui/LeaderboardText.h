@@ -2,7 +2,9 @@
 
 #include "model/LeaderboardRow.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 // The texts of a leaderboard row.
 namespace burnboard::LeaderboardText {
@@ -13,5 +15,8 @@ QString displayName(const QString& handle);
 QString appSummary(const AppTokenMap& breakdown);
 // "#3", or "-" without a rank.
 QString rankText(const std::optional<qint64>& rank);
+
+// "as of 14:05" for a figure from today in `zone`, "as of 14 Dec, 14:05" for an older one.
+QString asOfText(const QDateTime& asOf, const QDateTime& now, const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 } // namespace burnboard::LeaderboardText

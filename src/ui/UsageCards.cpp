@@ -137,7 +137,20 @@ LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, bool sample, Q
     auto* total = Style::label(tokenAbbreviation(row.totalTokens), Style::Text::callout, QFont::Bold);
     total->setObjectName(QStringLiteral("total"));
     total->setFont(Style::monospacedDigits(total->font()));
-    layout->addWidget(total);
+    if (!row.asOf) {
+        layout->addWidget(total);
+        return;
+    }
+    // A friend's figure the server gave a while ago: how old it is, under it.
+    auto* figure = new QVBoxLayout;
+    figure->setSpacing(1);
+    figure->addWidget(total, 0, Qt::AlignRight);
+    auto* age = Style::label(LeaderboardText::asOfText(*row.asOf, QDateTime::currentDateTimeUtc()), Style::Text::caption2,
+                             QFont::Normal, Style::Tone::secondary);
+    age->setObjectName(QStringLiteral("asOf"));
+    figure->addWidget(age, 0, Qt::AlignRight);
+    layout->addLayout(figure);
+    layout->setAlignment(figure, Qt::AlignVCenter);
 }
 
 LeaderboardCard::LeaderboardCard(AppState& state, QWidget* parent)

@@ -122,6 +122,21 @@ TEST(AppDocument, ReadableEdgeCases) {
     EXPECT_EQ(toJson(manual).value("autoRefresh"), QJsonValue(false));
     EXPECT_EQ(appDataFromJson(toJson(manual)), manual);
 
+    // Friends' kept totals came later too, and are only a copy of the server's: a document
+    // without them reads as none, and a part that cannot be read costs nothing else.
+    EXPECT_FALSE(full.friendTotals);
+    AppData kept = AppData::empty();
+    kept.friendTotals = FriendTotals{"https://b.example", QUuid::createUuid(), {}};
+    kept.friendTotals->put({Timeframe::today, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC),
+                            QDateTime::fromSecsSinceEpoch(1'700'000'100, Qt::UTC),
+                            {{QUuid::createUuid(), 42, {{CodingApp::claudeCode, 40}, {CodingApp::codex, 2}}}}});
+    EXPECT_EQ(appDataFromJson(toJson(kept)), kept);
+    const AppData brokenTotals = appDataFromJson(parse(document(
+        {}, R"({"enabledApps":["Codex"],"customPaths":[]})", R"("demoMode":false,"friendTotals":{"boards":7})")));
+    EXPECT_FALSE(brokenTotals.friendTotals);
+    EXPECT_FALSE(brokenTotals.demoMode);
+    EXPECT_EQ(brokenTotals.sourceSettings.enabledApps, (AppSet{CodingApp::codex}));
+
     UserProfile profile = UserProfile::make("ana");
     EXPECT_FALSE(toJson(profile).contains("avatarDataURL"));
     profile.avatarDataURL = "data:image/jpeg;base64,AAAA";

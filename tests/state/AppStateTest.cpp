@@ -138,9 +138,8 @@ TEST(AppState, FullRefreshAgainstTheRealServer) {
     EXPECT_TRUE(s.data().lastRefreshAt);
     EXPECT_EQ(s.adapterStatuses().size(), 3u);
     ASSERT_EQ(s.leaderboardRows().size(), 1u);
-    EXPECT_EQ(s.leaderboardRows()[0].totalTokens, 190) << "the server's row, from the nine aggregates";
-    EXPECT_EQ(s.leaderboardRows()[0].breakdown,
-              (AppTokenMap{{CodingApp::cursor, 0}, {CodingApp::claudeCode, 150}, {CodingApp::codex, 40}}));
+    EXPECT_EQ(s.leaderboardRows()[0].totalTokens, 190) << "the user's own row, counted here";
+    EXPECT_EQ(s.leaderboardRows()[0].breakdown, (AppTokenMap{{CodingApp::claudeCode, 150}, {CodingApp::codex, 40}}));
     EXPECT_EQ(s.currentRank(), 1);
     EXPECT_EQ(s.aggregatesForSync().size(), 9u);
     settle(*f.state);
@@ -345,6 +344,87 @@ TEST(AppState, RegistrationStoresTheServersCreationDate) {
     EXPECT_EQ(stored.profile->createdAt, server.addMSecs(-123)) << "whole seconds on disk";
     ASSERT_EQ(stored.friends.size(), 1u);
     EXPECT_EQ(stored.friends[0].createdAt, f.clock);
+}
+
+// Friends showed 0 and the user jumped to #1 whenever the server failed, a log write
+// refreshed the board locally, or the app restarted without the server.
+TEST(AppState, FriendsKeepTheirLastTotalsWhenTheServerIsAway) {
+    std::atomic<bool> down = false;
+    HttpTestServer stub;
+    const auto backend = backendFor("2026-01-02T03:04:05Z",
+                                    R"([{"id":"1B7E3F00-1111-4222-8333-444455556666","handle":"bo","status":"accepted",)"
+                                    R"("direction":"inbound"}])");
+    stub.respondWith([&](const HttpTestServer::Request& r) {
+        if (down)
+            return HttpTestServer::Answer{503, R"({"error":"down for maintenance"})"};
+        if (r.path.rfind("/leaderboard/", 0) == 0)
+            return HttpTestServer::Answer{
+                200, R"([{"id":"1B7E3F00-1111-4222-8333-444455556666","handle":"bo","totalTokens":42000,)"
+                     R"("breakdown":{"Claude Code":42000},"isCurrentUser":false,"rank":1},)"
+                     R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","totalTokens":0,)"
+                     R"("breakdown":{},"isCurrentUser":true,"rank":2}])"};
+        return backend(r);
+    });
+    Fixture f;
+    f.clock = QDateTime(QDate(2026, 12, 15), QTime(14, 5), Qt::UTC);
+    f.start(stub.baseURL().toString());
+    f.state->setDemoMode(false);
+    f.state->createProfile("ana");
+    settle(*f.state);
+    const auto bo = [&]() -> std::optional<LeaderboardRow> {
+        for (const LeaderboardRow& row : f.state->leaderboardRows())
+            if (row.handle == "bo")
+                return row;
+        return std::nullopt;
+    };
+    const auto trayBo = [&] {
+        const auto entries = f.state->currentMenuBarEntries();
+        return entries.size() == 2 ? entries[1].tokens : -1;
+    };
+    ASSERT_TRUE(bo());
+    EXPECT_EQ(bo()->totalTokens, 42000);
+    EXPECT_EQ(bo()->rank, 1);
+    EXPECT_FALSE(bo()->asOf) << "fresh figures say no age";
+    EXPECT_EQ(trayBo(), 42000);
+
+    down = true;
+    f.clock = f.clock.addSecs(60);
+    await(f.state->registerAndRefresh());
+    EXPECT_EQ(f.state->syncStatus(), "Backend offline: down for maintenance");
+    EXPECT_EQ(bo()->totalTokens, 42000) << "a failed request";
+    EXPECT_EQ(trayBo(), 42000);
+    f.home.writeLogs(f.clock.addSecs(-30));
+    await(f.state->refreshUsage());
+    EXPECT_EQ(bo()->totalTokens, 42000) << "a refresh of the logs alone";
+    EXPECT_EQ(bo()->breakdown, (AppTokenMap{{CodingApp::claudeCode, 42000}}));
+    EXPECT_EQ(f.state->currentRank(), 2);
+    EXPECT_EQ(trayBo(), 42000);
+    f.state->setDemoMode(true);
+    f.state->setDemoMode(false);
+    f.state->setAppEnabled(CodingApp::codex, false);
+    settle(*f.state);
+    EXPECT_EQ(bo()->totalTokens, 42000) << "demo mode turned off, an assistant turned off";
+
+    f.clock = f.clock.addSecs(10 * 60);
+    f.state->rebuildLeaderboard();
+    EXPECT_EQ(bo()->asOf, QDateTime(QDate(2026, 12, 15), QTime(14, 5), Qt::UTC)) << "older than a refresh: aged";
+
+    f.state.reset();
+    f.start();
+    ASSERT_TRUE(bo());
+    EXPECT_EQ(bo()->totalTokens, 42000) << "kept across a restart";
+    EXPECT_EQ(trayBo(), 42000);
+
+    f.state.reset();
+    f.clock = QDateTime(QDate(2026, 12, 16), QTime(0, 1), Qt::UTC);
+    f.start();
+    EXPECT_EQ(bo()->totalTokens, 0) << "yesterday's figure is not today's";
+    f.state->setTimeframe(Timeframe::month);
+    EXPECT_EQ(bo()->totalTokens, 0) << "no month board was fetched";
+    down = false;
+    settle(*f.state);
+    EXPECT_EQ(bo()->totalTokens, 42000) << "the month's board, once the server is back";
+    EXPECT_EQ(trayBo(), 42000);
 }
 
 TEST(AppState, LocalRowsAndMenuBar) {
@@ -664,7 +744,9 @@ TEST(AppState, RefreshesThatFindNothingNewWriteAndSendNothing) {
                                        claudeCodeLine("m3", f.clock, 3));
          }, std::nullopt, true, true, 123},
         {"so the same totals are sent again", [&] { usageFails = false; }, std::nullopt, false, true, 123},
-        {"a new day begins: new periods, the same events", [&] { f.clock = f.clock.addDays(1); }, std::nullopt, false, true, 123},
+        // Written once: the friends' totals kept are now the new day's.
+        {"a new day begins: new periods, the same events", [&] { f.clock = f.clock.addDays(1); }, std::nullopt, true, true, 123},
+        {"and nothing new on that day", [] {}, std::nullopt, false, false, 123},
     };
     for (const Step& step : steps) {
         const auto fileBefore = fileVersion(stateFile);

@@ -318,6 +318,11 @@ TEST(LocalStore, StreamingWriterMatchesQtsJsonText) {
     data.sourceSettings.apiAccountEmails = AppTextMap{{CodingApp::cursor, "a@b.c"}};
     AppData manual = data;
     manual.autoRefresh = false;
+    manual.friendTotals = FriendTotals{"http://127.0.0.1:8787", QUuid::createUuid(), {}};
+    manual.friendTotals->put({Timeframe::week, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), QDateTime::currentDateTimeUtc(),
+                              {{QUuid::createUuid(), 7, {{CodingApp::codex, 3}, {CodingApp::cursor, 4}}},
+                               {QUuid::createUuid(), 0, {}}}});
+    manual.friendTotals->put({Timeframe::today, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), QDateTime::fromSecsSinceEpoch(9, Qt::UTC), {}});
     for (const AppData& document : {data, manual, AppData::empty()})
         EXPECT_EQ(QString::fromUtf8(LocalStore::encode(document)),
                   QString::fromUtf8(QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented)));

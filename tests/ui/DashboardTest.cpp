@@ -57,6 +57,21 @@ struct Dashboard : UiFixture {
 
 } // namespace
 
+TEST(LeaderboardText, TheAgeOfAFriendsFigure) {
+    const QTimeZone berlin("Europe/Berlin");
+    const QDateTime now(QDate(2026, 12, 15), QTime(22, 30), Qt::UTC); // 23:30 in Berlin
+    const struct {
+        QDateTime asOf;
+        const char* text;
+    } cases[] = {
+        {QDateTime(QDate(2026, 12, 15), QTime(13, 5), Qt::UTC), "as of 14:05"},
+        {QDateTime(QDate(2026, 12, 14), QTime(23, 30), Qt::UTC), "as of 00:30"}, // the same day in Berlin
+        {QDateTime(QDate(2026, 12, 14), QTime(22, 59), Qt::UTC), "as of 14 Dec, 23:59"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LeaderboardText::asOfText(c.asOf, now, berlin), c.text) << qPrintable(c.asOf.toString(Qt::ISODate));
+}
+
 TEST(LeaderboardText, NamesSummariesAndRanks) {
     EXPECT_EQ(LeaderboardText::displayName("tern"), "@tern");
     EXPECT_EQ(LeaderboardText::displayName("Wynn Larch"), "Wynn Larch");
