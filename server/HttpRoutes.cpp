@@ -78,6 +78,9 @@ void installRoutes(httplib::Server& http, LeaderboardService& service, const std
     http.Post("/friends/respond", guarded("/friends/respond", [&](const httplib::Request& req, httplib::Response& res) {
                   sendJson(res, 200, QJsonDocument(service.respondToRequest(parseBody(req))));
               }));
+    http.Post("/friends/remove", guarded("/friends/remove", [&](const httplib::Request& req, httplib::Response& res) {
+                  sendJson(res, 200, QJsonDocument(service.removeFriend(parseBody(req))));
+              }));
     http.Get(R"(/friends/([^/]+))", guarded("/friends/{id}", [&](const httplib::Request& req, httplib::Response& res) {
                  sendJson(res, 200, QJsonDocument(service.friends(QString::fromStdString(req.matches[1]))));
              }));

@@ -253,6 +253,28 @@ QJsonArray LeaderboardService::respondToRequest(const QJsonValue& body) {
     });
 }
 
+QJsonArray LeaderboardService::removeFriend(const QJsonValue& body) {
+    using namespace fields;
+    const QJsonObject o = requireObject(body);
+    const QString user = requireId(o, QStringLiteral("userId"));
+    const QString friendAlias = requireId(o, QStringLiteral("friendId"));
+
+    Lease db = lease();
+    return write(*db, [&] {
+        requireUser(*db, user);
+        // A friend, or someone the user asked. A request the user received is answered instead,
+        // and one they declined stays declined, so its sender cannot simply ask again.
+        std::optional<std::string> other;
+        for (const queries::Friend& person : queries::friendsOf(*db, s(user)))
+            if ((person.status == "accepted" || person.outbound) && alias(user, q(person.id)) == friendAlias)
+                other = person.id;
+        if (!other)
+            throw ClientError(404, QStringLiteral("You have no friend or request of yours with that user."));
+        queries::removeRequest(*db, s(user), *other);
+        return friendList(*db, user);
+    });
+}
+
 QJsonArray LeaderboardService::friends(const QString& userId) {
     const QString id = fields::requireId(userId, QStringLiteral("The user id"));
     Lease db = lease();

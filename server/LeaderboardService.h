@@ -56,6 +56,8 @@ public:
     QJsonObject upsertUser(const QJsonValue& body, const std::string& client = {});
     QJsonArray sendFriendRequest(const QJsonValue& body, const std::string& client = {});
     QJsonArray respondToRequest(const QJsonValue& body);
+    // Ends a friendship, or withdraws a request the user sent, for both sides.
+    QJsonArray removeFriend(const QJsonValue& body);
     QJsonArray friends(const QString& userId);
     QJsonObject uploadAggregates(const QJsonValue& body);
     // The answer's JSON text. Boards are kept for a few seconds, and dropped at any write.

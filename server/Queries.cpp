@@ -123,12 +123,18 @@ std::vector<Friend> friendsOf(Database& db, const std::string& id) {
     auto rows = db.prepare(
         "SELECT r.from_id, r.status, u.id, u.handle, u.invite_code, u.avatar FROM requests r "
         "JOIN users u ON u.id = CASE WHEN r.from_id = ?1 THEN r.to_id ELSE r.from_id END "
-        "WHERE r.from_id = ?1 OR r.to_id = ?1 ORDER BY r.created_at, u.handle_key");
+        "WHERE (r.from_id = ?1 OR r.to_id = ?1) AND NOT (r.from_id = ?1 AND r.status = 'declined') "
+        "ORDER BY r.created_at, u.handle_key");
     rows.bind(1, id);
     std::vector<Friend> list;
     while (rows.step())
         list.push_back({rows.text(0) == id, rows.text(1), rows.text(2), rows.text(3), rows.text(4), rows.optionalText(5)});
     return list;
+}
+
+void removeRequest(Database& db, const std::string& a, const std::string& b) {
+    db.prepare("DELETE FROM requests WHERE (from_id = ?1 AND to_id = ?2) OR (from_id = ?2 AND to_id = ?1)")
+        .bind(1, a).bind(2, b).run();
 }
 
 void putAggregate(Database& db, const std::string& user, const std::string& app, const std::string& timeframe,

@@ -52,7 +52,11 @@ struct Friend {
     std::string status, id, handle, inviteCode;
     std::optional<std::string> avatar;
 };
+// Everyone `id` has a relation with, except those who declined `id`'s request: a refusal is
+// not shown back to the one refused.
 std::vector<Friend> friendsOf(Database& db, const std::string& id);
+// Ends the relation between the two users, whichever of them asked.
+void removeRequest(Database& db, const std::string& a, const std::string& b);
 
 void putAggregate(Database& db, const std::string& user, const std::string& app, const std::string& timeframe,
                   std::int64_t periodStart, std::int64_t tokens);

@@ -6,6 +6,7 @@
 #include "ui/JoinPrompt.h"
 #include "ui/MainWindow.h"
 #include "ui/PopupWindow.h"
+#include "ui/DesktopNotifications.h"
 #include "ui/TrayItem.h"
 
 #include <QApplication>
@@ -46,6 +47,15 @@ void AppDelegate::applicationDidFinishLaunching() {
             self->updateMenuBarContent(entries);
     };
     updateMenuBarContent(m_state->currentMenuBarEntries());
+    // Each request is announced once, when it first arrives; the count stays on the tray icon
+    // and in the header until it is answered.
+    m_notifications = new DesktopNotifications(this);
+    connect(m_notifications, &DesktopNotifications::activated, this, &AppDelegate::showMainWindow);
+    connect(m_state.get(), &AppState::incomingRequestsArrived, this, [this](const std::vector<Friend>& people) {
+        for (const Friend& person : people)
+            m_notifications->show(QStringLiteral("Friend request"),
+                                  QStringLiteral("@%1 wants to be friends on Burnboard.").arg(person.handle));
+    });
     m_statusItem->show(); // a tray that starts later shows it then
     // A refresh's worker threads free what they read into their own arenas: hand it back, so
     // the app that stays running all day stays small. Not after every refresh: memory handed
@@ -167,7 +177,7 @@ void AppDelegate::showMainWindow() {
 void AppDelegate::updateMenuBarContent(const std::vector<MenuBarEntry>& entries) {
     if (!m_statusItem)
         return;
-    m_statusItem->setEntries(entries);
+    m_statusItem->setEntries(entries, m_state->incomingRequestCount());
 }
 
 } // namespace burnboard

@@ -17,6 +17,7 @@ class MainWindow;
 class PopupWindow;
 class TrayItem;
 class AutoRefresh;
+class DesktopNotifications;
 
 // Owns the one AppState, the tray item, the popup and the main window, and keeps the
 // tray's title in step with the state.
@@ -40,6 +41,7 @@ public:
     TrayItem* statusItem() const { return m_statusItem; }
     MainWindow* mainWindow() const;
     PopupWindow* popover() const { return m_popover.get(); }
+    DesktopNotifications* notifications() const { return m_notifications; }
 
 signals:
     void mainWindowShown();
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<AppState> m_state;
     TrayItem* m_statusItem = nullptr;
     AutoRefresh* m_autoRefresh = nullptr;
+    DesktopNotifications* m_notifications = nullptr;
     QPointer<MainWindow> m_mainWindow;
     std::unique_ptr<PopupWindow> m_popover;
 };

@@ -6,6 +6,8 @@
 #include "sources/LocalLogAdapters.h"
 
 #include <QNetworkAccessManager>
+
+#include <algorithm>
 #include <QFutureWatcher>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -61,11 +63,35 @@ std::vector<Friend> AppState::acceptedFriends() const {
 }
 
 std::vector<Friend> AppState::pendingFriends() const {
+    // Requests waiting for the user's answer first.
     std::vector<Friend> result;
-    for (const Friend& person : m_data.friends)
-        if (person.status == FriendRequestStatus::pending)
-            result.push_back(person);
+    for (const FriendRequestDirection direction : {FriendRequestDirection::inbound, FriendRequestDirection::outbound})
+        for (const Friend& person : m_data.friends)
+            if (person.status == FriendRequestStatus::pending && person.direction == direction)
+                result.push_back(person);
     return result;
+}
+
+int AppState::incomingRequestCount() const {
+    return int(std::count_if(m_data.friends.begin(), m_data.friends.end(), [](const Friend& person) {
+        return person.status == FriendRequestStatus::pending && person.direction == FriendRequestDirection::inbound;
+    }));
+}
+
+std::vector<Friend> AppState::newIncomingRequests(const std::vector<Friend>& before, const std::vector<Friend>& after) {
+    const auto incoming = [](const Friend& person) {
+        return person.status == FriendRequestStatus::pending && person.direction == FriendRequestDirection::inbound;
+    };
+    std::vector<Friend> arrived;
+    for (const Friend& person : after) {
+        if (!incoming(person))
+            continue;
+        const bool known = std::any_of(before.begin(), before.end(),
+                                       [&](const Friend& old) { return old.id == person.id && incoming(old); });
+        if (!known)
+            arrived.push_back(person);
+    }
+    return arrived;
 }
 
 qint64 AppState::currentTotal() const { return sumOf(currentBreakdown()); }

@@ -76,6 +76,10 @@ public:
     AppTextMap apiAccountEmails() const;
     std::vector<Friend> acceptedFriends() const;
     std::vector<Friend> pendingFriends() const;
+    // Requests waiting for the user's answer.
+    int incomingRequestCount() const;
+    // The incoming requests in `after` that `before` did not hold: each is announced once.
+    static std::vector<Friend> newIncomingRequests(const std::vector<Friend>& before, const std::vector<Friend>& after);
     AppTokenMap currentBreakdown() const { return breakdown(m_selectedTimeframe); }
     qint64 currentTotal() const;
     std::optional<qint64> currentRank() const;
@@ -133,6 +137,8 @@ public:
     QCoro::Task<> registerAndRefresh();
     QCoro::Task<> sendFriendRequest(QString handleOrInviteCode);
     QCoro::Task<> respondToRequest(Friend person, FriendRequestStatus status);
+    // Ends a friendship, or withdraws a request sent, on the server for both sides.
+    QCoro::Task<> removeFriend(Friend person);
     static QString normalizeHandle(const QString& handle);
     static UserProfile mergeLocalProfile(const UserProfile& local, const UserProfile& backend);
     void applySyncedFriends(const std::vector<SyncedFriend>& friends);
@@ -173,6 +179,8 @@ signals:
     void sourceHealthChanged();
     void jobsFinished();
     void pendingJoinChanged();
+    // Requests from people that arrived since the friend list was last replaced.
+    void incomingRequestsArrived(const std::vector<burnboard::Friend>& people);
 
 private:
     void saveAndRefreshMenuTitle();

@@ -42,9 +42,12 @@ void AppState::applySyncedFriends(const std::vector<SyncedFriend>& friends) {
     for (const SyncedFriend& person : friends)
         converted.push_back({person.id, person.handle, person.inviteCode, person.avatarDataURL, person.status,
                              person.direction, applied});
+    std::vector<Friend> arrived = newIncomingRequests(m_data.friends, converted);
     m_data.friends = std::move(converted);
     saveAndRefreshMenuTitle();
     rebuildLeaderboard();
+    if (!arrived.empty())
+        emit incomingRequestsArrived(arrived);
 }
 
 bool AppState::isCurrentProfile(quint64 generation) const {
@@ -147,6 +150,24 @@ QCoro::Task<> AppState::respondToRequest(Friend person, FriendRequestStatus stat
         co_return;
     }
     co_await registerAndRefresh();
+}
+
+QCoro::Task<> AppState::removeFriend(Friend person) {
+    if (!m_data.profile)
+        co_return;
+    const UserProfile user = *m_data.profile;
+    const quint64 generation = m_profileGeneration;
+    try {
+        const std::vector<SyncedFriend> friends = co_await m_syncClient->removeFriend(user, person.id, m_data.backendURL);
+        if (!isCurrentProfile(generation))
+            co_return;
+        applySyncedFriends(friends);
+        setSyncStatus(person.status == FriendRequestStatus::accepted ? QStringLiteral("Friend removed")
+                                                                     : QStringLiteral("Request cancelled"));
+    } catch (const Error& error) {
+        if (isCurrentProfile(generation))
+            setSyncStatus(error.description());
+    }
 }
 
 } // namespace burnboard

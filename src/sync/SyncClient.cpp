@@ -126,6 +126,13 @@ QCoro::Task<std::vector<SyncedFriend>> SyncClient::respondToRequest(UserProfile 
     co_return wire::syncedFriends(decode(data));
 }
 
+QCoro::Task<std::vector<SyncedFriend>> SyncClient::removeFriend(UserProfile profile, QUuid friendId,
+                                                                QString backendURL) {
+    const QByteArray data =
+        co_await post(QStringLiteral("/friends/remove"), backendURL, wire::removeRequest(profile, friendId));
+    co_return wire::syncedFriends(decode(data));
+}
+
 QCoro::Task<std::vector<SyncedFriend>> SyncClient::fetchFriends(UserProfile profile, QString backendURL) {
     const QByteArray data = co_await get(friendsPath(profile), backendURL);
     co_return wire::syncedFriends(decode(data));

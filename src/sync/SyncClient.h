@@ -28,6 +28,8 @@ public:
                                                              QString backendURL);
     QCoro::Task<std::vector<SyncedFriend>> respondToRequest(UserProfile profile, QUuid friendId,
                                                             FriendRequestStatus status, QString backendURL);
+    // Ends a friendship, or withdraws a request sent, for both sides.
+    QCoro::Task<std::vector<SyncedFriend>> removeFriend(UserProfile profile, QUuid friendId, QString backendURL);
     QCoro::Task<std::vector<SyncedFriend>> fetchFriends(UserProfile profile, QString backendURL);
     QCoro::Task<> uploadAggregates(UserProfile profile, std::vector<TokenAggregate> aggregates, QString backendURL);
     QCoro::Task<std::vector<LeaderboardRow>> fetchLeaderboard(UserProfile profile, Timeframe timeframe,

@@ -99,6 +99,10 @@ QJsonObject respondRequest(const UserProfile& profile, const QUuid& friendId, Fr
             {QStringLiteral("status"), rawValue(status)}};
 }
 
+QJsonObject removeRequest(const UserProfile& profile, const QUuid& friendId) {
+    return {{QStringLiteral("userId"), json::uuidText(profile.id)}, {QStringLiteral("friendId"), json::uuidText(friendId)}};
+}
+
 QJsonObject aggregateDTO(const TokenAggregate& aggregate) {
     return {{QStringLiteral("app"), rawValue(aggregate.app)},
             {QStringLiteral("timeframe"), rawValue(aggregate.timeframe)},

@@ -39,6 +39,7 @@ std::optional<QJsonValue> parseValue(const QByteArray& bytes, QString* error = n
 QJsonObject upsertUserRequest(const UserProfile& profile);
 QJsonObject friendRequest(const UserProfile& profile, const QString& handleOrInviteCode);
 QJsonObject respondRequest(const UserProfile& profile, const QUuid& friendId, FriendRequestStatus status);
+QJsonObject removeRequest(const UserProfile& profile, const QUuid& friendId);
 QJsonObject uploadRequest(const UserProfile& profile, const std::vector<TokenAggregate>& aggregates);
 QJsonObject aggregateDTO(const TokenAggregate& aggregate);
 

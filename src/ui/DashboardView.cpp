@@ -7,6 +7,7 @@
 #include "FriendsCard.h"
 #include "Icons.h"
 #include "SettingsView.h"
+#include "TrayTitle.h"
 #include "UsageCards.h"
 #include "state/AppState.h"
 
@@ -97,6 +98,14 @@ QWidget* DashboardView::makeHeader() {
         text->addWidget(m_invite, 0, Qt::AlignLeft);
         // The name takes the room up to the gear and elides there.
         row->addLayout(text, 1);
+        m_requests = new QPushButton;
+        m_requests->setObjectName(QStringLiteral("requestCount"));
+        m_requests->setCursor(Qt::PointingHandCursor);
+        m_requests->setStyleSheet(Style::prominentButtonStyle() +
+                                  QStringLiteral("QPushButton { padding: 4px 10px; border-radius: 12px; }"));
+        connect(m_requests, &QPushButton::clicked, this,
+                [this] { m_scroll->ensureWidgetVisible(m_friendsCard, 0, 0); });
+        row->addWidget(m_requests);
     } else {
         row->addWidget(new AppMark);
         row->addStretch(1);
@@ -149,6 +158,12 @@ void DashboardView::render() {
     const auto connection = m_state.apiKeyConnections().find(CodingApp::cursor);
     m_cursorCard->setVisible(connection == m_state.apiKeyConnections().end() || !connection->second);
     m_demoBanner->setVisible(m_state.demoMode());
+    if (m_requests) {
+        const int requests = m_state.incomingRequestCount();
+        m_requests->setVisible(requests > 0);
+        m_requests->setText(requests == 1 ? QStringLiteral("1 request") : QStringLiteral("%1 requests").arg(requests));
+        m_requests->setToolTip(TrayTitle::requestsText(requests) + QStringLiteral(" waiting for your answer"));
+    }
     const bool synced = m_state.syncStatus() == QLatin1String("Synced");
     m_dot->setColor(synced ? Style::green() : Style::secondary(palette(), 0.45));
     Style::setElidedText(m_status, m_state.syncStatus());

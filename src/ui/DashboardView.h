@@ -32,6 +32,8 @@ public:
     QLabel* handleText() const { return m_handle; }
     QPushButton* inviteButton() const { return m_invite; }
     QPushButton* settingsButton() const { return m_gear; }
+    // "1 request" while friend requests wait for an answer; it leads to them.
+    QPushButton* requestsButton() const { return m_requests; }
     SegmentedControl* timeframeSwitch() const { return m_timeframe; }
     CurrentUserCard* currentUserCard() const { return m_userCard; }
     RoundedBox* demoBanner() const { return m_demoBanner; }
@@ -62,6 +64,7 @@ private:
     QPushButton* m_gear = nullptr;
     SegmentedControl* m_timeframe;
     QScrollArea* m_scroll;
+    QPushButton* m_requests = nullptr;
     CurrentUserCard* m_userCard;
     RoundedBox* m_demoBanner;
     QPushButton* m_demoOff;

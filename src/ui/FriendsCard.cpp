@@ -28,8 +28,13 @@ FriendRequestRow::FriendRequestRow(AppState& state, const Friend& person, QWidge
     text->addWidget(Style::label(incoming ? QStringLiteral("Incoming request") : QStringLiteral("Pending"),
                                  Style::Text::caption2, QFont::Normal, Style::Tone::secondary));
     row->addLayout(text, 1);
-    if (!incoming)
+    if (!incoming) {
+        auto* cancel = new QPushButton(QStringLiteral("Cancel Request"));
+        connect(cancel, &QPushButton::clicked, this,
+                [&state, person] { state.startJob([&state, person] { return state.removeFriend(person); }); });
+        row->addWidget(cancel);
         return;
+    }
     // Stays pressable while an answer is on its way: a second press sends a second answer.
     for (const auto& [title, status] : {std::pair{QStringLiteral("Accept"), FriendRequestStatus::accepted},
                                         std::pair{QStringLiteral("Decline"), FriendRequestStatus::declined}}) {

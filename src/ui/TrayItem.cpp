@@ -13,10 +13,12 @@ namespace burnboard {
 
 namespace {
 // Plain lines: GTK hosts refuse markup they do not know (<br/>) and show an empty box.
-QString toolTipLines(const std::vector<MenuBarEntry>& entries) {
+QString toolTipLines(const std::vector<MenuBarEntry>& entries, int requests) {
     QStringList lines;
     for (const MenuBarEntry& entry : entries)
         lines << TrayTitle::menuBarTitleText({entry});
+    if (requests > 0)
+        lines << TrayTitle::requestsText(requests);
     return lines.join(QLatin1Char('\n'));
 }
 } // namespace
@@ -35,7 +37,7 @@ TrayItem::TrayItem(QObject* parent) : QObject(parent) {
         delete m_menu;
         m_menu = nullptr;
         useStatusNotifierItem();
-        setEntries(m_entries);
+        setEntries(m_entries, m_requests);
     });
     if (StatusNotifierItem::isWatcherPresent())
         useStatusNotifierItem();
@@ -74,22 +76,23 @@ void TrayItem::show() {
         m_icon->show();
 }
 
-void TrayItem::setEntries(const std::vector<MenuBarEntry>& entries) {
+void TrayItem::setEntries(const std::vector<MenuBarEntry>& entries, int requests) {
     m_entries = entries;
+    m_requests = requests;
     m_toolTip = TrayTitle::menuBarTitleText(entries);
     QList<QImage> icons;
     for (int size : iconSizes)
-        icons << TrayTitle::trayIcon(entries, size);
+        icons << TrayTitle::trayIcon(entries, size, requests);
     if (m_item) {
         m_item->setIcons(icons);
         m_item->setLabel(m_toolTip);
-        m_item->setToolTip(m_toolTip, toolTipLines(entries));
+        m_item->setToolTip(m_toolTip, toolTipLines(entries, requests));
     } else {
         QIcon icon;
         for (const QImage& image : icons)
             icon.addPixmap(QPixmap::fromImage(image));
         m_icon->setIcon(icon);
-        m_icon->setToolTip(m_toolTip);
+        m_icon->setToolTip(toolTip());
     }
 }
 
@@ -101,6 +104,8 @@ QRect TrayItem::geometry() const {
     return QRect(m_lastClick, QSize(1, 1));
 }
 
-QString TrayItem::toolTip() const { return m_toolTip; }
+QString TrayItem::toolTip() const {
+    return m_requests > 0 ? m_toolTip + QLatin1Char('\n') + TrayTitle::requestsText(m_requests) : m_toolTip;
+}
 
 } // namespace burnboard

@@ -27,7 +27,8 @@ public:
     ~TrayItem() override;
 
     void show();
-    void setEntries(const std::vector<MenuBarEntry>& entries);
+    // `requests`: friend requests waiting for an answer, a badge on the icon.
+    void setEntries(const std::vector<MenuBarEntry>& entries, int requests = 0);
     // Where the icon is on screen (or the point of the last click where the panel only
     // says that); empty when the platform does not say.
     QRect geometry() const;
@@ -49,6 +50,7 @@ private:
     StatusNotifierItem* m_item = nullptr;
     QDBusServiceWatcher* m_watcher = nullptr;
     std::vector<MenuBarEntry> m_entries;
+    int m_requests = 0;
     QSystemTrayIcon* m_icon = nullptr;
     QMenu* m_menu = nullptr;
     QPoint m_lastClick;

@@ -67,7 +67,37 @@ QImage menuBarImage(const QString& handle, const std::optional<QString>& avatarD
     return image;
 }
 
-QImage trayIcon(const std::vector<MenuBarEntry>& entries, int size) {
+QString badgeText(int requests) {
+    return requests <= 0 ? QString() : requests > 9 ? QStringLiteral("9+") : QString::number(requests);
+}
+
+QString requestsText(int requests) {
+    if (requests <= 0)
+        return {};
+    return requests == 1 ? QStringLiteral("1 friend request") : QStringLiteral("%1 friend requests").arg(requests);
+}
+
+namespace {
+void drawBadge(QPainter& painter, int size, int requests) {
+    const QString text = badgeText(requests);
+    if (text.isEmpty())
+        return;
+    const qreal diameter = std::max(7.0, size * 0.5);
+    const QRectF badge(size - diameter, 0, diameter, diameter);
+    painter.setPen(QPen(Qt::white, std::max(1.0, size / 22.0)));
+    painter.setBrush(QColor(214, 40, 40)); // white on it is readable (5.3:1)
+    painter.drawEllipse(badge.adjusted(0.5, 0.5, -0.5, -0.5));
+    if (size < 16)
+        return; // a dot says enough where a digit cannot be read
+    QFont font = fontOfPixels(diameter * (text.size() > 1 ? 0.5 : 0.66), *painter.device());
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(badge, Qt::AlignCenter, text);
+}
+} // namespace
+
+QImage trayIcon(const std::vector<MenuBarEntry>& entries, int size, int requests) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -96,6 +126,7 @@ QImage trayIcon(const std::vector<MenuBarEntry>& entries, int size) {
     painter.drawEllipse(whole.adjusted(0.75, 0.75, -0.75, -0.75));
     drawAvatar(painter, whole.adjusted(ring + 0.75, ring + 0.75, -ring - 0.75, -ring - 0.75), user.handle,
                user.avatarDataURL);
+    drawBadge(painter, size, requests);
     return image;
 }
 

@@ -9,7 +9,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace burnboard {
@@ -99,7 +102,8 @@ CursorAPIKeyCard::CursorAPIKeyCard(AppState& state, QWidget* parent)
     });
 }
 
-LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, bool sample, QWidget* parent)
+LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, bool sample, std::function<void()> remove,
+                                       QWidget* parent)
     : RoundedBox(13, {}, parent), m_row(row) {
     const bool mine = row.isCurrentUser;
     setFill([mine](const QPalette& p) {
@@ -139,18 +143,29 @@ LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, bool sample, Q
     total->setFont(Style::monospacedDigits(total->font()));
     if (!row.asOf) {
         layout->addWidget(total);
-        return;
+    } else {
+        // A friend's figure the server gave a while ago: how old it is, under it.
+        auto* figure = new QVBoxLayout;
+        figure->setSpacing(1);
+        figure->addWidget(total, 0, Qt::AlignRight);
+        auto* age = Style::label(LeaderboardText::asOfText(*row.asOf, QDateTime::currentDateTimeUtc()),
+                                 Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
+        age->setObjectName(QStringLiteral("asOf"));
+        figure->addWidget(age, 0, Qt::AlignRight);
+        layout->addLayout(figure);
+        layout->setAlignment(figure, Qt::AlignVCenter);
     }
-    // A friend's figure the server gave a while ago: how old it is, under it.
-    auto* figure = new QVBoxLayout;
-    figure->setSpacing(1);
-    figure->addWidget(total, 0, Qt::AlignRight);
-    auto* age = Style::label(LeaderboardText::asOfText(*row.asOf, QDateTime::currentDateTimeUtc()), Style::Text::caption2,
-                             QFont::Normal, Style::Tone::secondary);
-    age->setObjectName(QStringLiteral("asOf"));
-    figure->addWidget(age, 0, Qt::AlignRight);
-    layout->addLayout(figure);
-    layout->setAlignment(figure, Qt::AlignVCenter);
+    if (!remove)
+        return;
+    m_menu = new QToolButton;
+    m_menu->setText(QStringLiteral("⋯"));
+    m_menu->setAccessibleName(QStringLiteral("More for ") + LeaderboardText::displayName(row.handle));
+    m_menu->setAutoRaise(true);
+    m_menu->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(m_menu);
+    menu->addAction(QStringLiteral("Remove Friend…"), this, std::move(remove));
+    m_menu->setMenu(menu);
+    layout->addWidget(m_menu);
 }
 
 LeaderboardCard::LeaderboardCard(AppState& state, QWidget* parent)
@@ -186,8 +201,31 @@ void LeaderboardCard::render() {
     m_empty->setVisible(rows.empty());
     m_rows->setVisible(!rows.empty());
     clearLayout(m_rows->layout());
-    for (const LeaderboardRow& row : rows)
-        m_rows->layout()->addWidget(new LeaderboardRowView(row, sample));
+    const std::vector<Friend> friends = m_state.acceptedFriends();
+    for (const LeaderboardRow& row : rows) {
+        std::function<void()> remove;
+        const auto person = std::find_if(friends.begin(), friends.end(), [&](const Friend& f) { return f.id == row.id; });
+        if (!sample && !row.isCurrentUser && person != friends.end())
+            remove = [this, person = *person] { confirmRemoval(person); };
+        m_rows->layout()->addWidget(new LeaderboardRowView(row, sample, std::move(remove)));
+    }
+}
+
+void LeaderboardCard::confirmRemoval(const Friend& person) {
+    const QString name = LeaderboardText::displayName(person.handle);
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Remove Friend"),
+                                QStringLiteral("Remove %1 from your friends?").arg(name), QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("removeFriend"));
+    box->setInformativeText(QStringLiteral("You will no longer see each other's totals. To be friends again, one of "
+                                           "you sends a new request."));
+    QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this, box, remove, person] {
+        box->deleteLater();
+        if (box->clickedButton() == remove)
+            m_state.startJob([state = &m_state, person] { return state->removeFriend(person); });
+    });
+    box->open();
 }
 
 } // namespace burnboard

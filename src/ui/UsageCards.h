@@ -1,10 +1,14 @@
 #pragma once
 
 #include "Components.h"
+#include "model/Friend.h"
 #include "model/LeaderboardRow.h"
+
+#include <functional>
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 namespace burnboard {
 
@@ -48,12 +52,16 @@ private:
 class LeaderboardRowView : public RoundedBox {
     Q_OBJECT
 public:
-    // `sample`: a figure demo mode made up, marked as such.
-    LeaderboardRowView(const LeaderboardRow& row, bool sample, QWidget* parent = nullptr);
+    // `sample`: a figure demo mode made up, marked as such. With `remove`, the row has a
+    // menu that offers to end the friendship.
+    LeaderboardRowView(const LeaderboardRow& row, bool sample, std::function<void()> remove = {},
+                       QWidget* parent = nullptr);
     const LeaderboardRow& row() const { return m_row; }
+    QToolButton* menuButton() const { return m_menu; }
 
 private:
     LeaderboardRow m_row;
+    QToolButton* m_menu = nullptr;
 };
 
 class LeaderboardCard : public CleanCard {
@@ -65,6 +73,7 @@ public:
 
 private:
     void render();
+    void confirmRemoval(const Friend& person);
     AppState& m_state;
     QLabel* m_empty;
     QWidget* m_rows;

@@ -281,6 +281,47 @@ TEST_F(Server, FriendRequestRules) {
     EXPECT_EQ(boFriends[0].direction, FriendRequestDirection::inbound);
 }
 
+// A request sent by mistake or a friend who left stayed forever, and a refused requester saw
+// the refusal, with the other's current handle and picture, forever.
+TEST_F(Server, FriendshipsAndRequestsCanBeUndone) {
+    const UserProfile ana = await(client.upsertUser(person("ana", "AAAAAAAA"), url()));
+    const UserProfile bo = await(client.upsertUser(person("bo", "BBBBBBBB"), url()));
+    const UserProfile cy = await(client.upsertUser(person("cy", "CCCCCCCC"), url()));
+    const auto only = [](const std::vector<SyncedFriend>& list) {
+        EXPECT_EQ(list.size(), 1u);
+        return list.empty() ? SyncedFriend{} : list[0];
+    };
+
+    // Cancelled before it was answered: gone for both.
+    const SyncedFriend toBo = only(await(client.sendFriendRequest(ana, "bo", url())));
+    EXPECT_EQ(errorOf(client.removeFriend(bo, only(await(client.fetchFriends(bo, url()))).id, url())),
+              "You have no friend or request of yours with that user.")
+        << "a request received is answered, not removed";
+    EXPECT_TRUE(await(client.removeFriend(ana, toBo.id, url())).empty());
+    EXPECT_TRUE(await(client.fetchFriends(bo, url())).empty());
+
+    // Friends, then removed by the one who was asked: gone from both lists and both boards.
+    await(client.sendFriendRequest(ana, "bo", url()));
+    await(client.respondToRequest(bo, only(await(client.fetchFriends(bo, url()))).id, FriendRequestStatus::accepted, url()));
+    ASSERT_EQ(await(client.fetchLeaderboard(ana, Timeframe::today, url())).size(), 2u);
+    EXPECT_TRUE(await(client.removeFriend(bo, only(await(client.fetchFriends(bo, url()))).id, url())).empty());
+    EXPECT_TRUE(await(client.fetchFriends(ana, url())).empty());
+    EXPECT_EQ(await(client.fetchLeaderboard(ana, Timeframe::today, url())).size(), 1u);
+    EXPECT_EQ(await(client.fetchLeaderboard(bo, Timeframe::week, url())).size(), 1u);
+    EXPECT_EQ(errorOf(client.removeFriend(bo, toBo.id, url())), "You have no friend or request of yours with that user.");
+
+    // Declined: the requester no longer sees it; the one who declined still does, so asking
+    // again does not reach them.
+    await(client.sendFriendRequest(cy, "ana", url()));
+    const SyncedFriend fromCy = only(await(client.fetchFriends(ana, url())));
+    await(client.respondToRequest(ana, fromCy.id, FriendRequestStatus::declined, url()));
+    EXPECT_TRUE(await(client.fetchFriends(cy, url())).empty());
+    EXPECT_TRUE(await(client.sendFriendRequest(cy, "ana", url())).empty());
+    EXPECT_EQ(only(await(client.fetchFriends(ana, url()))).status, FriendRequestStatus::declined);
+    // She can still change her mind by asking.
+    EXPECT_EQ(only(await(client.sendFriendRequest(ana, "cy", url()))).status, FriendRequestStatus::accepted);
+}
+
 TEST_F(Server, BadRequestsGetAJsonSentenceNeverA5xx) {
     httplib::Client raw("127.0.0.1", server.port());
     const std::string id = "\"0A7E3F00-1111-4222-8333-444455556666\"";
@@ -304,6 +345,7 @@ TEST_F(Server, BadRequestsGetAJsonSentenceNeverA5xx) {
         {"POST", "/friends/request", "{\"fromUserId\":" + id + R"(,"handleOrInviteCode":"bo"})"},
         {"POST", "/friends/respond", "{\"userId\":" + id + ",\"friendId\":" + id + R"(,"status":"pending"})"},
         {"POST", "/friends/respond", "{\"userId\":" + id + ",\"friendId\":" + id + R"(,"status":"ACCEPTED"})"},
+        {"POST", "/friends/remove", "{\"userId\":" + id + "}"},
         {"POST", "/usage", "{\"userId\":" + id + R"(,"handle":"ana","aggregates":{}})"},
         {"POST", "/usage", "{\"userId\":" + id + R"(,"handle":"ana","aggregates":[{"app":"cursor","timeframe":"Today","periodStart":"2025-01-01T00:00:00Z","tokens":1}]})"},
         {"POST", "/usage", "{\"userId\":" + id + R"(,"handle":"ana","aggregates":[{"app":"Cursor","timeframe":"Today","periodStart":"2025-01-01","tokens":1}]})"},

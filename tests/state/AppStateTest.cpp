@@ -427,6 +427,31 @@ TEST(AppState, FriendsKeepTheirLastTotalsWhenTheServerIsAway) {
     EXPECT_EQ(trayBo(), 42000);
 }
 
+TEST(AppState, EachIncomingRequestIsNewOnce) {
+    const auto person = [](const char* id, FriendRequestStatus status, FriendRequestDirection direction) {
+        return Friend{QUuid(id), "x", std::nullopt, std::nullopt, status, direction, QDateTime()};
+    };
+    using S = FriendRequestStatus;
+    using D = FriendRequestDirection;
+    const char* a = "0A7E3F00-1111-4222-8333-444455556661";
+    const char* b = "0A7E3F00-1111-4222-8333-444455556662";
+    const struct {
+        const char* what;
+        std::vector<Friend> before, after;
+        size_t arrived;
+    } cases[] = {
+        {"a first request", {}, {person(a, S::pending, D::inbound)}, 1},
+        {"the same one again", {person(a, S::pending, D::inbound)}, {person(a, S::pending, D::inbound)}, 0},
+        {"one more beside it", {person(a, S::pending, D::inbound)},
+         {person(a, S::pending, D::inbound), person(b, S::pending, D::inbound)}, 1},
+        {"one the user sent", {}, {person(a, S::pending, D::outbound)}, 0},
+        {"a friend", {}, {person(a, S::accepted, D::inbound)}, 0},
+        {"asking again after a removal", {person(a, S::accepted, D::inbound)}, {person(a, S::pending, D::inbound)}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppState::newIncomingRequests(c.before, c.after).size(), c.arrived) << c.what;
+}
+
 TEST(AppState, LocalRowsAndMenuBar) {
     Fixture f;
     f.start("http://127.0.0.1:1");

@@ -10,6 +10,7 @@
 #include "ui/DashboardView.h"
 #include "ui/FriendsCard.h"
 #include "ui/LeaderboardText.h"
+#include "support/MessageBoxes.h"
 #include "ui/OnboardingView.h"
 #include "ui/SettingsView.h"
 #include "ui/UsageCards.h"
@@ -17,6 +18,10 @@
 
 #include <QClipboard>
 #include <QFontInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolButton>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -249,28 +254,31 @@ TEST(FriendsCard, CopyInviteLinkCopiesALinkThatOpensThisBoard) {
     }
 }
 
-TEST(FriendsCard, PendingRowsAndAcceptingAnIncomingRequest) {
+TEST(FriendsCard, PendingRowsAcceptingCancellingAndRemoving) {
     Dashboard f;
     f.open(true);
     QNetworkAccessManager network;
     SyncClient client(&network);
     const UserProfile wren = await(client.upsertUser(UserProfile::make("wren"), f.server->url()));
-    await(client.upsertUser(UserProfile::make("sol"), f.server->url()));
-    await(client.sendFriendRequest(wren, f.state->profile()->inviteCode, f.server->url()));
+    const UserProfile sol = await(client.upsertUser(UserProfile::make("sol"), f.server->url()));
     FriendsCard* card = f.view()->friendsCard();
     type(card->input(), " sol ");
     click(card->addButton());
     EXPECT_TRUE(QTest::qWaitFor([&] { return card->input()->text().isEmpty(); }, 10'000));
+    await(client.sendFriendRequest(wren, f.state->profile()->inviteCode, f.server->url()));
     await(f.state->registerAndRefresh());
     pump();
 
+    const auto requestRows = card->requestRows();
+    ASSERT_EQ(requestRows.size(), 2u);
+    EXPECT_EQ(requestRows[0]->person().handle, "wren") << "the request waiting for an answer first";
     std::map<QString, FriendRequestRow*> rows;
-    for (FriendRequestRow* row : card->requestRows())
+    for (FriendRequestRow* row : requestRows)
         rows[row->person().handle] = row;
-    ASSERT_EQ(rows.size(), 2u);
     EXPECT_NE(findByText<QLabel>(rows["wren"], "Incoming request"), nullptr);
     EXPECT_NE(findByText(rows["wren"], "Accept"), nullptr);
     EXPECT_NE(findByText(rows["wren"], "Decline"), nullptr);
+    EXPECT_EQ(findByText(rows["wren"], "Cancel Request"), nullptr);
     EXPECT_NE(findByText<QLabel>(rows["sol"], "Pending"), nullptr);
     EXPECT_EQ(findByText(rows["sol"], "Accept"), nullptr) << "nothing to answer on an outgoing request";
 
@@ -282,10 +290,40 @@ TEST(FriendsCard, PendingRowsAndAcceptingAnIncomingRequest) {
     // "Friend accepted", or already the "Synced" of the refresh that follows it.
     EXPECT_TRUE(f.state->syncStatus() == "Friend accepted" || f.state->syncStatus() == "Synced")
         << f.state->syncStatus().toStdString();
-    bool onBoard = false;
-    for (LeaderboardRowView* row : f.view()->leaderboardCard()->rowViews())
-        onBoard = onBoard || row->row().handle == "wren";
-    EXPECT_TRUE(onBoard);
+    const auto boardRow = [&](const QString& handle) -> LeaderboardRowView* {
+        for (LeaderboardRowView* row : f.view()->leaderboardCard()->rowViews())
+            if (row->row().handle == handle)
+                return row;
+        return nullptr;
+    };
+    ASSERT_NE(boardRow("wren"), nullptr);
+    EXPECT_EQ(boardRow(f.state->profile()->handle)->menuButton(), nullptr) << "nothing to remove on one's own row";
+
+    // A request sent by mistake is withdrawn for both.
+    click(findByText(card->requestRows()[0], "Cancel Request"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->requestRows().empty(); }, 10'000));
+    f.settle();
+    EXPECT_EQ(f.state->syncStatus(), "Request cancelled");
+    EXPECT_TRUE(await(client.fetchFriends(sol, f.server->url())).empty());
+
+    // A friend is removed after a question, for both.
+    ASSERT_NE(boardRow("wren")->menuButton(), nullptr);
+    boardRow("wren")->menuButton()->menu()->actions().at(0)->trigger();
+    QMessageBox* box = messageBox("removeFriend", 5000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Remove @wren from your friends?");
+    buttonTitled(box, "Cancel")->click();
+    pump();
+    f.settle();
+    ASSERT_NE(boardRow("wren"), nullptr) << "cancelled: still friends";
+    boardRow("wren")->menuButton()->menu()->actions().at(0)->trigger();
+    box = messageBox("removeFriend", 5000);
+    ASSERT_NE(box, nullptr);
+    buttonTitled(box, "Remove")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boardRow("wren") == nullptr; }, 10'000));
+    f.settle();
+    EXPECT_EQ(f.state->syncStatus(), "Friend removed");
+    EXPECT_TRUE(await(client.fetchFriends(wren, f.server->url())).empty());
 }
 
 TEST(Dashboard, ALongHandleElidesAndTotalsBadgesAndButtonsStayInView) {

@@ -8,12 +8,17 @@
 #include "ui/SingleInstance.h"
 #include "ui/TrayItem.h"
 #include "ui/UiFixture.h"
+#include "ui/UsageCards.h"
+#include "ui/FriendsCard.h"
 #include "support/Await.h"
 #include "support/MessageBoxes.h"
 #include "support/ServerProcess.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QThread>
 #include <QSignalSpy>
 #include <QTimer>
@@ -24,6 +29,48 @@ using namespace burnboard;
 using namespace burnboard::test;
 
 namespace {
+// The desktop's notification service, as the app meets it on the session bus.
+class NotificationHost : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Shown {
+        QString app, summary, body;
+        QStringList actions;
+    };
+    QList<Shown> shown;
+
+    NotificationHost() : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notifications"))) {
+        bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots);
+        bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~NotificationHost() override {
+        bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("notifications"));
+    }
+    // What a click on the notification's body sends.
+    void click(uint id) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"),
+                                                         QStringLiteral("ActionInvoked"));
+        signal << id << QStringLiteral("default");
+        bus.send(signal);
+    }
+
+public Q_SLOTS:
+    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap& hints, int timeout) {
+        Q_UNUSED(replaces) Q_UNUSED(icon) Q_UNUSED(hints) Q_UNUSED(timeout)
+        shown.push_back({app, summary, body, actions});
+        return uint(shown.size());
+    }
+
+private:
+    QDBusConnection bus;
+};
+
+
 struct Shell : UiFixture {
     std::unique_ptr<AppDelegate> delegate;
     void launch() {
@@ -351,3 +398,52 @@ TEST(Shell, AnInviteLinkWithAProfileAsksBeforeItChangesAnything) {
         EXPECT_EQ(state.acceptedFriends().size(), 1u);
     }
 }
+
+// Requests arrived unannounced at the bottom of the friends card, minutes later.
+TEST(Shell, AnIncomingRequestIsAnnouncedOnceAndCountedUntilAnswered) {
+    ServerProcess server;
+    NotificationHost notifications;
+    Shell f;
+    f.launch();
+    AppState& ana = f.delegate->state();
+    ana.setBackendURL(server.url());
+    ana.setDemoMode(false);
+    ana.createProfile("ana");
+    f.finishRefresh();
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
+    const UserProfile cy = await(f.client.upsertUser(UserProfile::make("cy"), server.url()));
+    await(f.client.sendFriendRequest(cy, ana.profile()->inviteCode, server.url()));
+    await(ana.sendFriendRequest(QStringLiteral("cy"))); // asking back: friends
+    await(ana.sendFriendRequest(QStringLiteral("di-nobody")));
+    await(f.client.sendFriendRequest(bo, QStringLiteral("ana"), server.url()));
+    ASSERT_TRUE(notifications.shown.isEmpty());
+
+    await(ana.registerAndRefresh());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifications.shown.isEmpty(); }, 5000));
+    EXPECT_EQ(notifications.shown[0].app, "Burnboard");
+    EXPECT_EQ(notifications.shown[0].summary, "Friend request");
+    EXPECT_EQ(notifications.shown[0].body, "@bo wants to be friends on Burnboard.");
+    await(ana.registerAndRefresh());
+    pump();
+    EXPECT_EQ(notifications.shown.size(), 1) << "once per request";
+
+    EXPECT_EQ(f.delegate->statusItem()->toolTip(), "ana 0   cy 0\n1 friend request");
+    auto* dashboard = f.delegate->mainWindow()->findChild<DashboardView*>();
+    ASSERT_NE(dashboard, nullptr);
+    EXPECT_TRUE(dashboard->requestsButton()->isVisible());
+    EXPECT_EQ(dashboard->requestsButton()->text(), "1 request");
+    const auto rows = dashboard->friendsCard()->requestRows();
+    ASSERT_EQ(rows.size(), 1u) << "a request nobody could receive is not listed";
+    EXPECT_EQ(rows[0]->person().handle, "bo");
+
+    f.delegate->mainWindow()->hide();
+    notifications.click(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.delegate->mainWindow()->isVisible(); }, 5000)) << "a click opens the window";
+
+    await(ana.respondToRequest(ana.pendingFriends().at(0), FriendRequestStatus::accepted));
+    pump();
+    EXPECT_FALSE(dashboard->requestsButton()->isVisible());
+    EXPECT_FALSE(f.delegate->statusItem()->toolTip().contains("request"));
+}
+
+#include "ShellTest.moc"

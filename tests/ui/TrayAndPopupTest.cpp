@@ -66,6 +66,17 @@ TEST(TrayTitle, AvatarsAndTitle) {
 }
 
 // Panels draw tray icons square: the user's avatar in a white ring, or the app mark.
+TEST(TrayTitle, RequestTexts) {
+    const struct {
+        int requests;
+        const char *badge, *text;
+    } cases[] = {{0, "", ""}, {1, "1", "1 friend request"}, {9, "9", "9 friend requests"}, {12, "9+", "12 friend requests"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TrayTitle::badgeText(c.requests), c.badge) << c.requests;
+        EXPECT_EQ(TrayTitle::requestsText(c.requests), c.text) << c.requests;
+    }
+}
+
 TEST(TrayTitle, SquareIconsAtEveryPanelSize) {
     const std::vector<MenuBarEntry> entries{{"ana", std::nullopt, 1234}, {"bo", std::nullopt, 300}};
     for (int size : TrayItem::iconSizes) {
@@ -78,6 +89,14 @@ TEST(TrayTitle, SquareIconsAtEveryPanelSize) {
         const QColor inside = avatar.pixelColor(size / 2, size / 4 + 1);
         EXPECT_GT(inside.blue(), 200) << size << ": initials on blue";
         EXPECT_LT(inside.red(), 80) << size;
+
+        // Friend requests: a red badge at the top right, the rest of the icon as it was.
+        const QImage badged = TrayTitle::trayIcon(entries, size, 2);
+        const qreal diameter = std::max(7.0, size * 0.5); // beside the digit, inside the ring
+        const QColor badge = badged.pixelColor(int(size - diameter * 0.82), int(diameter / 2));
+        EXPECT_GT(badge.red(), 150) << size << ": a red badge";
+        EXPECT_LT(badge.green(), 120) << size;
+        EXPECT_EQ(badged.pixel(size / 4, size - size / 4 - 1), avatar.pixel(size / 4, size - size / 4 - 1)) << size;
 
         const QImage mark = TrayTitle::trayIcon({}, size);
         ASSERT_EQ(mark.size(), QSize(size, size));
