@@ -12,15 +12,22 @@
 
 namespace burnboard::server {
 
-// Leaderboard answers kept for a few seconds, bounded in bytes: the least recently used
-// go first, and expired or outdated ones are dropped as they are met.
+// A leaderboard answer: its JSON text and the entity tag of that text.
+struct Board {
+    QByteArray body;
+    QByteArray etag; // quoted, as the header carries it
+    static Board of(QByteArray body);
+};
+
+// Leaderboard answers kept until they may have changed, bounded in bytes: the least recently
+// used go first, and expired or outdated ones are dropped as they are met.
 class BoardCache {
 public:
     explicit BoardCache(size_t maxBytes) : m_maxBytes(maxBytes) {}
 
-    // The body stored under `key` for this generation, if it has not expired by `now`.
-    std::optional<QByteArray> find(const QString& key, std::uint64_t generation, qint64 now);
-    void store(const QString& key, std::uint64_t generation, qint64 expires, const QByteArray& body, qint64 now);
+    // The board stored under `key` for this generation, if it has not expired by `now`.
+    std::optional<Board> find(const QString& key, std::uint64_t generation, qint64 now);
+    void store(const QString& key, std::uint64_t generation, qint64 expires, const Board& board, qint64 now);
     size_t bytes() const;
     size_t size() const;
 
@@ -29,7 +36,7 @@ private:
         QString key;
         std::uint64_t generation;
         qint64 expires;
-        QByteArray body;
+        Board board;
     };
     static size_t cost(const Entry& entry);
     void erase(std::list<Entry>::iterator entry);

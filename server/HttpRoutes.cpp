@@ -10,6 +10,31 @@ namespace burnboard::server {
 
 namespace {
 
+// Whether the client already holds this version: If-None-Match names its tag (weak or not) or "*".
+bool clientHas(const httplib::Request& req, const QByteArray& etag) {
+    if (!req.has_header("If-None-Match"))
+        return false;
+    for (QByteArray tag : QByteArray::fromStdString(req.get_header_value("If-None-Match")).split(',')) {
+        tag = tag.trimmed();
+        if (tag.startsWith("W/"))
+            tag = tag.mid(2);
+        if (tag == etag || tag == "*")
+            return true;
+    }
+    return false;
+}
+
+// A JSON answer the client may keep: 304 without a body when it holds this version already.
+void sendTagged(const httplib::Request& req, httplib::Response& res, const Board& answer) {
+    res.set_header("ETag", answer.etag.toStdString());
+    res.set_header("Cache-Control", "no-cache"); // kept, but asked about every time
+    if (clientHas(req, answer.etag)) {
+        res.status = 304;
+        return;
+    }
+    res.set_content(answer.body.constData(), static_cast<size_t>(answer.body.size()), "application/json");
+}
+
 void sendJson(httplib::Response& res, int status, const QJsonDocument& document) {
     res.status = status;
     res.set_content(document.toJson(QJsonDocument::Compact).toStdString(), "application/json");
@@ -82,15 +107,15 @@ void installRoutes(httplib::Server& http, LeaderboardService& service, const std
                   sendJson(res, 200, QJsonDocument(service.removeFriend(parseBody(req))));
               }));
     http.Get(R"(/friends/([^/]+))", guarded("/friends/{id}", [&](const httplib::Request& req, httplib::Response& res) {
-                 sendJson(res, 200, QJsonDocument(service.friends(QString::fromStdString(req.matches[1]))));
+                 const QJsonDocument list(service.friends(QString::fromStdString(req.matches[1])));
+                 sendTagged(req, res, Board::of(list.toJson(QJsonDocument::Compact)));
              }));
     http.Post("/usage", guarded("/usage", [&](const httplib::Request& req, httplib::Response& res) {
                   sendJson(res, 200, QJsonDocument(service.uploadAggregates(parseBody(req))));
               }));
     http.Get(R"(/leaderboard/([^/]+))", guarded("/leaderboard/{id}", [&](const httplib::Request& req, httplib::Response& res) {
-                 const QByteArray body = service.leaderboard(QString::fromStdString(req.matches[1]),
-                                                             QString::fromStdString(req.get_param_value("timeframe")));
-                 res.set_content(body.constData(), static_cast<size_t>(body.size()), "application/json");
+                 sendTagged(req, res, service.leaderboard(QString::fromStdString(req.matches[1]),
+                                                          QString::fromStdString(req.get_param_value("timeframe"))));
              }));
     http.Get(R"(/invites/([^/]+))", guarded("/invites/{code}", [&](const httplib::Request& req, httplib::Response& res) {
                  const auto handle = service.inviterHandle(QString::fromStdString(req.matches[1]));

@@ -57,7 +57,7 @@ QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body) {
     return QJsonObject{{QStringLiteral("stored"), static_cast<qint64>(rows.size())}};
 }
 
-QByteArray LeaderboardService::leaderboard(const QString& userId, const QString& timeframeText) {
+Board LeaderboardService::leaderboard(const QString& userId, const QString& timeframeText) {
     const QString id = fields::requireId(userId, QStringLiteral("The user id"));
     const auto timeframe = timeframeFromRawValue(timeframeText);
     if (!timeframe)
@@ -77,11 +77,14 @@ QByteArray LeaderboardService::leaderboard(const QString& userId, const QString&
         QJsonObject breakdown;
     };
     std::vector<Member> members;
+    // Unchanged until a write, or until the first figure on it stops counting.
+    qint64 expires = now + boardCacheSeconds;
     queries::boardOf(*db, s(id), s(timeframeText), earliestCurrentStart(now), [&](const queries::BoardRow& row) {
         const QString memberId = q(row.id);
         if (members.empty() || members.back().id != memberId)
             members.push_back({memberId, q(row.handle), row.avatar});
         if (row.app && periodEnd(*timeframe, row.periodStart) > now) {
+            expires = std::min(expires, periodEnd(*timeframe, row.periodStart));
             Member& member = members.back();
             member.breakdown.insert(q(*row.app), qint64(row.tokens));
             member.total = row.tokens > INT64_MAX - member.total ? INT64_MAX : member.total + row.tokens;
@@ -109,9 +112,9 @@ QByteArray LeaderboardService::leaderboard(const QString& userId, const QString&
             row.insert(QStringLiteral("avatarDataURL"), q(*member.avatar));
         rows.append(row);
     }
-    const QByteArray body = QJsonDocument(rows).toJson(QJsonDocument::Compact);
-    m_boards.store(cacheKey, generation, now + boardCacheSeconds, body, now);
-    return body;
+    Board board = Board::of(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+    m_boards.store(cacheKey, generation, expires, board, now);
+    return board;
 }
 
 

@@ -60,8 +60,9 @@ public:
     QJsonArray removeFriend(const QJsonValue& body);
     QJsonArray friends(const QString& userId);
     QJsonObject uploadAggregates(const QJsonValue& body);
-    // The answer's JSON text. Boards are kept for a few seconds, and dropped at any write.
-    QByteArray leaderboard(const QString& userId, const QString& timeframe);
+    // The answer's JSON text and its tag. Boards are kept until a write or until the first of
+    // their figures stops counting, whichever comes first.
+    Board leaderboard(const QString& userId, const QString& timeframe);
 
     // The handle of the user who gave out `code`, for the join page; nothing for an unknown code.
     std::optional<QString> inviterHandle(const QString& code);
@@ -109,7 +110,8 @@ private:
     void boardsChanged(Database& db) noexcept;
     std::uint64_t boardGeneration(Database& db);
 
-    static constexpr qint64 boardCacheSeconds = 5;
+    // At most this long: a board's time to live also bounds how long a clock jump can go unseen.
+    static constexpr qint64 boardCacheSeconds = 3600;
     static constexpr int poolWaitSeconds = 10;
     std::atomic<std::uint64_t> m_generation{0};
     BoardCache m_boards;

@@ -3,14 +3,15 @@
 #include "state/AppState.h"
 #include "ui/AutoRefresh.h"
 #include "ui/ContentView.h"
+#include "ui/DesktopNotifications.h"
 #include "ui/JoinPrompt.h"
 #include "ui/MainWindow.h"
 #include "ui/PopupWindow.h"
-#include "ui/DesktopNotifications.h"
 #include "ui/TrayItem.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -40,6 +41,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     connect(m_statusItem, &TrayItem::quitRequested, qApp, &QCoreApplication::quit);
     connect(m_popover.get(), &PopupWindow::quitRequested, qApp, &QCoreApplication::quit);
     m_popover->setContent(new ContentView(*m_state));
+    m_boardTimer = new QTimer(this);
+    m_boardTimer->setInterval(AppState::boardRefreshWhileOpen);
+    connect(m_boardTimer, &QTimer::timeout, this, &AppDelegate::fetchBoards);
+    m_popover->installEventFilter(this);
     showMainWindow();
     // The handler must not keep the delegate alive: it does nothing once it is gone.
     m_state->onMenuBarContentChange = [self = QPointer<AppDelegate>(this)](const std::vector<MenuBarEntry>& entries) {
@@ -163,6 +168,7 @@ void AppDelegate::showMainWindow() {
         m_mainWindow = new MainWindow(new ContentView(*m_state));
         connect(m_mainWindow, &MainWindow::quitRequested, qApp, &QCoreApplication::quit);
         connect(m_mainWindow, &MainWindow::shown, this, &AppDelegate::mainWindowShown);
+        m_mainWindow->installEventFilter(this);
         // Centred once; later shows keep where the user left it.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             m_mainWindow->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_mainWindow->size(),
@@ -172,6 +178,31 @@ void AppDelegate::showMainWindow() {
     m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        QTimer::singleShot(0, this, &AppDelegate::updateBoardWatch); // once the change is done
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::updateBoardWatch() {
+    const bool open = (m_mainWindow && m_mainWindow->isVisible()) || m_popover->isVisible();
+    if (!m_boardTimer || open == m_boardTimer->isActive())
+        return;
+    if (!open) {
+        m_boardTimer->stop();
+        return;
+    }
+    m_boardTimer->start();
+    fetchBoards(); // what changed while it was closed, at once
+}
+
+void AppDelegate::fetchBoards() {
+    // A full refresh fetches them anyway.
+    if (m_state->isRefreshing() || m_state->isRequestedRefreshRunning())
+        return;
+    m_state->startJob([state = m_state.get()] { return state->refreshBoards(); });
 }
 
 void AppDelegate::updateMenuBarContent(const std::vector<MenuBarEntry>& entries) {

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -42,18 +43,26 @@ public:
     MainWindow* mainWindow() const;
     PopupWindow* popover() const { return m_popover.get(); }
     DesktopNotifications* notifications() const { return m_notifications; }
+    bool isWatchingBoards() const { return m_boardTimer && m_boardTimer->isActive(); }
 
 signals:
     void mainWindowShown();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QCoro::Task<> confirmJoin(JoinLink link);
+    // While the popup or the main window is open, friends' figures are fetched every 30 s.
+    void updateBoardWatch();
+    void fetchBoards();
     void showMessage(const QString& objectName, int icon, const QString& text, const QString& detail);
 
     std::unique_ptr<AppState> m_state;
     TrayItem* m_statusItem = nullptr;
     AutoRefresh* m_autoRefresh = nullptr;
     DesktopNotifications* m_notifications = nullptr;
+    QTimer* m_boardTimer = nullptr;
     QPointer<MainWindow> m_mainWindow;
     std::unique_ptr<PopupWindow> m_popover;
 };

@@ -132,6 +132,12 @@ public:
     std::vector<MenuBarEntry> menuBarEntries() const;
     std::function<void(const std::vector<MenuBarEntry>&)> onMenuBarContentChange;
 
+    // The friend list and the boards alone, without registering or uploading: asked for often
+    // while a window is open, and nearly free when nothing changed (the server answers 304).
+    // One at a time; a request while one runs is dropped.
+    QCoro::Task<> refreshBoards();
+    static constexpr std::chrono::seconds boardRefreshWhileOpen{30};
+
     // Profile, registration and friends.
     void createProfile(const QString& handle);
     QCoro::Task<> registerAndRefresh();
@@ -202,7 +208,10 @@ private:
     void setLeaderboardRows(std::vector<LeaderboardRow> rows);
     // The board kept for `timeframe`, when it is this profile's on this server and this period's.
     const KeptBoard* keptBoard(Timeframe timeframe) const;
-    void keepBoard(Timeframe timeframe, const std::vector<LeaderboardRow>& rows, const UserProfile& viewer,
+    // The server's list differs from the stored one in anything but the time it was stored.
+    bool friendsDiffer(const std::vector<SyncedFriend>& friends) const;
+    // Tells whether the friends' figures changed (the time of the fetch aside).
+    bool keepBoard(Timeframe timeframe, const std::vector<LeaderboardRow>& rows, const UserProfile& viewer,
                    const QString& backendURL);
     // `data` with the times that are no reason to write taken from `reference`.
     static AppData ignoringTimes(AppData data, const AppData& reference);
@@ -238,6 +247,7 @@ private:
     int m_runningJobs = 0;
     quint64 m_profileGeneration = 0;
     bool m_requestedRunning = false;
+    bool m_boardsRunning = false;
     std::optional<LogChanges> m_requestedNext;
     LogChanges m_nextLogChanges;
     bool m_saveRunning = false;

@@ -64,12 +64,16 @@ const KeptBoard* AppState::keptBoard(Timeframe timeframe) const {
     return board && board->periodStart == start(timeframe) ? board : nullptr;
 }
 
-void AppState::keepBoard(Timeframe timeframe, const std::vector<LeaderboardRow>& rows, const UserProfile& viewer,
+bool AppState::keepBoard(Timeframe timeframe, const std::vector<LeaderboardRow>& rows, const UserProfile& viewer,
                          const QString& backendURL) {
     std::optional<FriendTotals>& totals = m_data.friendTotals;
     if (!totals || totals->userId != viewer.id || totals->backendURL != backendURL)
         totals = FriendTotals{backendURL, viewer.id, {}};
-    totals->put(burnboard::keptBoard(timeframe, start(timeframe), now(), rows));
+    KeptBoard board = burnboard::keptBoard(timeframe, start(timeframe), now(), rows);
+    const KeptBoard* old = totals->board(timeframe);
+    const bool changed = !old || old->periodStart != board.periodStart || old->friends != board.friends;
+    totals->put(std::move(board));
+    return changed;
 }
 
 std::vector<LeaderboardRow> AppState::friendRows(Timeframe timeframe) const {

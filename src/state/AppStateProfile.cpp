@@ -3,6 +3,8 @@
 
 #include "model/Handle.h"
 
+#include <algorithm>
+
 namespace burnboard {
 
 // Cut as the server cuts, so the profile holds from the start the handle friends will see.
@@ -83,7 +85,8 @@ QCoro::Task<bool> AppState::registerProfile() {
         const std::vector<SyncedFriend> friends = co_await m_syncClient->fetchFriends(backend, backendURL);
         if (!isCurrentProfile(generation))
             co_return accepted;
-        applySyncedFriends(friends);
+        if (friendsDiffer(friends)) // the same list again is no reason to write
+            applySyncedFriends(friends);
         co_await syncAggregates();
         if (!isCurrentProfile(generation))
             co_return accepted;
@@ -111,6 +114,65 @@ QCoro::Task<bool> AppState::registerProfile() {
         rebuildLeaderboard();
     }
     co_return accepted;
+}
+
+QCoro::Task<> AppState::refreshBoards() {
+    if (!m_data.profile || m_boardsRunning)
+        co_return;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{m_boardsRunning = true};
+    const UserProfile viewer = *m_data.profile;
+    const quint64 generation = m_profileGeneration;
+    const QString backendURL = m_data.backendURL;
+    const auto stillCurrent = [&] { return isCurrentProfile(generation) && m_data.backendURL == backendURL; };
+    try {
+        const std::vector<SyncedFriend> friends = co_await m_syncClient->fetchFriends(viewer, backendURL);
+        if (!stillCurrent())
+            co_return;
+        bool changed = false;
+        if (friendsDiffer(friends)) {
+            applySyncedFriends(friends);
+            changed = true;
+        }
+        std::vector<Timeframe> timeframes{m_selectedTimeframe};
+        if (m_selectedTimeframe != Timeframe::today)
+            timeframes.push_back(Timeframe::today);
+        for (const Timeframe timeframe : timeframes) {
+            const std::vector<LeaderboardRow> rows = co_await m_syncClient->fetchLeaderboard(viewer, timeframe, backendURL);
+            if (!stillCurrent())
+                co_return;
+            changed = keepBoard(timeframe, rows, viewer, backendURL) || changed;
+        }
+        // Nothing new: no rebuild, no save, no repaint; only figures shown with their age
+        // need one, now that they are fresh.
+        const bool aged = std::any_of(m_leaderboardRows.begin(), m_leaderboardRows.end(),
+                                      [](const LeaderboardRow& row) { return row.asOf.has_value(); });
+        if (changed || aged)
+            rebuildLeaderboard();
+        // The server is back: what waits to be uploaded goes now.
+        if (m_syncStatus.startsWith(QStringLiteral("Backend offline")))
+            requestRefresh();
+    } catch (const Error& error) {
+        if (stillCurrent()) {
+            setSyncStatus(QStringLiteral("Backend offline: ") + error.description());
+            rebuildLeaderboard();
+        }
+    }
+}
+
+bool AppState::friendsDiffer(const std::vector<SyncedFriend>& friends) const {
+    if (friends.size() != m_data.friends.size())
+        return true;
+    for (size_t i = 0; i < friends.size(); ++i) {
+        const SyncedFriend& a = friends[i];
+        const Friend& b = m_data.friends[i];
+        if (a.id != b.id || a.handle != b.handle || a.inviteCode != b.inviteCode || a.avatarDataURL != b.avatarDataURL ||
+            a.status != b.status || a.direction != b.direction)
+            return true;
+    }
+    return false;
 }
 
 QCoro::Task<> AppState::sendFriendRequest(QString handleOrInviteCode) {

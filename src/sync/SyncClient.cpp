@@ -46,11 +46,29 @@ QCoro::Task<QByteArray> SyncClient::post(QString path, QString backendURL, QJson
 }
 
 QCoro::Task<QByteArray> SyncClient::get(QString path, QString backendURL) {
-    const QNetworkRequest built = request(path, backendURL);
-    co_return co_await send(built, "GET", {});
+    QNetworkRequest built = request(path, backendURL);
+    const QString key = built.url().toString();
+    if (const auto tagged = m_tagged.find(key); tagged != m_tagged.end())
+        built.setRawHeader("If-None-Match", tagged->second.etag);
+    const Answer answer = co_await exchange(built, "GET", {});
+    // Looked up again: another request may have changed what is kept meanwhile.
+    const auto kept = m_tagged.find(key);
+    if (answer.status == 304 && kept != m_tagged.end()) {
+        const QByteArray data = kept->second.data;
+        co_return data;
+    }
+    validate(answer.status, answer.data);
+    if (!answer.etag.isEmpty()) {
+        if (m_tagged.size() >= maxTagged && !m_tagged.count(key))
+            m_tagged.clear(); // a viewer asks for a handful of addresses; this is another profile's or server's
+        m_tagged[key] = {answer.etag, answer.data};
+    } else {
+        m_tagged.erase(key);
+    }
+    co_return answer.data;
 }
 
-QCoro::Task<QByteArray> SyncClient::send(QNetworkRequest request, QByteArray method, QByteArray body) {
+QCoro::Task<SyncClient::Answer> SyncClient::exchange(QNetworkRequest request, QByteArray method, QByteArray body) {
     std::unique_ptr<QNetworkReply> reply(method == "POST" ? m_network->post(request, body) : m_network->get(request));
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -64,8 +82,13 @@ QCoro::Task<QByteArray> SyncClient::send(QNetworkRequest request, QByteArray met
             throw SyncError::transport(reply->errorString());
         throw SyncError::invalidResponse();
     }
-    validate(status.toInt(), data);
-    co_return data;
+    co_return Answer{status.toInt(), data, reply->rawHeader("ETag")};
+}
+
+QCoro::Task<QByteArray> SyncClient::send(QNetworkRequest request, QByteArray method, QByteArray body) {
+    const Answer answer = co_await exchange(std::move(request), std::move(method), std::move(body));
+    validate(answer.status, answer.data);
+    co_return answer.data;
 }
 
 void SyncClient::validate(std::optional<int> statusCode, const QByteArray& data) {

@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 
 #include <chrono>
+#include <optional>
+#include <unordered_map>
 
 class QNetworkAccessManager;
 
@@ -51,7 +53,21 @@ public:
     static QString leaderboardPath(const UserProfile& profile, Timeframe timeframe);
 
 private:
+    struct Answer {
+        std::optional<int> status;
+        QByteArray data;
+        QByteArray etag;
+    };
+    QCoro::Task<Answer> exchange(QNetworkRequest request, QByteArray method, QByteArray body);
     QCoro::Task<QByteArray> send(QNetworkRequest request, QByteArray method, QByteArray body);
+
+    // The last answer to each GET that carried a tag: asked for again with it, the server
+    // answers 304 without a body when nothing changed.
+    struct Tagged {
+        QByteArray etag, data;
+    };
+    std::unordered_map<QString, Tagged> m_tagged;
+    static constexpr size_t maxTagged = 64;
 
     QNetworkAccessManager* m_network;
     bool m_ownsNetwork;

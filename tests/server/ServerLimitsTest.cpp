@@ -1,10 +1,13 @@
 // What keeps the server open to everyone: per-address limits, bounded memory, and deadlines
 // for slow clients.
 #include "BoardCache.h"
+#include "LeaderboardService.h"
 #include "support/ServerProcess.h"
+#include "support/TestDatabase.h"
 
 #include <httplib.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -198,7 +201,7 @@ TEST(ServerLimits, ConnectionsBeyondTheQueueAreToldToRetry) {
 }
 
 TEST(BoardCache, StaysWithinItsBytesDroppingTheLeastRecentlyUsed) {
-    const QByteArray board(1000, 'x');
+    const auto board = burnboard::server::Board::of(QByteArray(1000, 'x'));
     BoardCache cache(3500);
     cache.store("a", 1, 100, board, 0);
     cache.store("b", 1, 100, board, 0);
@@ -216,9 +219,40 @@ TEST(BoardCache, StaysWithinItsBytesDroppingTheLeastRecentlyUsed) {
 TEST(BoardCache, ExpiredBoardsAreDroppedWithoutBeingAskedFor) {
     BoardCache cache(1 << 20);
     for (int i = 0; i < 100; ++i)
-        cache.store(QString::number(i), 1, 5, QByteArray(100, 'x'), 0);
-    cache.store("late", 1, 15, QByteArray(100, 'x'), 10);
+        cache.store(QString::number(i), 1, 5, burnboard::server::Board::of(QByteArray(100, 'x')), 0);
+    cache.store("late", 1, 15, burnboard::server::Board::of(QByteArray(100, 'x')), 10);
     EXPECT_EQ(cache.size(), 1u);
-    cache.store("huge", 1, 15, QByteArray(2 << 20, 'x'), 10);
+    cache.store("huge", 1, 15, burnboard::server::Board::of(QByteArray(2 << 20, 'x')), 10);
     EXPECT_FALSE(cache.find("huge", 1, 10)) << "a board larger than the whole budget is not kept";
+}
+
+// Boards are now kept until a write: one whose figure stops counting must not be served on
+// as it was, nor under the same tag.
+TEST(BoardCache, ABoardIsNotServedPastItsFirstFiguresPeriod) {
+    burnboard::test::TestDatabase database;
+    qint64 now = 1'800'000'000;
+    burnboard::server::LeaderboardService service(database.path(), {}, [&] { return now; });
+    const QString id = QString::fromStdString(newId());
+    service.upsertUser(QJsonObject{{"userId", id}, {"handle", "ana"}, {"inviteCode", "AAAAAAAA"}});
+    const auto stamp = [](qint64 secs) {
+        return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(Qt::ISODate);
+    };
+    // Today's figure started a day minus 100 s ago; the month's goes on.
+    service.uploadAggregates(QJsonObject{
+        {"userId", id}, {"handle", "ana"},
+        {"aggregates", QJsonArray{QJsonObject{{"app", "Codex"}, {"timeframe", "Today"}, {"periodStart", stamp(now - 86'300)}, {"tokens", 7}},
+                                  QJsonObject{{"app", "Codex"}, {"timeframe", "Month"}, {"periodStart", stamp(now - 86'300)}, {"tokens", 9}}}}});
+    const auto total = [](const burnboard::server::Board& board) {
+        return QJsonDocument::fromJson(board.body).array().at(0).toObject().value("totalTokens").toInteger();
+    };
+    const auto today = service.leaderboard(id, "Today");
+    const auto month = service.leaderboard(id, "Month");
+    EXPECT_EQ(total(today), 7);
+    now += 99;
+    EXPECT_EQ(service.leaderboard(id, "Today").etag, today.etag) << "still current";
+    now += 2;
+    const auto later = service.leaderboard(id, "Today");
+    EXPECT_EQ(total(later), 0) << "the day is over";
+    EXPECT_NE(later.etag, today.etag);
+    EXPECT_EQ(service.leaderboard(id, "Month").etag, month.etag) << "the month is not";
 }

@@ -259,6 +259,51 @@ TEST_F(Server, AnAcknowledgedUploadIsOnTheNextBoard) {
     EXPECT_EQ(shown, 300) << "upload " << n << " was acknowledged, the board showed " << shown;
 }
 
+// Asking again every 30 s must cost next to nothing: an unchanged board or friend list is
+// answered 304 without a body, a changed one in full with its new tag.
+TEST_F(Server, UnchangedBoardsAndFriendListsAreAnswered304) {
+    const UserProfile ana = await(client.upsertUser(person("ana", "AAAAAAAA"), url()));
+    const UserProfile bo = await(client.upsertUser(person("bo", "BBBBBBBB"), url()));
+    await(client.sendFriendRequest(ana, "bo", url()));
+    httplib::Client raw("127.0.0.1", server.port());
+    const std::string id = json::uuidText(ana.id).toStdString();
+    for (const std::string& path : {"/leaderboard/" + id + "?timeframe=Today", "/friends/" + id}) {
+        SCOPED_TRACE(path);
+        auto first = raw.Get(path.c_str());
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first->status, 200);
+        const std::string tag = first->get_header_value("ETag");
+        ASSERT_EQ(tag.size(), 34u) << tag;
+        const struct {
+            std::string ifNoneMatch;
+            int status;
+        } cases[] = {{tag, 304}, {"W/" + tag, 304}, {"\"x\", " + tag, 304}, {"*", 304}, {"\"x\"", 200}, {"", 200}};
+        for (const auto& c : cases) {
+            httplib::Headers headers;
+            if (!c.ifNoneMatch.empty())
+                headers.emplace("If-None-Match", c.ifNoneMatch);
+            auto res = raw.Get(path.c_str(), headers);
+            ASSERT_TRUE(res);
+            EXPECT_EQ(res->status, c.status) << c.ifNoneMatch;
+            EXPECT_EQ(res->get_header_value("ETag"), tag);
+            EXPECT_EQ(res->body.empty(), c.status == 304);
+        }
+        // bo accepts: both answers change, and so do their tags.
+        if (path.rfind("/friends/", 0) == 0)
+            await(client.uploadAggregates(bo, usage(1, 2, 3, QDateTime::currentDateTimeUtc().addSecs(-60)), url()));
+        else
+            await(client.respondToRequest(bo, await(client.fetchFriends(bo, url()))[0].id, FriendRequestStatus::accepted, url()));
+        auto changed = raw.Get(path.c_str(), httplib::Headers{{"If-None-Match", tag}});
+        ASSERT_TRUE(changed);
+        if (path.rfind("/friends/", 0) == 0) {
+            EXPECT_EQ(changed->status, 304) << "an upload changes no friend list";
+        } else {
+            EXPECT_EQ(changed->status, 200);
+            EXPECT_NE(changed->get_header_value("ETag"), tag);
+        }
+    }
+}
+
 TEST_F(Server, FriendRequestRules) {
     const UserProfile ana = await(client.upsertUser(person("ana", "AAAAAAAA"), url()));
     const UserProfile bo = await(client.upsertUser(person("bo", "BBBBBBBB"), url()));

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 
@@ -425,6 +427,42 @@ TEST(AppState, FriendsKeepTheirLastTotalsWhenTheServerIsAway) {
     settle(*f.state);
     EXPECT_EQ(bo()->totalTokens, 42000) << "the month's board, once the server is back";
     EXPECT_EQ(trayBo(), 42000);
+}
+
+// A friend's new tokens took up to five minutes to show; the fetch that follows them while a
+// window is open must cost nothing when nothing changed.
+TEST(AppState, RefreshingTheBoardsShowsAFriendsUploadAndWritesNothingWhenNothingChanged) {
+    ServerProcess server;
+    Fixture f;
+    f.start(server.url());
+    f.state->setDemoMode(false);
+    f.state->createProfile("ana");
+    settle(*f.state);
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
+    await(f.client.sendFriendRequest(bo, "ana", server.url()));
+    await(f.state->refreshBoards());
+    ASSERT_EQ(f.state->pendingFriends().size(), 1u) << "the request, without a registration";
+    await(f.state->respondToRequest(f.state->pendingFriends()[0], FriendRequestStatus::accepted));
+    settle(*f.state);
+    const QDateTime start = QDateTime(f.clock.date(), QTime(0, 0), Qt::UTC);
+    await(f.client.uploadAggregates(bo, {{CodingApp::codex, Timeframe::today, start, 4200}}, server.url()));
+    await(f.state->refreshBoards());
+    settle(*f.state);
+    ASSERT_EQ(f.state->leaderboardRows().size(), 2u);
+    EXPECT_EQ(f.state->leaderboardRows()[0].handle, "bo");
+    EXPECT_EQ(f.state->leaderboardRows()[0].totalTokens, 4200);
+
+    const QString stateFile = f.home.stateFolder() + "/state.json";
+    const QDateTime written = QFileInfo(stateFile).lastModified();
+    int changes = 0;
+    QObject::connect(f.state.get(), &AppState::leaderboardRowsChanged, [&] { ++changes; });
+    QObject::connect(f.state.get(), &AppState::dataChanged, [&] { ++changes; });
+    QThread::msleep(20);
+    for (int i = 0; i < 3; ++i)
+        await(f.state->refreshBoards());
+    settle(*f.state);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(QFileInfo(stateFile).lastModified(), written);
 }
 
 TEST(AppState, EachIncomingRequestIsNewOnce) {

@@ -23,7 +23,10 @@ HttpTestServer::HttpTestServer() {
         if (responder)
             answer = responder(recorded); // outside the lock, so slow answers overlap
         res.status = answer.status;
-        res.set_content(answer.body, answer.contentType.c_str());
+        for (const auto& [name, value] : answer.headers)
+            res.set_header(name, value);
+        if (answer.status != 304)
+            res.set_content(answer.body, answer.contentType.c_str());
     };
     m_server.Get(".*", handler);
     m_server.Post(".*", handler);

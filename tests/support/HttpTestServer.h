@@ -31,6 +31,7 @@ public:
         int status = 200;
         std::string body;
         std::string contentType = "application/json";
+        httplib::Headers headers = {};
     };
 
     HttpTestServer();

@@ -286,3 +286,29 @@ TEST_F(Sync, OverlappingRequestsEachGetTheirAnswer) {
     EXPECT_EQ(rows, 1u);
     EXPECT_EQ(*sawBoth, 2) << "the two requests ran at the same time";
 }
+
+// Boards are asked for every 30 s while the window is open; an unchanged one must come back
+// as a bodiless 304 and be read from what the client kept.
+TEST_F(Sync, AnUnchangedBoardIsAnswered304AndReadFromWhatWasKept) {
+    std::string version = "\"v1\"";
+    std::string rows = "[" + rowJson + "]";
+    server.respondWith([&](const HttpTestServer::Request& r) {
+        if (r.header("If-None-Match") == version)
+            return HttpTestServer::Answer{304, "", "application/json", {{"ETag", version}, {"Cache-Control", "no-cache"}}};
+        return HttpTestServer::Answer{200, rows, "application/json", {{"ETag", version}, {"Cache-Control", "no-cache"}}};
+    });
+    const auto first = await(client.fetchLeaderboard(profile(), Timeframe::today, backend()));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(await(client.fetchLeaderboard(profile(), Timeframe::today, backend())), first);
+    EXPECT_FALSE(server.requests()[0].hasHeader("If-None-Match"));
+    EXPECT_EQ(server.requests()[1].header("If-None-Match"), "\"v1\"");
+    EXPECT_TRUE(await(client.fetchLeaderboard(profile(), Timeframe::week, backend())).size() == 1u);
+    EXPECT_FALSE(server.requests()[2].hasHeader("If-None-Match")) << "another board, another tag";
+
+    version = "\"v2\"";
+    rows = "[]";
+    EXPECT_TRUE(await(client.fetchLeaderboard(profile(), Timeframe::today, backend())).empty()) << "changed";
+    // A 304 for something never kept is the server's mistake, not an empty board.
+    server.respondWith([](const HttpTestServer::Request&) { return HttpTestServer::Answer{304, ""}; });
+    EXPECT_EQ(errorOf(client.fetchFriends(profile(), backend())), "HTTP 304");
+}

@@ -447,3 +447,36 @@ TEST(Shell, AnIncomingRequestIsAnnouncedOnceAndCountedUntilAnswered) {
 }
 
 #include "ShellTest.moc"
+
+// While the popup or the window is open, friends' figures are fetched every 30 s, and at once
+// when one opens; with both closed, only the five-minute refresh.
+TEST(Shell, FriendsFiguresAreFollowedWhileAWindowIsOpen) {
+    ServerProcess server;
+    Shell f;
+    f.launch();
+    AppState& ana = f.delegate->state();
+    ana.setBackendURL(server.url());
+    ana.setDemoMode(false);
+    ana.createProfile("ana");
+    f.finishRefresh();
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
+    await(f.client.sendFriendRequest(bo, ana.profile()->inviteCode, server.url()));
+    await(ana.sendFriendRequest(QStringLiteral("bo")));
+    f.finishRefresh();
+    EXPECT_TRUE(f.delegate->isWatchingBoards()) << "the window is open at launch";
+
+    f.delegate->mainWindow()->hide();
+    pump();
+    EXPECT_FALSE(f.delegate->isWatchingBoards());
+    await(f.client.uploadAggregates(bo, {{CodingApp::claudeCode, Timeframe::today,
+                                          QDateTime(QDate::currentDate(), QTime(0, 0)), 42000}},
+                                   server.url()));
+    f.delegate->togglePopover();
+    pump();
+    EXPECT_TRUE(f.delegate->isWatchingBoards());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.delegate->statusItem()->toolTip().contains("bo 42.0K"); }, 10'000))
+        << qPrintable(f.delegate->statusItem()->toolTip());
+    f.delegate->togglePopover();
+    pump();
+    EXPECT_FALSE(f.delegate->isWatchingBoards());
+}
