@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Load on the leaderboard server over loopback, bounded in time: GET /leaderboard for
-# 10,000 users with 10 friends each, on SQLite, on PostgreSQL with one server and with two
+# 10,000 users with 10 friends each, on SQLite (also asked again with the tag of the board the
+# client holds, answered 304), on PostgreSQL with one server and with two
 # servers sharing the database, against GET /healthz on the same server; the server's peak
 # memory; then kill -9 under write load and a check that no acknowledged write is lost.
 # PostgreSQL is a private cluster with durable commits (scripts/with-postgres.sh --durable).
@@ -85,6 +86,24 @@ h=$(awk '/Requests\/sec/ {print $2}' "$work/health.txt")
 read -r sq_rps sq_p99 sq_err < <(load "$work/leaderboard.lua" "$port")
 echo "peak RSS of the SQLite server: $(awk '/VmHWM/ {printf "%.1f MiB", $2/1024}' /proc/$sqlite_server/status)"
 
+# What an open window costs the server every 30 s: the same board asked for with its tag.
+{
+    echo 'boards = {}'
+    head -1000 "$work/ids.txt" | while read -r id; do
+        path="/leaderboard/$id?timeframe=Today"
+        tag=$(curl -sfI "http://127.0.0.1:$port$path" | tr -d '\r' | awk 'tolower($1) == "etag:" {print $2}')
+        echo "boards[#boards+1] = {\"$path\", '$tag'}"
+    done
+    echo 'request = function()'
+    echo '  local b = boards[math.random(#boards)]'
+    echo '  return wrk.format("GET", b[1], {["If-None-Match"] = b[2]})'
+    echo 'end'
+} > "$work/not-modified.lua"
+probe_path="/leaderboard/$(head -1 "$work/ids.txt")?timeframe=Today"
+probe_tag=$(curl -sfI "http://127.0.0.1:$port$probe_path" | tr -d '\r' | awk 'tolower($1) == "etag:" {print $2}')
+curl -s -o /dev/null -w '%{http_code}' -H "If-None-Match: $probe_tag" "http://127.0.0.1:$port$probe_path" > "$work/probe.txt"
+read -r nm_rps nm_p99 nm_err < <(load "$work/not-modified.lua" "$port")
+
 pg_port1=$(free_port)
 start_server "$pg_port1" "$pg"
 read -r pg1_rps pg1_p99 pg1_err < <(load "$work/pg-leaderboard.lua" "$pg_port1")
@@ -99,8 +118,10 @@ printf '  %-24s %8s req/s  p99 %7s ms  %s errors\n' \
     "SQLite" "$sq_rps" "$sq_p99" "$sq_err" \
     "PostgreSQL, 1 server" "$pg1_rps" "$pg1_p99" "$pg1_err" \
     "PostgreSQL, 2 servers" "$pg2_rps" "$pg2_p99" "$pg2_err"
-python3 -c "print(f'leaderboard/healthz requests per second (SQLite): {$sq_rps/float($h):.2f}'); print(f'PostgreSQL/SQLite requests per second: 1 server {$pg1_rps/$sq_rps:.2f}, 2 servers {$pg2_rps/$sq_rps:.2f}')"
-if [ "$sq_err" != 0 ] || [ "$pg1_err" != 0 ] || [ "$pg2_err" != 0 ]; then
+printf '  %-24s %8s req/s  p99 %7s ms  (a board unchanged since the client fetched it: %s)\n' \
+    "SQLite, 304" "$nm_rps" "$nm_p99" "HTTP $(cat "$work/probe.txt")"
+python3 -c "print(f'leaderboard/healthz requests per second (SQLite): {$sq_rps/float($h):.2f}'); print(f'304 answers/healthz requests per second (SQLite): {$nm_rps/float($h):.2f}'); print(f'PostgreSQL/SQLite requests per second: 1 server {$pg1_rps/$sq_rps:.2f}, 2 servers {$pg2_rps/$sq_rps:.2f}')"
+if [ "$sq_err" != 0 ] || [ "$nm_err" != 0 ] || [ "$pg1_err" != 0 ] || [ "$pg2_err" != 0 ] || [ "$(cat "$work/probe.txt")" != 304 ]; then
     echo "leaderboard requests failed" >&2
     exit 1
 fi

@@ -14,7 +14,7 @@ packages=(
   libicu-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   hyperfine wrk time
-  xvfb xauth trayer xfce4-panel xfconf fonts-noto-color-emoji fonts-dejavu-core chromium
+  xvfb xauth trayer xfce4-panel xfconf dunst fonts-noto-color-emoji fonts-dejavu-core chromium
   clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream dpkg-dev systemd
 )

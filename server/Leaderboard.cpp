@@ -78,7 +78,7 @@ Board LeaderboardService::leaderboard(const QString& userId, const QString& time
     };
     std::vector<Member> members;
     // Unchanged until a write, or until the first figure on it stops counting.
-    qint64 expires = now + boardCacheSeconds;
+    qint64 expires = now + m_boardCacheSeconds;
     queries::boardOf(*db, s(id), s(timeframeText), earliestCurrentStart(now), [&](const queries::BoardRow& row) {
         const QString memberId = q(row.id);
         if (members.empty() || members.back().id != memberId)

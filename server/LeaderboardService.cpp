@@ -59,10 +59,12 @@ LeaderboardService::Lease LeaderboardService::lease() {
 LeaderboardService::LeaderboardService(const std::string& database, Limits limits, std::function<qint64()> clock)
     : m_boards(limits.cacheBytes), m_limits(limits), m_accounts(limits.accountsPerHour, limits.accountsPerHour),
       m_requests(limits.requestsPerHour, limits.requestsPerHour), m_location(database), m_clock(clock ? std::move(clock) : [] { return QDateTime::currentSecsSinceEpoch(); }) {
-    if (Database::isPostgres(database))
+    if (Database::isPostgres(database)) {
         m_maxOpen = limits.databaseConnections;
-    else
+        m_boardCacheSeconds = sharedBoardCacheSeconds;
+    } else {
         keepDatabasePrivate(database);
+    }
     Lease db = lease();
     Schema::upgrade(*db);
     // The alias key is made once and kept with the data, so aliases survive restarts.

@@ -110,8 +110,13 @@ private:
     void boardsChanged(Database& db) noexcept;
     std::uint64_t boardGeneration(Database& db);
 
-    // At most this long: a board's time to live also bounds how long a clock jump can go unseen.
+    // How long a board is kept at most. One SQLite server sees every write, so its boards live
+    // until a write or their first period's end (an hour at most, which also bounds how long a
+    // clock jump goes unseen). A server sharing PostgreSQL learns of another's write from the
+    // write count, which a connection lost just after the commit never advances: five seconds.
     static constexpr qint64 boardCacheSeconds = 3600;
+    static constexpr qint64 sharedBoardCacheSeconds = 5;
+    qint64 m_boardCacheSeconds = boardCacheSeconds;
     static constexpr int poolWaitSeconds = 10;
     std::atomic<std::uint64_t> m_generation{0};
     BoardCache m_boards;

@@ -162,6 +162,7 @@ LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, bool sample, s
     m_menu->setAccessibleName(QStringLiteral("More for ") + LeaderboardText::displayName(row.handle));
     m_menu->setAutoRaise(true);
     m_menu->setPopupMode(QToolButton::InstantPopup);
+    m_menu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto* menu = new QMenu(m_menu);
     menu->addAction(QStringLiteral("Remove Friend…"), this, std::move(remove));
     m_menu->setMenu(menu);
