@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# What the running app costs while a session writes: the real app (offscreen) on the
+# What the running app costs while a session writes: the real app (offscreen, its window
+# open, so friends' boards are fetched every 30 s) on the
 # generated tree against a local burnboard-server, one Claude Code line appended every
 # second for MINUTES minutes; reports its share of one core and its resident memory.
 # Usage: bench/run-idle-bench.sh BUILD_DIR [MINUTES] [SIZE_MB]
