@@ -147,7 +147,11 @@ public:
     QCoro::Task<> removeFriend(Friend person);
     static QString normalizeHandle(const QString& handle);
     static UserProfile mergeLocalProfile(const UserProfile& local, const UserProfile& backend);
-    void applySyncedFriends(const std::vector<SyncedFriend>& friends);
+    // Replaces the friend list; then saves, notifies and rebuilds the board, unless the caller
+    // fetches the boards next and rebuilds once they are in (so a new friend never shows 0
+    // in between).
+    enum class Rebuild { now, byCaller };
+    void applySyncedFriends(const std::vector<SyncedFriend>& friends, Rebuild rebuild = Rebuild::now);
 
     // Invitations (invite links). Without a profile, an opened link waits here until
     // createProfile, which then registers on the link's server and sends the request.

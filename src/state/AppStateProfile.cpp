@@ -38,7 +38,7 @@ void AppState::createProfile(const QString& handle) {
     followUp([this] { return registerAndRefresh(); });
 }
 
-void AppState::applySyncedFriends(const std::vector<SyncedFriend>& friends) {
+void AppState::applySyncedFriends(const std::vector<SyncedFriend>& friends, Rebuild rebuild) {
     std::vector<Friend> converted;
     const QDateTime applied = now();
     for (const SyncedFriend& person : friends)
@@ -46,8 +46,10 @@ void AppState::applySyncedFriends(const std::vector<SyncedFriend>& friends) {
                              person.direction, applied});
     std::vector<Friend> arrived = newIncomingRequests(m_data.friends, converted);
     m_data.friends = std::move(converted);
-    saveAndRefreshMenuTitle();
-    rebuildLeaderboard();
+    if (rebuild == Rebuild::now) {
+        saveAndRefreshMenuTitle();
+        rebuildLeaderboard();
+    }
     if (!arrived.empty())
         emit incomingRequestsArrived(arrived);
 }
@@ -86,7 +88,7 @@ QCoro::Task<bool> AppState::registerProfile() {
         if (!isCurrentProfile(generation))
             co_return accepted;
         if (friendsDiffer(friends)) // the same list again is no reason to write
-            applySyncedFriends(friends);
+            applySyncedFriends(friends, Rebuild::byCaller);
         co_await syncAggregates();
         if (!isCurrentProfile(generation))
             co_return accepted;
@@ -133,7 +135,7 @@ QCoro::Task<> AppState::refreshBoards() {
             co_return;
         bool changed = false;
         if (friendsDiffer(friends)) {
-            applySyncedFriends(friends);
+            applySyncedFriends(friends, Rebuild::byCaller);
             changed = true;
         }
         std::vector<Timeframe> timeframes{m_selectedTimeframe};

@@ -2,6 +2,7 @@
 // `systemctl --user stop`, while usage waits to be written.
 #include "model/AppData.h"
 #include "storage/LocalStore.h"
+#include "support/AppProcess.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
@@ -19,12 +20,10 @@
 #include <thread>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
-extern char** environ;
-
 using namespace burnboard;
+using burnboard::test::AppProcess;
 using burnboard::test::ServerProcess;
 using burnboard::test::TempDir;
 
@@ -88,38 +87,9 @@ TEST(QuitSignals, SigtermWhileUsageWaitsToBeWrittenKeepsIt) {
         LocalStore(folder, [](const QString&) {}).save(data);
         const QString log = home.write(".claude/projects/app/session.jsonl", claudeLine("1", 100, 50));
 
-        const QByteArray homeVariable = "HOME=" + home.path().toUtf8();
-        std::vector<std::string> env;
-        const auto dropped = [](const std::string& entry) {
-            for (const char* name : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "CLAUDE_CONFIG_DIR=",
-                                     "CODEX_HOME=", "QT_QPA_PLATFORM="})
-                if (entry.rfind(name, 0) == 0)
-                    return true;
-            return false;
-        };
-        for (char** e = environ; *e; ++e)
-            if (!dropped(*e))
-                env.emplace_back(*e);
-        env.push_back(homeVariable.toStdString());
-        env.push_back("QT_QPA_PLATFORM=offscreen");
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        char program[] = BURNBOARD_EXECUTABLE;
-        char* argv[] = {program, nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()), 0);
-        // Ended whatever happens below.
-        struct Reaper {
-            pid_t pid;
-            ~Reaper() {
-                if (::waitpid(pid, nullptr, WNOHANG) == 0) {
-                    ::kill(pid, SIGKILL);
-                    ::waitpid(pid, nullptr, 0);
-                }
-            }
-        } reaper{pid};
+        AppProcess app(home.path());
+        ASSERT_TRUE(app.started());
+        const pid_t pid = app.pid();
 
         ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile) == 150; }))
             << "the first refresh arrived";
