@@ -26,6 +26,9 @@ struct LeaderboardRow {
     qint64 rank = 0;
     // A friend's figures from an answer older than a refresh: when the server gave them.
     std::optional<QDateTime> asOf;
+    // False for a friend the server has not given a figure for yet in this period: shown as
+    // unknown, never as 0.
+    bool figureKnown = true;
 
     QString rankDisplay() const { return QStringLiteral("#") + QString::number(rank); }
 

@@ -86,7 +86,9 @@ std::vector<LeaderboardRow> AppState::friendRows(Timeframe timeframe) const {
     std::vector<LeaderboardRow> rows;
     for (const Friend& person : acceptedFriends()) {
         LeaderboardRow row = zeroFriendRow(person);
+        row.figureKnown = false;
         if (const auto it = known.find(person.id); it != known.end()) {
+            row.figureKnown = true;
             row.totalTokens = (*it)->totalTokens;
             row.breakdown = (*it)->breakdown;
             if (old)
@@ -108,7 +110,11 @@ std::vector<MenuBarEntry> AppState::menuBarEntries() const {
     if (!m_data.profile)
         return {};
     const qint64 todayTotal = sumOf(breakdown(Timeframe::today));
-    std::vector<LeaderboardRow> friends = friendRows(Timeframe::today);
+    // Only friends whose figure the server gave: a name with a 0 it did not say is no news.
+    std::vector<LeaderboardRow> friends;
+    for (LeaderboardRow& row : friendRows(Timeframe::today))
+        if (row.figureKnown)
+            friends.push_back(std::move(row));
     sortByTotal(friends);
     std::vector<MenuBarEntry> entries{{m_data.profile->handle, m_data.profile->avatarDataURL, todayTotal, m_data.demoMode}};
     for (const LeaderboardRow& row : friends)

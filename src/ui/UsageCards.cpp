@@ -130,7 +130,9 @@ LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, bool sample, s
     if (sample)
         nameRow->addWidget(makeSampleMark());
     text->addLayout(nameRow);
-    auto* summary = Style::label(LeaderboardText::appSummary(row.breakdown), Style::Text::caption2, QFont::Normal,
+    auto* summary = Style::label(row.figureKnown ? LeaderboardText::appSummary(row.breakdown)
+                                                 : QStringLiteral("No figure from the server yet"),
+                                 Style::Text::caption2, QFont::Normal,
                                  Style::Tone::secondary);
     summary->setObjectName(QStringLiteral("summary"));
     // Wrapped, not elided: with a larger font the last assistant's count would go.
@@ -138,7 +140,9 @@ LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, bool sample, s
     text->addWidget(summary);
     layout->addLayout(text, 1);
     layout->setAlignment(text, Qt::AlignVCenter); // a wrapped summary keeps its own height
-    auto* total = Style::label(tokenAbbreviation(row.totalTokens), Style::Text::callout, QFont::Bold);
+    // A friend the server has not given a figure for yet: unknown, not 0.
+    auto* total = Style::label(row.figureKnown ? tokenAbbreviation(row.totalTokens) : QStringLiteral("–"),
+                               Style::Text::callout, QFont::Bold);
     total->setObjectName(QStringLiteral("total"));
     total->setFont(Style::monospacedDigits(total->font()));
     if (!row.asOf) {

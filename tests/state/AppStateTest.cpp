@@ -505,11 +505,12 @@ TEST(AppState, LocalRowsAndMenuBar) {
                                  {QUuid::createUuid(), "ed", std::nullopt, std::nullopt, FriendRequestStatus::declined,
                                   FriendRequestDirection::inbound}});
     const auto& rows = f.state->leaderboardRows();
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 3u) << "pending and declined friends stay out";
     EXPECT_TRUE(rows[0].isCurrentUser);
     EXPECT_EQ(rows[1].handle, "bo");
     EXPECT_EQ(rows[2].rank, 3);
-    EXPECT_EQ(f.state->currentMenuBarEntries().size(), 3u) << "pending and declined friends stay out";
+    EXPECT_FALSE(rows[1].figureKnown) << "no server has said bo's figure";
+    EXPECT_EQ(f.state->currentMenuBarEntries().size(), 1u) << "nor does the tray show a 0 nobody said";
 }
 
 // Saves run on a worker thread; quitting right after a change must still keep it.
