@@ -128,7 +128,8 @@ void installRoutes(httplib::Server& http, LeaderboardService& service, const std
                  res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
                  res.set_header("Referrer-Policy", "no-referrer");
                  res.set_header("X-Content-Type-Options", "nosniff");
-                 const QString code = QString::fromStdString(req.matches[1]);
+                 // Codes are read in either case, as friend requests read them.
+                 const QString code = QString::fromStdString(req.matches[1]).toUpper();
                  const auto handle = service.inviterHandle(code);
                  const auto backend = publicBackendURL(req, publicURL, trustedProxy);
                  if (!handle || !backend) {

@@ -186,7 +186,8 @@ QJsonArray LeaderboardService::friendList(Database& db, const QString& userId) {
     return list;
 }
 
-std::optional<QString> LeaderboardService::inviterHandle(const QString& code) {
+std::optional<QString> LeaderboardService::inviterHandle(const QString& given) {
+    const QString code = given.toUpper(); // either case, as friend requests take it
     if (!JoinLink::isInviteCode(code))
         return std::nullopt;
     Lease db = lease();

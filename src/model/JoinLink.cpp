@@ -2,6 +2,7 @@
 
 #include "InviteCode.h"
 
+#include <array>
 #include <cstring>
 
 #include <QStringList>
@@ -17,21 +18,28 @@ bool fail(QString* error, const QString& reason) {
     return false;
 }
 
+// The four numbers of a dotted IPv4 address, or nothing for any other text.
+std::optional<std::array<int, 4>> ipv4(const QString& host) {
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return std::nullopt;
+    std::array<int, 4> quad{};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        quad[size_t(i)] = parts[i].toInt(&ok);
+        if (!ok || quad[size_t(i)] < 0 || quad[size_t(i)] > 255 || parts[i].size() > 3 || parts[i].startsWith(QLatin1Char('+')))
+            return std::nullopt;
+    }
+    return quad;
+}
+
 bool isLoopback(const QString& host) {
     if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
         return true;
     if (host == QStringLiteral("::1"))
         return true;
-    const QStringList parts = host.split(QLatin1Char('.'));
-    if (parts.size() != 4 || parts[0] != QStringLiteral("127"))
-        return false;
-    for (const QString& part : parts) {
-        bool ok = false;
-        const int value = part.toInt(&ok);
-        if (!ok || value < 0 || value > 255 || part.size() > 3)
-            return false;
-    }
-    return true;
+    const auto quad = ipv4(host);
+    return quad && (*quad)[0] == 127;
 }
 
 QString origin(const QUrl& url) {
@@ -50,26 +58,49 @@ bool JoinLink::isInviteCode(const QString& code) {
     return true;
 }
 
+bool JoinLink::isPrivateHost(const QString& host) {
+    if (isLoopback(host))
+        return true;
+    const QString name = host.toLower();
+    for (const char* suffix : {".local", ".lan", ".home.arpa"})
+        if (name.endsWith(QLatin1String(suffix)) && name.size() > qsizetype(std::strlen(suffix)))
+            return true;
+    if (const auto quad = ipv4(host))
+        return (*quad)[0] == 10 || ((*quad)[0] == 172 && ((*quad)[1] & 0xf0) == 16) || ((*quad)[0] == 192 && (*quad)[1] == 168);
+    if (!host.contains(QLatin1Char(':')))
+        return false;
+    // IPv6: the first group decides, fc00::/7 unique-local or fe80::/10 link-local.
+    bool ok = false;
+    const QString first = host.section(QLatin1Char(':'), 0, 0);
+    const uint group = first.size() <= 4 ? first.toUInt(&ok, 16) : 0;
+    return ok && ((group & 0xfe00) == 0xfc00 || (group & 0xffc0) == 0xfe80);
+}
+
 bool JoinLink::isAcceptableServer(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
         return false;
     const QString scheme = url.scheme().toLower();
-    return scheme == QStringLiteral("https") || (scheme == QStringLiteral("http") && isLoopback(url.host()));
+    return scheme == QStringLiteral("https") || (scheme == QStringLiteral("http") && isPrivateHost(url.host()));
 }
 
-std::optional<JoinLink> JoinLink::parse(const QString& text, QString* error) {
+std::optional<JoinLink> JoinLink::parse(const QString& text, QString* error, const std::optional<QString>& serverOfCode) {
     const QString trimmed = text.trimmed();
     const QString notALink = QStringLiteral("This is not a Burnboard invite link.");
     if (trimmed.isEmpty() || trimmed.size() > maxLength) {
         fail(error, notALink);
         return std::nullopt;
     }
+    JoinLink link;
+    if (serverOfCode && isInviteCode(trimmed.toUpper())) {
+        // A code read out or copied alone: an invitation to the server it was given for.
+        link = {*serverOfCode, trimmed.toUpper()};
+        return checkedServer(link, error);
+    }
     const QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid()) {
         fail(error, notALink);
         return std::nullopt;
     }
-    JoinLink link;
     if (url.scheme().compare(scheme, Qt::CaseInsensitive) == 0) {
         if (url.host() != QStringLiteral("join") || !(url.path().isEmpty() || url.path() == QStringLiteral("/"))
             || url.hasFragment() || !url.userInfo().isEmpty() || url.port() != -1) {
@@ -90,7 +121,9 @@ std::optional<JoinLink> JoinLink::parse(const QString& text, QString* error) {
     } else {
         // The join page's own address: <origin>/join/<CODE>. Its server is the origin's /api.
         const QString scheme = url.scheme().toLower();
-        const QStringList parts = url.path().split(QLatin1Char('/'));
+        QStringList parts = url.path().split(QLatin1Char('/'));
+        if (parts.size() == 4 && parts[3].isEmpty())
+            parts.removeLast(); // a trailing slash, as some chat programs add
         if ((scheme != QStringLiteral("https") && scheme != QStringLiteral("http")) || parts.size() != 3
             || !parts[0].isEmpty() || parts[1] != QStringLiteral("join") || url.hasQuery() || url.hasFragment()) {
             fail(error, notALink);
@@ -99,17 +132,25 @@ std::optional<JoinLink> JoinLink::parse(const QString& text, QString* error) {
         link.server = origin(url) + QStringLiteral("/api");
         link.code = parts[2];
     }
+    link.code = link.code.toUpper();
     if (!isInviteCode(link.code)) {
         fail(error, QStringLiteral("The invite code in this link is not valid."));
         return std::nullopt;
     }
-    const QUrl server(link.server, QUrl::StrictMode);
-    if (link.server.isEmpty() || !server.isValid() || server.host().isEmpty()) {
+    return checkedServer(link, error);
+}
+
+std::optional<JoinLink> JoinLink::checkedServer(JoinLink link, QString* error) {
+    const QUrl server(link.server.trimmed(), QUrl::StrictMode);
+    if (link.server.trimmed().isEmpty() || !server.isValid() || server.host().isEmpty()) {
         fail(error, QStringLiteral("The server address in this link is not valid."));
         return std::nullopt;
     }
     if (!isAcceptableServer(server)) {
-        fail(error, QStringLiteral("The server in this link is not reached over HTTPS."));
+        fail(error, server.scheme().toLower() == QStringLiteral("http")
+                        ? QStringLiteral("This server uses plain http on a public address, where anyone on the way "
+                                         "could read your id: it needs HTTPS.")
+                        : QStringLiteral("The server in this link is not reached over HTTPS."));
         return std::nullopt;
     }
     link.server = server.toString(QUrl::FullyEncoded);

@@ -18,15 +18,21 @@ struct JoinLink {
     // Longer text is no link of ours; it is refused before it is parsed.
     static constexpr qsizetype maxLength = 2048;
 
-    // The link, or nothing with the reason in `error`.
-    static std::optional<JoinLink> parse(const QString& text, QString* error = nullptr);
+    // The link, or nothing with the reason in `error`. Codes are read in either case; a bare
+    // code is an invitation to `serverOfCode` when one is given.
+    static std::optional<JoinLink> parse(const QString& text, QString* error = nullptr,
+                                         const std::optional<QString>& serverOfCode = std::nullopt);
     // burnboard://join?server=…&code=…
     QString appURL() const;
     // The server's host (with its port when not the scheme's own) for "Joining @x on <host>".
     QString host() const;
 
-    // What the app may talk to: https anywhere, plain http only on this machine.
+    // What the app may talk to: https anywhere, plain http only on this machine or a private
+    // network.
     static bool isAcceptableServer(const QUrl& url);
+    // This machine, or an address or name that stays on a private network: RFC 1918, IPv6
+    // unique-local and link-local, .local, .lan and .home.arpa.
+    static bool isPrivateHost(const QString& host);
     // <origin of backendURL>/join/<code>; empty when the backend URL is not a usable address.
     static QString inviteURL(const QString& backendURL, const QString& code);
     // Two addresses reach the same server (scheme, host and port; the path plays no part in
@@ -35,6 +41,10 @@ struct JoinLink {
     static bool isInviteCode(const QString& code);
 
     friend bool operator==(const JoinLink&, const JoinLink&) = default;
+
+private:
+    // The link when its server is one the app may talk to; otherwise why not.
+    static std::optional<JoinLink> checkedServer(JoinLink link, QString* error);
 };
 
 // A plain http:// address of another machine: ids and totals would cross the network

@@ -37,6 +37,8 @@ AppState::AppState(Seams seams, QObject* parent)
     m_syncClient = seams.syncClient ? seams.syncClient : m_ownedSyncClient.get();
 
     m_data = m_store->load();
+    if (m_store->foundUnreadable())
+        m_unreadableStateFile = m_store->filePath();
     refreshAPIKeyConnections();
     rebuildLeaderboard();
 }

@@ -67,6 +67,10 @@ public:
     // What the status line says after a successful sync: a source's failure, or "Synced".
     QString syncedStatus() const;
 
+    // The state file found at start that could not be read (it is set aside at the first save):
+    // whatever profile it held is lost to this app, and the user is told so.
+    const std::optional<QString>& unreadableStateFile() const { return m_unreadableStateFile; }
+
     // Derived values.
     const std::optional<UserProfile>& profile() const { return m_data.profile; }
     bool demoMode() const { return m_data.demoMode; }
@@ -141,7 +145,8 @@ public:
     // Profile, registration and friends.
     void createProfile(const QString& handle);
     QCoro::Task<> registerAndRefresh();
-    QCoro::Task<> sendFriendRequest(QString handleOrInviteCode);
+    // A handle, a code, or an invite link for this server; tells whether the server took it.
+    QCoro::Task<bool> sendFriendRequest(QString handleOrInviteCode);
     QCoro::Task<> respondToRequest(Friend person, FriendRequestStatus status);
     // Ends a friendship, or withdraws a request sent, on the server for both sides.
     QCoro::Task<> removeFriend(Friend person);
@@ -243,6 +248,7 @@ private:
     std::vector<LeaderboardRow> m_leaderboardRows;
     QString m_syncStatus = QStringLiteral("Local only");
     std::optional<PendingJoin> m_pendingJoin;
+    std::optional<QString> m_unreadableStateFile;
     // The invite code of a join whose registration has not yet succeeded.
     std::optional<QString> m_inviteToSend;
     bool m_isRefreshing = false;

@@ -56,7 +56,7 @@ QCoro::Task<> AppState::joinFriend(JoinLink link, JoinStep agreed) {
         co_await joined;
         co_return;
     }
-    QCoro::Task<> request = sendFriendRequest(link.code);
+    QCoro::Task<bool> request = sendFriendRequest(link.code);
     co_await request;
 }
 

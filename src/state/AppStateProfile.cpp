@@ -2,6 +2,7 @@
 #include "AppState.h"
 
 #include "model/Handle.h"
+#include "model/JoinLink.h"
 
 #include <algorithm>
 
@@ -67,7 +68,7 @@ QCoro::Task<> AppState::registerAndRefresh() {
     if (!registered || !m_inviteToSend)
         co_return;
     const QString code = *std::exchange(m_inviteToSend, std::nullopt);
-    QCoro::Task<> request = sendFriendRequest(code);
+    QCoro::Task<bool> request = sendFriendRequest(code);
     co_await request;
 }
 
@@ -177,22 +178,33 @@ bool AppState::friendsDiffer(const std::vector<SyncedFriend>& friends) const {
     return false;
 }
 
-QCoro::Task<> AppState::sendFriendRequest(QString handleOrInviteCode) {
+QCoro::Task<bool> AppState::sendFriendRequest(QString handleOrInviteCode) {
     if (!m_data.profile)
-        co_return;
+        co_return false;
     const UserProfile sender = *m_data.profile;
     const quint64 generation = m_profileGeneration;
+    QString sent = handleOrInviteCode.trimmed();
+    // An invite link pasted where a handle or code goes: its code, if it is for this server.
+    if (const auto link = JoinLink::parse(sent)) {
+        if (!JoinLink::sameServer(link->server, m_data.backendURL)) {
+            setSyncStatus(QStringLiteral("This invitation is for another server, %1: open the link itself to join there.")
+                              .arg(link->host()));
+            co_return false;
+        }
+        sent = link->code;
+    }
     try {
-        const std::vector<SyncedFriend> friends =
-            co_await m_syncClient->sendFriendRequest(sender, handleOrInviteCode.trimmed(), m_data.backendURL);
+        const std::vector<SyncedFriend> friends = co_await m_syncClient->sendFriendRequest(sender, sent, m_data.backendURL);
         if (!isCurrentProfile(generation))
-            co_return;
+            co_return false;
         applySyncedFriends(friends);
         setSyncStatus(QStringLiteral("Friend request sent"));
+        co_return true;
     } catch (const Error& error) {
         if (isCurrentProfile(generation))
             setSyncStatus(error.description());
     }
+    co_return false;
 }
 
 QCoro::Task<> AppState::respondToRequest(Friend person, FriendRequestStatus status) {

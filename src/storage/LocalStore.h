@@ -21,6 +21,8 @@ public:
     AppData load();
     // True when the document is on disk.
     bool save(const AppData& data);
+    // The last load found a file it could not read: the next save sets it aside first.
+    bool foundUnreadable() const { return m_unreadableOnDisk; }
 
     static QString defaultFolder();
     static QByteArray encode(const AppData& data);

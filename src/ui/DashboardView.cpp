@@ -9,6 +9,7 @@
 #include "SettingsView.h"
 #include "TrayTitle.h"
 #include "UsageCards.h"
+#include "model/JoinLink.h"
 #include "state/AppState.h"
 
 #include <QHBoxLayout>
@@ -93,7 +94,7 @@ QWidget* DashboardView::makeHeader() {
         m_invite->setPalette(p);
         connect(m_invite, &QPushButton::clicked, this, [this] {
             if (const auto& profile = m_state.profile())
-                copyInviteCode(profile->inviteCode);
+                copyInvite(profile->inviteCode);
         });
         text->addWidget(m_invite, 0, Qt::AlignLeft);
         // The name takes the room up to the gear and elides there.
@@ -170,8 +171,11 @@ void DashboardView::render() {
     m_refresh->setSpinning(m_state.isRefreshing());
 }
 
-void DashboardView::copyInviteCode(const QString& code) {
-    Clipboard::copyText(code);
+void DashboardView::copyInvite(const QString& code) {
+    // The link opens the board in a friend's app; the code stays in the friends card to be
+    // read aloud. A server without a usable address gets the code alone.
+    const QString link = JoinLink::inviteURL(m_state.backendURL(), code);
+    Clipboard::copyText(link.isEmpty() ? code : link);
     setCopiedInvite(true);
     // Every press schedules its own reset; none is cancelled.
     QTimer::singleShot(inviteCopiedMilliseconds, this, [this] { setCopiedInvite(false); });
@@ -180,7 +184,7 @@ void DashboardView::copyInviteCode(const QString& code) {
 void DashboardView::setCopiedInvite(bool copied) {
     m_copiedInvite = copied;
     if (m_invite)
-        m_invite->setText(copied ? QStringLiteral("invite copied") : QStringLiteral("click to invite friends"));
+        m_invite->setText(copied ? QStringLiteral("invite link copied") : QStringLiteral("click to invite friends"));
 }
 
 SettingsView* DashboardView::settings() const { return m_settings.data(); }

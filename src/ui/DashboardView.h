@@ -48,7 +48,7 @@ public:
     SettingsView* settings() const;
     bool copiedInvite() const { return m_copiedInvite; }
 
-    void copyInviteCode(const QString& code);
+    void copyInvite(const QString& code);
     void showSettings();
 
 private:

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace burnboard {
 
 FriendRequestRow::FriendRequestRow(AppState& state, const Friend& person, QWidget* parent)
@@ -62,6 +64,12 @@ FriendsCard::FriendsCard(AppState& state, QWidget* parent) : CleanCard(QStringLi
     m_copyLink = new QPushButton(QStringLiteral("Copy invite link"));
     invite->addWidget(m_copyLink);
     stack->addLayout(invite);
+    m_noLink = Style::label(QStringLiteral("Invite links need a server reached over HTTPS, or one on this computer or "
+                                           "your home network. Friends can still add you by your code."),
+                            Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
+    m_noLink->setObjectName(QStringLiteral("noInviteLink"));
+    Style::wrap(m_noLink);
+    stack->addWidget(m_noLink);
 
     auto* request = new QHBoxLayout;
     request->setSpacing(8);
@@ -89,12 +97,20 @@ FriendsCard::FriendsCard(AppState& state, QWidget* parent) : CleanCard(QStringLi
 }
 
 void FriendsCard::add() {
-    // The text as it is now, untrimmed; the field empties when the request has ended,
-    // whatever its outcome.
+    // The text as it is now, untrimmed; the field empties once the server took the request,
+    // and keeps what was typed when it did not, to be corrected.
     const QString text = m_input->text();
+    auto sent = std::make_shared<bool>(false);
     startViewJob<FriendsCard>(
-        m_state, this, [state = &m_state, text] { return state->sendFriendRequest(text); },
-        [](FriendsCard* card) { card->m_input->clear(); });
+        m_state, this,
+        [state = &m_state, text, sent]() -> QCoro::Task<> {
+            QCoro::Task<bool> request = state->sendFriendRequest(text);
+            *sent = co_await request;
+        },
+        [sent](FriendsCard* card) {
+            if (*sent)
+                card->m_input->clear();
+        });
 }
 
 void FriendsCard::copyInviteLink() {
@@ -123,8 +139,8 @@ void FriendsCard::render() {
         const bool usable = JoinLink::isAcceptableServer(QUrl(m_state.backendURL().trimmed(), QUrl::StrictMode))
                             && !JoinLink::inviteURL(m_state.backendURL(), profile->inviteCode).isEmpty();
         m_copyLink->setEnabled(usable);
-        m_copyLink->setToolTip(usable ? QStringLiteral("A link that opens your board in a friend's Burnboard")
-                                      : QStringLiteral("Invite links need a server reached over HTTPS"));
+        m_copyLink->setToolTip(usable ? QStringLiteral("A link that opens your board in a friend's Burnboard") : QString());
+        m_noLink->setVisible(!usable);
     }
     const std::vector<Friend> pending = m_state.pendingFriends();
     if (m_rendered && pending == m_shown)

@@ -32,6 +32,8 @@ public:
     QPushButton* addButton() const { return m_add; }
     QLabel* inviteCode() const { return m_code; }
     QPushButton* copyLinkButton() const { return m_copyLink; }
+    // Why there is no invite link, shown when the server's address cannot carry one.
+    QLabel* noLinkReason() const { return m_noLink; }
     std::vector<FriendRequestRow*> requestRows() const;
 
 private:
@@ -43,6 +45,7 @@ private:
     QWidget* m_body;
     QLabel* m_code;
     QPushButton* m_copyLink;
+    QLabel* m_noLink;
     QLineEdit* m_input;
     QPushButton* m_add;
     QWidget* m_pending;

@@ -10,6 +10,7 @@
 #include "state/AppState.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +62,19 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     Style::wrap(tagline);
     header->addWidget(tagline);
     form->addLayout(header);
+
+    // Without this the screen looks like a first install, and the same handle becomes "@bob2".
+    m_setAside = Style::label({}, Style::Text::caption, QFont::DemiBold, Style::Tone::red);
+    m_setAside->setObjectName(QStringLiteral("setAsideNotice"));
+    m_setAside->setTextFormat(Qt::PlainText);
+    Style::wrap(m_setAside);
+    if (const auto& file = m_state.unreadableStateFile())
+        m_setAside->setText(QStringLiteral("Your earlier Burnboard data (%1) could not be read. It is set aside "
+                                           "there as state.json.unreadable-…, and its profile cannot be used: "
+                                           "friends will see the profile you make now as a new account.")
+                                .arg(QString(*file).replace(QDir::homePath(), QStringLiteral("~"))));
+    m_setAside->setVisible(m_state.unreadableStateFile().has_value());
+    form->addWidget(m_setAside);
 
     auto* card = new CleanCard;
     auto* steps = card->contentLayout();
@@ -135,6 +149,9 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(22, 0, 22, 0);
     bottom->addWidget(m_start);
+    // Room between the form and the button: the last line of the form (a join caption, the
+    // demo switch) must not press against it.
+    outer->addSpacing(12);
     outer->addLayout(bottom);
 
     // The handle as it will be, while it is typed; nothing to start with when none would remain.
@@ -209,7 +226,7 @@ void OnboardingView::showPendingJoin() {
     // A link from elsewhere (the desktop, a second launch) shows in the field, replacing what
     // was typed, so that emptying the field declines it.
     const auto& join = m_state.pendingJoin();
-    const auto typed = JoinLink::parse(m_inviteLink->text());
+    const auto typed = JoinLink::parse(m_inviteLink->text(), nullptr, m_state.backendURL());
     if (join && !(typed && *typed == join->link)) {
         const QSignalBlocker quiet(m_inviteLink);
         m_inviteLink->setText(join->link.appURL());
@@ -224,7 +241,8 @@ void OnboardingView::inviteLinkEdited() {
     m_linkError.clear();
     if (text.isEmpty()) {
         m_state.clearPendingJoin();
-    } else if (const auto link = JoinLink::parse(text, &m_linkError)) {
+    } else if (const auto link = JoinLink::parse(text, &m_linkError, m_state.backendURL())) {
+        // A bare code is an invitation to the server this app uses.
         if (!m_state.pendingJoin() || !(m_state.pendingJoin()->link == *link))
             m_state.startJob([state = &m_state, link = *link] { return state->openJoinLink(link); });
     } else {

@@ -27,6 +27,8 @@ public:
     QLineEdit* inviteLinkField() const { return m_inviteLink; }
     // "Joining @handle on <host>", or why the link cannot be used; hidden without a link.
     QLabel* joinLabel() const { return m_join; }
+    // Said when the data of an earlier start could not be read; hidden otherwise.
+    QLabel* setAsideNotice() const { return m_setAside; }
     QPushButton* startButton() const { return m_start; }
     QCheckBox* demoModeSwitch() const { return m_demoMode; }
     QCheckBox* appSwitch(CodingApp app) const { return m_appSwitches.at(app); }
@@ -49,6 +51,7 @@ private:
     QLineEdit* m_handle;
     QLineEdit* m_inviteLink;
     QLabel* m_join;
+    QLabel* m_setAside;
     QString m_linkError;
     std::map<CodingApp, QCheckBox*> m_appSwitches;
     QWidget* m_cursorSection;

@@ -21,15 +21,32 @@ TEST(JoinLink, ParsesBothFormsAndRefusesEverythingElse) {
         {"burnboard://join?code=ABCD2345&server=https://board.example.org/api", "https://board.example.org/api", "ABCD2345"},
         {"  https://board.example.org/join/ABCD2345\n", "https://board.example.org/api", "ABCD2345"},
         {"https://board.example.org:8443/join/ABCD2345", "https://board.example.org:8443/api", "ABCD2345"},
-        // Plain http only to this machine.
+        // A trailing slash, as chat programs add; codes in either case.
+        {"https://board.example.org/join/ABCD2345/", "https://board.example.org/api", "ABCD2345"},
+        {"https://board.example.org/join/abcd2345", "https://board.example.org/api", "ABCD2345"},
+        {"burnboard://join?server=https%3A%2F%2Fb.example&code=abCD2345", "https://b.example", "ABCD2345"},
+        // Plain http only to this machine or a private network.
         {"http://127.0.0.1:8787/join/ABCD2345", "http://127.0.0.1:8787/api", "ABCD2345"},
         {"burnboard://join?server=http%3A%2F%2Flocalhost%3A9000&code=ABCD2345", "http://localhost:9000", "ABCD2345"},
         {"burnboard://join?server=http%3A%2F%2F%5B%3A%3A1%5D%3A9000&code=ABCD2345", "http://[::1]:9000", "ABCD2345"},
+        {"burnboard://join?server=http%3A%2F%2F192.168.1.2%3A8787&code=ABCD2345", "http://192.168.1.2:8787", "ABCD2345"},
+        {"http://10.0.0.5/join/ABCD2345", "http://10.0.0.5/api", "ABCD2345"},
+        {"http://172.16.4.1/join/ABCD2345", "http://172.16.4.1/api", "ABCD2345"},
+        {"http://172.31.255.1/join/ABCD2345", "http://172.31.255.1/api", "ABCD2345"},
+        {"http://[fd12:3456::1]:8787/join/ABCD2345", "http://[fd12:3456::1]:8787/api", "ABCD2345"},
+        {"http://[fe80::1]/join/ABCD2345", "http://[fe80::1]/api", "ABCD2345"},
+        {"http://nas.local:8787/join/ABCD2345", "http://nas.local:8787/api", "ABCD2345"},
+        {"http://board.lan/join/ABCD2345", "http://board.lan/api", "ABCD2345"},
+        {"http://board.home.arpa/join/ABCD2345", "http://board.home.arpa/api", "ABCD2345"},
         {"http://board.example.org/join/ABCD2345", nullptr, nullptr},
-        {"burnboard://join?server=http%3A%2F%2F192.168.1.2%3A8787&code=ABCD2345", nullptr, nullptr},
+        {"http://172.32.0.1/join/ABCD2345", nullptr, nullptr},
+        {"http://8.8.8.8/join/ABCD2345", nullptr, nullptr},
+        {"http://[2001:db8::1]/join/ABCD2345", nullptr, nullptr},
+        {"http://local/join/ABCD2345", nullptr, nullptr},
+        {"http://lan.example.org/join/ABCD2345", nullptr, nullptr},
         {"burnboard://join?server=http%3A%2F%2F127.0.0.1.evil.example&code=ABCD2345", nullptr, nullptr},
-        // Codes: exactly eight of the alphabet, no case folding, no 0/1/I/O.
-        {"https://board.example.org/join/abcd2345", nullptr, nullptr},
+        {"burnboard://join?server=http%3A%2F%2F192.168.1.2.nip.io&code=ABCD2345", nullptr, nullptr},
+        // Codes: exactly eight of the alphabet, no 0/1/I/O.
         {"https://board.example.org/join/ABCD0123", nullptr, nullptr},
         {"https://board.example.org/join/ABCD234", nullptr, nullptr},
         {"https://board.example.org/join/ABCD23456", nullptr, nullptr},
@@ -64,6 +81,36 @@ TEST(JoinLink, ParsesBothFormsAndRefusesEverythingElse) {
         EXPECT_EQ(link->code.toStdString(), c.code);
     }
     EXPECT_FALSE(JoinLink::parse(QStringLiteral("https://b.example/join/") + QString(JoinLink::maxLength, 'A')));
+}
+
+// The header copies a link, the friends card shows the code to read aloud, and either may be
+// pasted anywhere an invitation is taken.
+TEST(JoinLink, ABareCodeIsAnInvitationToTheServerItWasGivenFor) {
+    const QString server = QStringLiteral("https://board.example.org/api");
+    const struct {
+        const char* text;
+        const char* code; // nullptr: refused
+    } cases[] = {
+        {"ABCD2345", "ABCD2345"}, {" abcd2345\n", "ABCD2345"}, {"\tAbCd2345 ", "ABCD2345"},
+        {"ABCD0123", nullptr},    {"ABCD234", nullptr},        {"AB CD2345", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto link = JoinLink::parse(QString::fromUtf8(c.text), nullptr, server);
+        if (!c.code) {
+            EXPECT_FALSE(link);
+            continue;
+        }
+        ASSERT_TRUE(link);
+        EXPECT_EQ(*link, (JoinLink{server, QString::fromUtf8(c.code)}));
+    }
+    QString error;
+    EXPECT_FALSE(JoinLink::parse(QStringLiteral("ABCD2345"), &error, QStringLiteral("http://board.example.org")));
+    EXPECT_EQ(error, "This server uses plain http on a public address, where anyone on the way could read your id: "
+                     "it needs HTTPS.");
+    const auto link = JoinLink::parse(QStringLiteral("https://other.example/join/WXYZ2345"), nullptr, server);
+    ASSERT_TRUE(link) << "a link keeps its own server";
+    EXPECT_EQ(link->server, "https://other.example/api");
 }
 
 TEST(JoinLink, TheAppLinkReadsBackAsItself) {

@@ -52,18 +52,26 @@ TEST(JoinPage, AKnownCodeShowsWhoInvitesAndHandsTheInvitationToTheApp) {
     ASSERT_TRUE(link);
     EXPECT_EQ(*link, (JoinLink{server.url() + "/api", "ANAC2345"}));
 
-    res = http.Get("/invites/ANAC2345");
+    for (const char* path : {"/invites/ANAC2345", "/invites/anac2345"}) {
+        res = http.Get(path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << path;
+        EXPECT_EQ(res->body, R"({"handle":"ana"})");
+    }
+    // A code read aloud and typed in small letters is the same code.
+    res = http.Get("/join/anac2345");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->body, R"({"handle":"ana"})");
+    ASSERT_TRUE(buttonLink(res->body));
+    EXPECT_EQ(buttonLink(res->body)->code, "ANAC2345");
 
     // Unknown or malformed codes get a plain 404 that repeats nothing of the address.
-    for (const char* path : {"/join/ZZZZZZZZ", "/join/anac2345", "/join/%3Cscript%3E", "/invites/ZZZZZZZZ"}) {
+    for (const char* path : {"/join/ZZZZZZZZ", "/join/zzzzzzzz", "/join/%3Cscript%3E", "/invites/ZZZZZZZZ"}) {
         res = http.Get(path);
         ASSERT_TRUE(res) << path;
         EXPECT_EQ(res->status, 404) << path;
         EXPECT_EQ(res->body.find("script"), std::string::npos) << path;
-        EXPECT_EQ(res->body.find("ZZZZ"), std::string::npos) << path;
+        EXPECT_EQ(QString::fromStdString(res->body).indexOf("zzzz", 0, Qt::CaseInsensitive), -1) << path;
     }
     // A Host header that could change the link's shape gets no page.
     res = http.Get("/join/ANAC2345", {{"Host", "evil.example\"><a href=x"}});

@@ -3,6 +3,7 @@
 #include "sync/SyncClient.h"
 #include "support/Await.h"
 #include "ui/ContentView.h"
+#include "model/JoinLink.h"
 #include "model/TokenText.h"
 #include "ui/Controls.h"
 #include "ui/CursorAPIKeyHelpView.h"
@@ -26,6 +27,7 @@
 #include <QScrollArea>
 
 #include <cmath>
+#include <set>
 
 using namespace burnboard;
 using namespace burnboard::test;
@@ -93,14 +95,15 @@ TEST(Dashboard, InviteCopiedForOnePointFourSecondsAfterTheFirstPress) {
     DashboardView* v = f.view();
     QApplication::clipboard()->setText("something else");
     click(v->inviteButton());
-    EXPECT_EQ(QApplication::clipboard()->text(), f.state->profile()->inviteCode) << "the bare code only";
-    EXPECT_EQ(v->inviteButton()->text(), "invite copied");
+    EXPECT_EQ(QApplication::clipboard()->text(), "http://127.0.0.1:1/join/" + f.state->profile()->inviteCode)
+        << "the link, which opens the board in a friend's app";
+    EXPECT_EQ(v->inviteButton()->text(), "invite link copied");
     QElapsedTimer clock;
     clock.start();
     QTest::qWait(700);
     click(v->inviteButton()); // its own reset comes 1.4 s later, the first one is not cancelled
     const qint64 secondPress = clock.elapsed();
-    EXPECT_EQ(v->inviteButton()->text(), "invite copied");
+    EXPECT_EQ(v->inviteButton()->text(), "invite link copied");
     // Watch for the change instead of sleeping: a busy machine may deliver it late, never early.
     ASSERT_TRUE(QTest::qWaitFor([&] { return v->inviteButton()->text() == "click to invite friends"; }, 10'000));
     const qint64 reset = clock.elapsed();
@@ -214,21 +217,48 @@ TEST(Dashboard, CursorCardLeavesWhenAKeyIsConnectedAndReturnsAfterDisconnect) {
     settings->accept();
 }
 
-TEST(FriendsCard, AddIsDisabledOnBlankTextAndTheFieldEmptiesWhateverTheOutcome) {
+// The field rejected a full invite link and emptied itself whatever happened, so a typo
+// had to be typed again.
+TEST(FriendsCard, TakesHandlesCodesAndLinksAndKeepsWhatFailed) {
     Dashboard f;
-    f.open(false);
+    f.open(true);
+    QNetworkAccessManager network;
+    SyncClient client(&network);
+    const UserProfile wren = await(client.upsertUser(UserProfile::make("wren"), f.server->url()));
+    const UserProfile sol = await(client.upsertUser(UserProfile::make("sol"), f.server->url()));
+    const UserProfile ada = await(client.upsertUser(UserProfile::make("ada"), f.server->url()));
     FriendsCard* card = f.view()->friendsCard();
     EXPECT_EQ(card->inviteCode()->text(), f.state->profile()->inviteCode);
     type(card->input(), "   ");
     EXPECT_FALSE(card->addButton()->isEnabled());
-    type(card->input(), "wren");
-    EXPECT_TRUE(card->addButton()->isEnabled());
-    click(card->addButton());
-    EXPECT_EQ(card->input()->text(), "   wren") << "kept while the request is on its way";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return card->input()->text().isEmpty(); }, 10'000))
-        << "emptied although the backend could not be reached";
-    EXPECT_NE(f.state->syncStatus(), "Friend request sent");
-    EXPECT_TRUE(card->requestRows().empty());
+
+    const struct {
+        QString typed;
+        const char* status;
+        bool emptied;
+    } cases[] = {
+        {"wrne", "No user has that handle or invite code.", false},
+        {"  wren\n", "Friend request sent", true},
+        {sol.inviteCode.toLower(), "Friend request sent", true},
+        {JoinLink::inviteURL(f.server->url(), ada.inviteCode) + "/", "Friend request sent", true},
+        {"https://other.example/join/" + wren.inviteCode,
+         "This invitation is for another server, other.example: open the link itself to join there.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        card->input()->clear();
+        card->input()->insert(c.typed);
+        EXPECT_TRUE(card->addButton()->isEnabled());
+        click(card->addButton());
+        EXPECT_EQ(card->input()->text(), c.typed) << "kept while the request is on its way";
+        f.settle();
+        EXPECT_EQ(f.state->syncStatus(), c.status);
+        EXPECT_EQ(card->input()->text().isEmpty(), c.emptied);
+    }
+    std::set<QString> asked;
+    for (FriendRequestRow* row : card->requestRows())
+        asked.insert(row->person().handle);
+    EXPECT_EQ(asked, (std::set<QString>{"wren", "sol", "ada"}));
 }
 
 TEST(FriendsCard, CopyInviteLinkCopiesALinkThatOpensThisBoard) {
@@ -246,11 +276,20 @@ TEST(FriendsCard, CopyInviteLinkCopiesALinkThatOpensThisBoard) {
     EXPECT_EQ(card->copyLinkButton()->text(), "Link copied");
     EXPECT_TRUE(QTest::qWaitFor([&] { return card->copyLinkButton()->text() == "Copy invite link"; }, 10'000));
 
-    // No link a friend's app would refuse.
-    for (const char* backend : {"not an address", "http://192.168.1.20:8787"}) {
-        f.state->setBackendURL(backend);
+    EXPECT_FALSE(card->noLinkReason()->isVisible());
+
+    // A server on the home network has links too; none that a friend's app would refuse, and
+    // the reason is said, not hidden in a tool tip.
+    const struct {
+        const char* backend;
+        bool link;
+    } cases[] = {{"http://192.168.1.20:8787", true}, {"http://nas.local:8787/api", true},
+                 {"not an address", false},          {"http://board.example.org/api", false}};
+    for (const auto& c : cases) {
+        f.state->setBackendURL(c.backend);
         pump();
-        EXPECT_FALSE(card->copyLinkButton()->isEnabled()) << backend;
+        EXPECT_EQ(card->copyLinkButton()->isEnabled(), c.link) << c.backend;
+        EXPECT_EQ(card->noLinkReason()->isVisible(), !c.link) << c.backend;
     }
 }
 

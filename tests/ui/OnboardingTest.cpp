@@ -13,6 +13,9 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 
@@ -247,7 +250,8 @@ TEST(Onboarding, AnInviteLinkNamesWhoInvitesAndStartTrackingJoinsThem) {
         const char* shown;
     } bad[] = {
         {"https://board.example.org/join/abc", "The invite code in this link is not valid."},
-        {"http://board.example.org/join/ABCD2345", "The server in this link is not reached over HTTPS."},
+        {"http://board.example.org/join/ABCD2345",
+         "This server uses plain http on a public address, where anyone on the way could read your id: it needs HTTPS."},
         {"hello", "This is not a Burnboard invite link."},
         {server.url() + "/join/ZZZZ2345", "No user has that invite code."},
     };
@@ -275,6 +279,51 @@ TEST(Onboarding, AnInviteLinkNamesWhoInvitesAndStartTrackingJoinsThem) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].handle, "ana");
     EXPECT_EQ(asked[0].direction, FriendRequestDirection::inbound);
+}
+
+// The header copies a link, the friends card shows a code to read aloud: the first-start
+// field refused the code.
+TEST(Onboarding, ABareCodeInvitesToTheServerThisAppUses) {
+    ServerProcess server;
+    Onboarding f;
+    f.start(server.url());
+    f.open();
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
+    f.view()->inviteLinkField()->insert(" " + bo.inviteCode.toLower() + "\n");
+    QLabel* join = f.view()->joinLabel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return join->text() == QStringLiteral("Joining @bo on 127.0.0.1:%1").arg(server.port()); },
+                                10'000))
+        << join->text().toStdString();
+    type(f.view()->handleField(), "ana");
+    click(f.view()->startButton());
+    f.settle();
+    ASSERT_EQ(await(f.client.fetchFriends(bo, server.url())).size(), 1u);
+}
+
+// A truncated state file made the first-start screen look like a new install, and the same
+// handle then became "@bob2" without a word.
+TEST(Onboarding, DataThatCouldNotBeReadIsSaidToBeSetAside) {
+    Onboarding f;
+    f.open();
+    EXPECT_FALSE(f.view()->setAsideNotice()->isVisible()) << "a first install says nothing";
+    f.settle(); // the screen's detection of the assistants ends before the state goes
+    f.root.reset();
+    f.state.reset();
+    QDir().mkpath(f.stateFolder());
+    QFile file(f.stateFolder() + "/state.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"profile":{"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"bob",)");
+    file.close();
+    f.open();
+    QLabel* notice = f.view()->setAsideNotice();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(f.stateFolder().replace(QDir::homePath(), "~") + "/state.json"))
+        << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains("friends will see the profile you make now as a new account"));
+    type(f.view()->handleField(), "bob");
+    click(f.view()->startButton());
+    f.settle();
+    EXPECT_EQ(QDir(f.stateFolder()).entryList({"state.json.unreadable-*"}).size(), 1) << "the old file is kept";
 }
 
 TEST(Onboarding, ALinkFromTheDesktopReplacesWhatWasTypedAndCanBeDeclined) {
