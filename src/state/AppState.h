@@ -164,11 +164,20 @@ public:
         JoinLink link;
         std::optional<QString> inviter; // the inviter's handle, once the server named it
         QString problem;                // why the invitation cannot be used, when known
+        // Why the server has not answered (unreachable, or an error of its own); empty while
+        // the question is on its way or once it answered.
+        QString unanswered;
+        // The user wants this server although it has not answered.
+        bool confirmed = false;
+        // Profile creation may move to this server: it answered, or the user said so.
+        bool usable() const { return problem.isEmpty() && (inviter || confirmed); }
     };
     const std::optional<PendingJoin>& pendingJoin() const { return m_pendingJoin; }
     // Remembers the invitation and asks its server who gave it out.
     QCoro::Task<> openJoinLink(JoinLink link);
     void clearPendingJoin();
+    // The user wants the invitation's server even though it has not answered.
+    void confirmPendingJoin();
     // With a profile, once the user agreed: moves to the link's server when it is another one
     // (registering there), then sends the friend request with the link's code.
     // `agreed` is what the user was asked; a server switch needs askToSwitch.

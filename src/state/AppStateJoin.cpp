@@ -4,20 +4,24 @@
 namespace burnboard {
 
 QCoro::Task<> AppState::openJoinLink(JoinLink link) {
-    m_pendingJoin = PendingJoin{link, std::nullopt, {}};
+    m_pendingJoin = PendingJoin{link, std::nullopt, {}, {}, false};
     emit pendingJoinChanged();
     QString inviter;
     QString problem;
+    QString unanswered;
     try {
         QCoro::Task<QString> lookup = m_syncClient->inviterHandle(link.code, link.server);
         inviter = co_await lookup;
     } catch (const SyncError& error) {
-        // Only "not found" says the link is of no use, in words of our own: whatever else a
-        // server or a proxy answers (a restart, an overload) may pass, and joining tries
-        // again when the profile is made.
+        // "Not found" says the link is of no use, in words of our own. Anything else (a host
+        // that does not exist, a restart, an overload) says nothing about the link, but a
+        // server that never answered is no server to move to without the user's word.
         if (error.kind() == SyncError::Kind::server && error.httpStatus() == 404)
             problem = QStringLiteral("No user has that invite code.");
-    } catch (const Error&) {
+        else
+            unanswered = error.description();
+    } catch (const Error& error) {
+        unanswered = error.description();
     }
     // Meanwhile another link may have replaced this one, or a profile used it.
     if (!m_pendingJoin || !(m_pendingJoin->link == link))
@@ -25,6 +29,14 @@ QCoro::Task<> AppState::openJoinLink(JoinLink link) {
     if (!inviter.isEmpty())
         m_pendingJoin->inviter = inviter;
     m_pendingJoin->problem = problem;
+    m_pendingJoin->unanswered = unanswered;
+    emit pendingJoinChanged();
+}
+
+void AppState::confirmPendingJoin() {
+    if (!m_pendingJoin || m_pendingJoin->confirmed)
+        return;
+    m_pendingJoin->confirmed = true;
     emit pendingJoinChanged();
 }
 

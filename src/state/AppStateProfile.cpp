@@ -26,7 +26,7 @@ void AppState::createProfile(const QString& handle) {
     profile.createdAt = now();
     m_data.profile = profile;
     ++m_profileGeneration;
-    if (m_pendingJoin && m_pendingJoin->problem.isEmpty()) {
+    if (m_pendingJoin && m_pendingJoin->usable()) {
         // Joining a friend: their server becomes this profile's, then the request goes out.
         const QString code = m_pendingJoin->link.code;
         m_data.backendURL = m_pendingJoin->link.server;

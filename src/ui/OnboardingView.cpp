@@ -97,6 +97,13 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     Style::wrap(m_join);
     m_join->setVisible(false);
     steps->addWidget(m_join);
+    m_joinAnyway = new QCheckBox(QStringLiteral("Use this server anyway"));
+    m_joinAnyway->setVisible(false);
+    connect(m_joinAnyway, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            m_state.confirmPendingJoin();
+    });
+    steps->addWidget(m_joinAnyway);
     steps->addWidget(new LabeledFieldTitle(QStringLiteral("2"), QStringLiteral("Connect apps")));
     auto* switches = new QVBoxLayout;
     switches->setSpacing(2);
@@ -160,7 +167,7 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
         m_handlePreview->setText(preview.text);
         Style::setTone(m_handlePreview, preview.problem ? Style::Tone::red : Style::Tone::secondary);
         m_handlePreview->setVisible(!preview.text.isEmpty());
-        m_start->setEnabled(!preview.handle.isEmpty());
+        updateStart();
     });
     connect(m_handle, &QLineEdit::returnPressed, this, [this] {
         if (m_start->isEnabled())
@@ -212,14 +219,38 @@ void OnboardingView::render() {
     } else if (join && !join->problem.isEmpty()) {
         text = join->problem;
         tone = Style::Tone::red;
-    } else if (join) {
-        text = join->inviter ? QStringLiteral("Joining @%1 on %2").arg(*join->inviter, join->link.host())
-                             : QStringLiteral("Joining a friend on %1").arg(join->link.host());
+    } else if (join && join->inviter) {
+        // Green only once the server answered: a dead or misspelt host never looks joined.
+        text = QStringLiteral("Joining @%1 on %2").arg(*join->inviter, join->link.host());
         tone = Style::Tone::green;
+    } else if (join && !join->unanswered.isEmpty()) {
+        text = QStringLiteral("%1 did not answer (%2). Check the link, or use the server anyway if you know it is "
+                              "there.")
+                   .arg(join->link.host(), join->unanswered);
+        tone = join->confirmed ? Style::Tone::secondary : Style::Tone::red;
+    } else if (join) {
+        text = QStringLiteral("Asking %1 who invited you…").arg(join->link.host());
     }
+    if (join && isUnencryptedRemote(join->link.server) && join->problem.isEmpty() && m_linkError.isEmpty())
+        text += QStringLiteral("\nNot encrypted: your id and totals travel in the clear.");
     m_join->setText(text);
     Style::setTone(m_join, tone);
     m_join->setVisible(!text.isEmpty());
+    const bool askAnyway = join && m_linkError.isEmpty() && !join->unanswered.isEmpty();
+    m_joinAnyway->setVisible(askAnyway);
+    if (!askAnyway) {
+        const QSignalBlocker quiet(m_joinAnyway);
+        m_joinAnyway->setChecked(false);
+    }
+    updateStart();
+}
+
+void OnboardingView::updateStart() {
+    // Not while an invitation's server has not answered: starting would either leave the
+    // invitation behind or move to a server that may not exist.
+    const auto& join = m_state.pendingJoin();
+    const bool joinWaits = join && join->problem.isEmpty() && !join->usable();
+    m_start->setEnabled(!handlePreview(m_handle->text()).handle.isEmpty() && !joinWaits);
 }
 
 void OnboardingView::showPendingJoin() {

@@ -27,6 +27,8 @@ public:
     QLineEdit* inviteLinkField() const { return m_inviteLink; }
     // "Joining @handle on <host>", or why the link cannot be used; hidden without a link.
     QLabel* joinLabel() const { return m_join; }
+    // Shown when the invitation's server did not answer: moves there all the same.
+    QCheckBox* joinAnywaySwitch() const { return m_joinAnyway; }
     // Said when the data of an earlier start could not be read; hidden otherwise.
     QLabel* setAsideNotice() const { return m_setAside; }
     QPushButton* startButton() const { return m_start; }
@@ -45,12 +47,14 @@ private:
     void render();
     void inviteLinkEdited();
     void showPendingJoin();
+    void updateStart();
 
     AppState& m_state;
     QLabel* m_handlePreview;
     QLineEdit* m_handle;
     QLineEdit* m_inviteLink;
     QLabel* m_join;
+    QCheckBox* m_joinAnyway;
     QLabel* m_setAside;
     QString m_linkError;
     std::map<CodingApp, QCheckBox*> m_appSwitches;

@@ -68,11 +68,15 @@ TEST(Join, AServerOfflineAtTheStartStillGetsTheRequestOnceItIsBack) {
     ASSERT_TRUE(server.exitedNormallyWith(0));
     f.network.clearConnectionCache();
 
-    // Offline while the link is looked at: no handle to show, but the invitation stands.
+    // Offline while the link is looked at: no handle to show, but the invitation stands, and
+    // is used only once the user says so.
     await(f.state->openJoinLink({server.url(), bo.inviteCode}));
     ASSERT_TRUE(f.state->pendingJoin());
     EXPECT_FALSE(f.state->pendingJoin()->inviter);
     EXPECT_TRUE(f.state->pendingJoin()->problem.isEmpty());
+    EXPECT_FALSE(f.state->pendingJoin()->unanswered.isEmpty());
+    EXPECT_FALSE(f.state->pendingJoin()->usable());
+    f.state->confirmPendingJoin();
     f.state->createProfile("ana");
     settle(*f.state);
     EXPECT_EQ(f.state->backendURL(), server.url());

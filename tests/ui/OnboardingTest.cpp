@@ -300,6 +300,44 @@ TEST(Onboarding, ABareCodeInvitesToTheServerThisAppUses) {
     ASSERT_EQ(await(f.client.fetchFriends(bo, server.url())).size(), 1u);
 }
 
+// A link to a dead or misspelt host showed green, and Start Tracking made it the backend.
+TEST(Onboarding, AServerThatDoesNotAnswerIsSaidAndUsedOnlyWhenConfirmed) {
+    Onboarding f;
+    f.open();
+    const QString before = f.state->backendURL();
+    QLabel* join = f.view()->joinLabel();
+    type(f.view()->handleField(), "ana");
+    type(f.view()->inviteLinkField(), "https://127.0.0.1:1/join/ABCD2345");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return join->text().startsWith("127.0.0.1:1 did not answer ("); }, 10'000))
+        << join->text().toStdString();
+    EXPECT_TRUE(f.view()->joinAnywaySwitch()->isVisible());
+    EXPECT_FALSE(f.view()->startButton()->isEnabled()) << "neither leave the invitation behind nor move blindly";
+    QTest::keyClick(f.view()->handleField(), Qt::Key_Return);
+    pump();
+    EXPECT_FALSE(f.state->profile());
+
+    click(f.view()->joinAnywaySwitch());
+    EXPECT_TRUE(f.view()->startButton()->isEnabled());
+    click(f.view()->startButton());
+    f.settle();
+    ASSERT_TRUE(f.state->profile());
+    EXPECT_NE(f.state->backendURL(), before);
+    EXPECT_EQ(f.state->backendURL(), "https://127.0.0.1:1/api") << "the user said so";
+}
+
+// Plain http on a home network is allowed, and said.
+TEST(Onboarding, AnUnencryptedHomeServerIsSaidInTheJoinStep) {
+    Onboarding f;
+    f.open();
+    type(f.view()->inviteLinkField(), "http://burnboard-test-nowhere.home.arpa:9/join/ABCD2345");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return f.view()->joinLabel()->text().endsWith("\nNot encrypted: your id and totals travel in the clear.");
+    }, 10'000)) << f.view()->joinLabel()->text().toStdString();
+    f.view()->inviteLinkField()->clear();
+    pump();
+    EXPECT_FALSE(f.view()->joinLabel()->isVisible());
+}
+
 // A truncated state file made the first-start screen look like a new install, and the same
 // handle then became "@bob2" without a word.
 TEST(Onboarding, DataThatCouldNotBeReadIsSaidToBeSetAside) {
