@@ -1,5 +1,6 @@
 #include "OnboardingView.h"
 
+#include "BackendField.h"
 #include "Components.h"
 #include "CursorKeyFields.h"
 #include "HandlePreview.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace burnboard {
@@ -104,6 +106,29 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
             m_state.confirmPendingJoin();
     });
     steps->addWidget(m_joinAnyway);
+    // The friend who hosts the board starts here, not at the placeholder address.
+    m_otherServerToggle = new QToolButton;
+    m_otherServerToggle->setText(QStringLiteral("Use another server"));
+    m_otherServerToggle->setCheckable(true);
+    m_otherServerToggle->setAutoRaise(true);
+    m_otherServerToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_otherServerToggle->setArrowType(Qt::RightArrow);
+    steps->addWidget(m_otherServerToggle, 0, Qt::AlignLeft);
+    m_otherServer = new BackendField(m_state.backendURL());
+    m_otherServer->setVisible(false);
+    steps->addWidget(m_otherServer);
+    connect(m_otherServerToggle, &QToolButton::toggled, this, [this](bool open) {
+        m_otherServerToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_otherServer->setVisible(open);
+        if (open)
+            m_otherServer->field()->setFocus();
+        if (!m_inviteLink->text().trimmed().isEmpty())
+            inviteLinkEdited(); // a bare code is for the server chosen here
+    });
+    connect(m_otherServer->field(), &QLineEdit::textChanged, this, [this] {
+        if (!m_inviteLink->text().trimmed().isEmpty())
+            inviteLinkEdited();
+    });
     steps->addWidget(new LabeledFieldTitle(QStringLiteral("2"), QStringLiteral("Connect apps")));
     auto* switches = new QVBoxLayout;
     switches->setSpacing(2);
@@ -257,7 +282,7 @@ void OnboardingView::showPendingJoin() {
     // A link from elsewhere (the desktop, a second launch) shows in the field, replacing what
     // was typed, so that emptying the field declines it.
     const auto& join = m_state.pendingJoin();
-    const auto typed = JoinLink::parse(m_inviteLink->text(), nullptr, m_state.backendURL());
+    const auto typed = JoinLink::parse(m_inviteLink->text(), nullptr, chosenServer());
     if (join && !(typed && *typed == join->link)) {
         const QSignalBlocker quiet(m_inviteLink);
         m_inviteLink->setText(join->link.appURL());
@@ -272,8 +297,8 @@ void OnboardingView::inviteLinkEdited() {
     m_linkError.clear();
     if (text.isEmpty()) {
         m_state.clearPendingJoin();
-    } else if (const auto link = JoinLink::parse(text, &m_linkError, m_state.backendURL())) {
-        // A bare code is an invitation to the server this app uses.
+    } else if (const auto link = JoinLink::parse(text, &m_linkError, chosenServer())) {
+        // A bare code is an invitation to the server chosen here, or the one this app uses.
         if (!m_state.pendingJoin() || !(m_state.pendingJoin()->link == *link))
             m_state.startJob([state = &m_state, link = *link] { return state->openJoinLink(link); });
     } else {
@@ -282,7 +307,17 @@ void OnboardingView::inviteLinkEdited() {
     render();
 }
 
+QString OnboardingView::chosenServer() const {
+    const QString typed = m_otherServer->address();
+    return m_otherServerToggle->isChecked() && !typed.isEmpty() ? typed : m_state.backendURL();
+}
+
 void OnboardingView::startTracking() {
+    // Another server chosen here; an invitation that can be used brings its own.
+    const auto& join = m_state.pendingJoin();
+    if (m_otherServerToggle->isChecked() && !m_otherServer->address().isEmpty() && !(join && join->usable())
+        && !handlePreview(m_handle->text()).handle.isEmpty())
+        m_state.setBackendURL(m_otherServer->address());
     // The state trims and normalises; the view hands over what was typed.
     m_state.createProfile(m_handle->text());
     m_state.setDemoMode(m_demoMode->isChecked());

@@ -8,10 +8,12 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace burnboard {
 
 class AppState;
+class BackendField;
 class CursorKeyFields;
 enum class CodingApp;
 
@@ -29,6 +31,9 @@ public:
     QLabel* joinLabel() const { return m_join; }
     // Shown when the invitation's server did not answer: moves there all the same.
     QCheckBox* joinAnywaySwitch() const { return m_joinAnyway; }
+    // "Use another server", collapsed at first, and the address it opens.
+    QToolButton* otherServerToggle() const { return m_otherServerToggle; }
+    BackendField* otherServerField() const { return m_otherServer; }
     // Said when the data of an earlier start could not be read; hidden otherwise.
     QLabel* setAsideNotice() const { return m_setAside; }
     QPushButton* startButton() const { return m_start; }
@@ -48,6 +53,8 @@ private:
     void inviteLinkEdited();
     void showPendingJoin();
     void updateStart();
+    // Where a bare code points and the profile registers: the server typed here when open.
+    QString chosenServer() const;
 
     AppState& m_state;
     QLabel* m_handlePreview;
@@ -55,6 +62,8 @@ private:
     QLineEdit* m_inviteLink;
     QLabel* m_join;
     QCheckBox* m_joinAnyway;
+    QToolButton* m_otherServerToggle;
+    BackendField* m_otherServer;
     QLabel* m_setAside;
     QString m_linkError;
     std::map<CodingApp, QCheckBox*> m_appSwitches;

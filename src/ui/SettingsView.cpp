@@ -3,6 +3,7 @@
 #include "AvatarView.h"
 #include "CursorAPIKeyHelpView.h"
 #include "CursorKeyFields.h"
+#include "BackendField.h"
 #include "SourceBadge.h"
 #include "StartAtLogin.h"
 #include "ViewJob.h"
@@ -323,18 +324,10 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     auto* backend = new QVBoxLayout;
     backend->setSpacing(8);
     backend->addWidget(headline(QStringLiteral("Backend")));
-    m_backend = new QLineEdit(m_state.backendURL());
-    m_backend->setPlaceholderText(AppData::defaultBackendURL());
-    m_backend->setAccessibleName(QStringLiteral("Backend"));
-    backend->addWidget(m_backend);
-    m_backendWarning = Style::label(QStringLiteral("Not encrypted: your id and totals travel in the clear."),
-                                    Style::Text::caption, QFont::Normal, Style::Tone::red);
-    Style::wrap(m_backendWarning);
-    backend->addWidget(m_backendWarning);
-    // Warned, not refused: a server on the home network keeps working.
-    const auto warnIfInTheClear = [this] { m_backendWarning->setVisible(isUnencryptedRemote(m_backend->text())); };
-    connect(m_backend, &QLineEdit::textChanged, this, warnIfInTheClear);
-    warnIfInTheClear();
+    auto* backendField = new BackendField(m_state.backendURL());
+    m_backend = backendField->field();
+    m_backendWarning = backendField->warning();
+    backend->addWidget(backendField);
     auto* backendNote = Style::label(
         QStringLiteral("The backend receives handles, friend requests, and aggregate token counts only."),
         Style::Text::caption, QFont::Normal, Style::Tone::secondary);

@@ -1,4 +1,5 @@
 #include "storage/KeychainStore.h"
+#include "ui/BackendField.h"
 #include "ui/ContentView.h"
 #include "ui/CursorKeyFields.h"
 #include "ui/DashboardView.h"
@@ -17,7 +18,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace burnboard;
 using namespace burnboard::test;
@@ -298,6 +301,38 @@ TEST(Onboarding, ABareCodeInvitesToTheServerThisAppUses) {
     click(f.view()->startButton());
     f.settle();
     ASSERT_EQ(await(f.client.fetchFriends(bo, server.url())).size(), 1u);
+}
+
+// Without an invite link the first user registered at the placeholder address; the only way
+// out was the settings.
+TEST(Onboarding, TheHostChoosesTheirServerAtFirstStart) {
+    ServerProcess server;
+    Onboarding f;
+    f.open();
+    OnboardingView* v = f.view();
+    EXPECT_FALSE(v->otherServerField()->isVisible()) << "collapsed at first";
+    click(v->otherServerToggle());
+    ASSERT_TRUE(v->otherServerField()->isVisible());
+    QLineEdit* field = v->otherServerField()->field();
+    field->clear();
+    type(field, "http://192.168.1.5:8787");
+    EXPECT_TRUE(v->otherServerField()->warning()->isVisible()) << "the settings' warning";
+    field->clear();
+    type(field, " " + server.url() + " ");
+    EXPECT_FALSE(v->otherServerField()->warning()->isVisible());
+
+    // A code read aloud by a friend on that server is for that server.
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
+    type(v->inviteLinkField(), bo.inviteCode);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v->joinLabel()->text().startsWith("Joining @bo on 127.0.0.1:"); }, 10'000))
+        << v->joinLabel()->text().toStdString();
+    v->inviteLinkField()->clear();
+    type(v->handleField(), "host");
+    click(v->startButton());
+    f.settle();
+    EXPECT_EQ(f.state->backendURL(), server.url());
+    EXPECT_EQ(f.state->syncStatus(), "Synced");
+    EXPECT_TRUE(await(f.client.fetchFriends(bo, server.url())).empty()) << "the code was taken back";
 }
 
 // A link to a dead or misspelt host showed green, and Start Tracking made it the backend.
