@@ -6,6 +6,7 @@
 #include "model/Timeframe.h"
 #include "state/AppState.h"
 #include "sync/SyncClient.h"
+#include "ui/BackendField.h"
 #include "ui/ContentView.h"
 #include "ui/CursorAPIKeyHelpView.h"
 #include "ui/DashboardView.h"
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -151,6 +153,17 @@ QCoro::Task<> shoot(AppDelegate& delegate) {
         co_await QCoro::sleepFor(300ms);
         save(&large, QStringLiteral("onboarding-large.png"));
         QApplication::setFont(normal);
+    }
+
+    // The host of a board chooses their server on the first start.
+    {
+        auto* first = window->findChild<OnboardingView*>();
+        first->otherServerToggle()->setChecked(true);
+        first->otherServerField()->field()->setText(QStringLiteral("http://192.168.1.20:8787"));
+        co_await QCoro::sleepFor(200ms);
+        save(window, QStringLiteral("onboarding-server.png"));
+        first->otherServerField()->field()->setText(state.backendURL());
+        first->otherServerToggle()->setChecked(false);
     }
 
     // A friend's invite link pasted on the first start.
