@@ -4,6 +4,7 @@
 #include "app/BurnboardMain.h"
 #include "state/AppState.h"
 #include "ui/MainWindow.h"
+#include "ui/BackendField.h"
 #include "ui/OnboardingView.h"
 #include "support/MessageBoxes.h"
 
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -219,4 +221,45 @@ TEST(JoinEndToEnd, AFirstLaunchWithALinkJoinsAndLaterLinksReachTheRunningApp) {
         expectNoId(appLog, id, "the app's");
         expectNoId(serverLog, id, "the server's");
     }
+}
+
+// The first user had no way to choose their server at first start, and a code read aloud was
+// refused where a link was asked for.
+TEST(JoinEndToEnd, TheHostChoosesTheServerAtFirstStartAndACodeReadAloudJoins) {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "CLAUDE_CONFIG_DIR", "CODEX_HOME"})
+        qunsetenv(name);
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Server server;
+    const std::string bo = server.add("bo", "BBBB2345");
+    char program[] = "burnboard";
+    char* argv[] = {program, nullptr};
+    bool ran = false;
+    const int status = BurnboardMain::main(1, argv, [&](AppDelegate& app) {
+        struct QuitAfter {
+            ~QuitAfter() { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }
+        } quitAfter;
+        ran = true;
+        AppState& state = app.state();
+        auto* onboarding = app.mainWindow()->findChild<OnboardingView*>();
+        ASSERT_NE(onboarding, nullptr);
+        onboarding->otherServerToggle()->click();
+        QLineEdit* address = onboarding->otherServerField()->field();
+        address->clear();
+        QTest::keyClicks(address, server.url());
+        QTest::keyClicks(onboarding->inviteLinkField(), " bbbb2345 ");
+        const QString joining = QStringLiteral("Joining @bo on 127.0.0.1:%1").arg(server.port);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return onboarding->joinLabel()->text() == joining; }, 15'000))
+            << onboarding->joinLabel()->text().toStdString();
+        QTest::keyClicks(onboarding->handleField(), "host");
+        onboarding->startButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.askedBy(bo) == QStringList{"host"}; }, 20'000));
+        EXPECT_EQ(state.backendURL(), server.url());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state.syncStatus() == "Friend request sent" || state.syncStatus() == "Synced"; }, 20'000))
+            << state.syncStatus().toStdString();
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(status, 0);
 }
