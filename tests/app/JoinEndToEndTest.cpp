@@ -104,6 +104,25 @@ struct Server {
     }
 };
 
+// The program's own main() in a temporary home of its own, offscreen, with nothing of the
+// test's assistant settings.
+struct FreshHome {
+    QTemporaryDir dir;
+    FreshHome() {
+        qputenv("HOME", dir.path().toUtf8());
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "CLAUDE_CONFIG_DIR", "CODEX_HOME"})
+            qunsetenv(name);
+        qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+};
+
+// Quits once the app's own loop runs, however a test ends (its waits run nested loops, which
+// a quit now would only end early).
+struct QuitAfter {
+    ~QuitAfter() { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }
+};
+
 QMessageBox* messageBox(const QString& name) { return burnboard::test::messageBox(name, 15'000); }
 
 // A second launch of the installed program with `link`; it hands the link over and exits.
@@ -153,12 +172,7 @@ void expectNoId(const QByteArray& log, const QString& id, const char* whose) {
 } // namespace
 
 TEST(JoinEndToEnd, AFirstLaunchWithALinkJoinsAndLaterLinksReachTheRunningApp) {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "CLAUDE_CONFIG_DIR", "CODEX_HOME"})
-        qunsetenv(name);
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    FreshHome home;
     Server server;
     const std::string bo = server.add("bo", "BBBB2345");
     const std::string cy = server.add("cy", "CCCC2345");
@@ -170,11 +184,7 @@ TEST(JoinEndToEnd, AFirstLaunchWithALinkJoinsAndLaterLinksReachTheRunningApp) {
     QString anaId;
     auto errors = std::make_unique<CapturedErrors>();
     const int status = BurnboardMain::main(2, argv, [&](AppDelegate& app) {
-        // Quit once the app's own loop runs, however this ends (the waits below run nested
-        // loops, which a quit now would only end early).
-        struct QuitAfter {
-            ~QuitAfter() { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }
-        } quitAfter;
+        QuitAfter quitAfter;
         ran = true;
         AppState& state = app.state();
         auto* onboarding = app.mainWindow()->findChild<OnboardingView*>();
@@ -226,21 +236,14 @@ TEST(JoinEndToEnd, AFirstLaunchWithALinkJoinsAndLaterLinksReachTheRunningApp) {
 // The first user had no way to choose their server at first start, and a code read aloud was
 // refused where a link was asked for.
 TEST(JoinEndToEnd, TheHostChoosesTheServerAtFirstStartAndACodeReadAloudJoins) {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "CLAUDE_CONFIG_DIR", "CODEX_HOME"})
-        qunsetenv(name);
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    FreshHome home;
     Server server;
     const std::string bo = server.add("bo", "BBBB2345");
     char program[] = "burnboard";
     char* argv[] = {program, nullptr};
     bool ran = false;
     const int status = BurnboardMain::main(1, argv, [&](AppDelegate& app) {
-        struct QuitAfter {
-            ~QuitAfter() { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }
-        } quitAfter;
+        QuitAfter quitAfter;
         ran = true;
         AppState& state = app.state();
         auto* onboarding = app.mainWindow()->findChild<OnboardingView*>();

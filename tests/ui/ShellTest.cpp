@@ -79,6 +79,16 @@ struct Shell : UiFixture {
         delegate->applicationDidFinishLaunching();
         pump();
     }
+    // Launched, then a profile with real counts on `backend`, registered there.
+    AppState& launchAs(const QString& handle, const QString& backend) {
+        launch();
+        AppState& state = delegate->state();
+        state.setBackendURL(backend);
+        state.setDemoMode(false);
+        state.createProfile(handle);
+        finishRefresh();
+        return state;
+    }
     // The first refresh started at launch must end before its state goes.
     void finishRefresh() {
         QElapsedTimer clock;
@@ -404,12 +414,7 @@ TEST(Shell, AnIncomingRequestIsAnnouncedOnceAndCountedUntilAnswered) {
     ServerProcess server;
     NotificationHost notifications;
     Shell f;
-    f.launch();
-    AppState& ana = f.delegate->state();
-    ana.setBackendURL(server.url());
-    ana.setDemoMode(false);
-    ana.createProfile("ana");
-    f.finishRefresh();
+    AppState& ana = f.launchAs("ana", server.url());
     const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
     const UserProfile cy = await(f.client.upsertUser(UserProfile::make("cy"), server.url()));
     await(f.client.sendFriendRequest(cy, ana.profile()->inviteCode, server.url()));
@@ -446,19 +451,13 @@ TEST(Shell, AnIncomingRequestIsAnnouncedOnceAndCountedUntilAnswered) {
     EXPECT_FALSE(f.delegate->statusItem()->toolTip().contains("request"));
 }
 
-#include "ShellTest.moc"
 
 // While the popup or the window is open, friends' figures are fetched every 30 s, and at once
 // when one opens; with both closed, only the five-minute refresh.
 TEST(Shell, FriendsFiguresAreFollowedWhileAWindowIsOpen) {
     ServerProcess server;
     Shell f;
-    f.launch();
-    AppState& ana = f.delegate->state();
-    ana.setBackendURL(server.url());
-    ana.setDemoMode(false);
-    ana.createProfile("ana");
-    f.finishRefresh();
+    AppState& ana = f.launchAs("ana", server.url());
     const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
     await(f.client.sendFriendRequest(bo, ana.profile()->inviteCode, server.url()));
     await(ana.sendFriendRequest(QStringLiteral("bo")));
@@ -480,3 +479,5 @@ TEST(Shell, FriendsFiguresAreFollowedWhileAWindowIsOpen) {
     pump();
     EXPECT_FALSE(f.delegate->isWatchingBoards());
 }
+
+#include "ShellTest.moc"
