@@ -226,6 +226,11 @@ private:
     void setLeaderboardRows(std::vector<LeaderboardRow> rows);
     // The board kept for `timeframe`, when it is this profile's on this server and this period's.
     const KeptBoard* keptBoard(Timeframe timeframe) const;
+    // Fetches the boards of the selected timeframe and of Today and keeps each as it comes.
+    // Tells whether the friends' figures changed; nothing when `stillCurrent` says the
+    // answers came for a profile or server that is gone.
+    QCoro::Task<std::optional<bool>> fetchAndKeepBoards(UserProfile viewer, QString backendURL,
+                                                        std::function<bool()> stillCurrent);
     // The server's list differs from the stored one in anything but the time it was stored.
     bool friendsDiffer(const std::vector<SyncedFriend>& friends) const;
     // Tells whether the friends' figures changed (the time of the fetch aside).

@@ -93,21 +93,11 @@ QCoro::Task<bool> AppState::registerProfile() {
         co_await syncAggregates();
         if (!isCurrentProfile(generation))
             co_return accepted;
-        const Timeframe selected = m_selectedTimeframe;
-        std::vector<LeaderboardRow> selectedRows = co_await m_syncClient->fetchLeaderboard(backend, selected, backendURL);
-        if (!isCurrentProfile(generation))
+        QCoro::Task<std::optional<bool>> boards =
+            fetchAndKeepBoards(backend, backendURL, [this, generation] { return isCurrentProfile(generation); });
+        const std::optional<bool> kept = co_await boards;
+        if (!kept)
             co_return accepted;
-        std::vector<LeaderboardRow> todayRows;
-        if (selected == Timeframe::today) {
-            todayRows = selectedRows;
-        } else {
-            todayRows = co_await m_syncClient->fetchLeaderboard(backend, Timeframe::today, backendURL);
-            if (!isCurrentProfile(generation))
-                co_return accepted;
-        }
-        keepBoard(selected, selectedRows, backend, backendURL);
-        if (selected != Timeframe::today)
-            keepBoard(Timeframe::today, todayRows, backend, backendURL);
         rebuildLeaderboard();
         setSyncStatus(syncedStatus());
     } catch (const Error& error) {
@@ -139,15 +129,11 @@ QCoro::Task<> AppState::refreshBoards() {
             applySyncedFriends(friends, Rebuild::byCaller);
             changed = true;
         }
-        std::vector<Timeframe> timeframes{m_selectedTimeframe};
-        if (m_selectedTimeframe != Timeframe::today)
-            timeframes.push_back(Timeframe::today);
-        for (const Timeframe timeframe : timeframes) {
-            const std::vector<LeaderboardRow> rows = co_await m_syncClient->fetchLeaderboard(viewer, timeframe, backendURL);
-            if (!stillCurrent())
-                co_return;
-            changed = keepBoard(timeframe, rows, viewer, backendURL) || changed;
-        }
+        QCoro::Task<std::optional<bool>> boards = fetchAndKeepBoards(viewer, backendURL, stillCurrent);
+        const std::optional<bool> boardsChanged = co_await boards;
+        if (!boardsChanged)
+            co_return;
+        changed = *boardsChanged || changed;
         // Nothing new: no rebuild, no save, no repaint; only figures shown with their age
         // need one, now that they are fresh.
         const bool aged = std::any_of(m_leaderboardRows.begin(), m_leaderboardRows.end(),
@@ -163,6 +149,22 @@ QCoro::Task<> AppState::refreshBoards() {
             rebuildLeaderboard();
         }
     }
+}
+
+QCoro::Task<std::optional<bool>> AppState::fetchAndKeepBoards(UserProfile viewer, QString backendURL,
+                                                             std::function<bool()> stillCurrent) {
+    std::vector<Timeframe> timeframes{m_selectedTimeframe};
+    if (m_selectedTimeframe != Timeframe::today)
+        timeframes.push_back(Timeframe::today);
+    bool changed = false;
+    for (const Timeframe timeframe : timeframes) {
+        QCoro::Task<std::vector<LeaderboardRow>> fetch = m_syncClient->fetchLeaderboard(viewer, timeframe, backendURL);
+        const std::vector<LeaderboardRow> rows = co_await fetch;
+        if (!stillCurrent())
+            co_return std::nullopt;
+        changed = keepBoard(timeframe, rows, viewer, backendURL) || changed;
+    }
+    co_return changed;
 }
 
 bool AppState::friendsDiffer(const std::vector<SyncedFriend>& friends) const {
