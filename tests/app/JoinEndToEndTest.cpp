@@ -5,12 +5,14 @@
 #include "state/AppState.h"
 #include "ui/MainWindow.h"
 #include "ui/BackendField.h"
+#include "ui/FriendsCard.h"
 #include "ui/OnboardingView.h"
 #include "support/MessageBoxes.h"
 
 #include <httplib.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QToolButton>
 #include <QUuid>
 
@@ -262,6 +265,103 @@ TEST(JoinEndToEnd, TheHostChoosesTheServerAtFirstStartAndACodeReadAloudJoins) {
         EXPECT_EQ(state.backendURL(), server.url());
         ASSERT_TRUE(QTest::qWaitFor([&] { return state.syncStatus() == "Friend request sent" || state.syncStatus() == "Synced"; }, 20'000))
             << state.syncStatus().toStdString();
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(status, 0);
+}
+
+// A link to a dead or misspelt host showed green, and Start Tracking made it the backend.
+TEST(JoinEndToEnd, ALinkToAServerThatDoesNotAnswerIsSaidInWordsAndNeedsConsent) {
+    FreshHome home;
+    const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
+    std::string link = (dead + "/join/BBBB2345").toStdString();
+    char program[] = "burnboard";
+    char* argv[] = {program, link.data(), nullptr};
+    bool ran = false;
+    const int status = BurnboardMain::main(2, argv, [&](AppDelegate& app) {
+        QuitAfter quitAfter;
+        ran = true;
+        AppState& state = app.state();
+        const QString before = state.backendURL();
+        auto* onboarding = app.mainWindow()->findChild<OnboardingView*>();
+        ASSERT_NE(onboarding, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return onboarding->joinLabel()->text().contains("did not answer"); }, 20'000))
+            << onboarding->joinLabel()->text().toStdString();
+        EXPECT_FALSE(onboarding->joinLabel()->text().startsWith("Joining"));
+        QTest::keyClicks(onboarding->handleField(), "ana");
+        EXPECT_FALSE(onboarding->startButton()->isEnabled()) << "not while the invitation's server is silent";
+        EXPECT_FALSE(onboarding->joinAnywaySwitch()->isHidden());
+        EXPECT_EQ(state.backendURL(), before);
+
+        onboarding->joinAnywaySwitch()->setChecked(true);
+        ASSERT_TRUE(onboarding->startButton()->isEnabled());
+        onboarding->startButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state.profile().has_value(); }, 10'000));
+        EXPECT_EQ(state.backendURL(), dead + "/api") << "the user chose it";
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(status, 0);
+}
+
+// The friends card refused a full link and emptied itself on every failure.
+TEST(JoinEndToEnd, TheFriendsCardTakesEveryFormOfAnInvitationAndKeepsWhatFailed) {
+    FreshHome home;
+    Server server;
+    const std::string bo = server.add("bo", "BBBB2345");
+    const std::string cy = server.add("cy", "CCCC2345");
+    const std::string di = server.add("di", "DDDD2345");
+    char program[] = "burnboard";
+    char* argv[] = {program, nullptr};
+    bool ran = false;
+    const int status = BurnboardMain::main(1, argv, [&](AppDelegate& app) {
+        QuitAfter quitAfter;
+        ran = true;
+        AppState& state = app.state();
+        auto* onboarding = app.mainWindow()->findChild<OnboardingView*>();
+        ASSERT_NE(onboarding, nullptr);
+        onboarding->otherServerToggle()->click();
+        onboarding->otherServerField()->field()->setText(server.url());
+        QTest::keyClicks(onboarding->handleField(), "ana");
+        onboarding->startButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state.syncStatus() == "Synced"; }, 20'000)) << state.syncStatus().toStdString();
+        FriendsCard* card = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (card = app.mainWindow()->findChild<FriendsCard*>()) != nullptr; }, 5'000));
+        EXPECT_TRUE(card->copyLinkButton()->isEnabled()) << "a loopback http server carries invite links";
+        EXPECT_TRUE(card->noLinkReason()->isHidden());
+
+        const QString enc = QString::fromUtf8(QUrl::toPercentEncoding(server.url()));
+        struct Case {
+            QString typed;
+            const std::string* to;  // who is asked, or nobody
+            QString status;
+        };
+        const QString otherServer = "https://burnboard.other.example/join/CCCC2345";
+        const std::vector<Case> cases = {
+            {" " + server.url() + "/join/bbbb2345/\n", &bo, ""},
+            {otherServer, nullptr, "This invitation is for another server, burnboard.other.example: open the link itself to join there."},
+            {"burnboard://join?server=" + enc + "&code=CCCC2345", &cy, ""},
+            {"zzzz2345", nullptr, ""},
+            {"\tdddd2345 ", &di, ""},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed.toStdString());
+            card->input()->clear();
+            card->input()->insert(c.typed);
+            const QString before = state.syncStatus();
+            card->addButton()->click();
+            if (c.to) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return server.askedBy(*c.to) == QStringList{"ana"}; }, 15'000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return card->input()->text().isEmpty(); }, 5'000)) << "sent: the field empties";
+            } else {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return state.syncStatus() != before && state.syncStatus() != "Synced"; }, 15'000));
+                if (!c.status.isEmpty()) {
+                    EXPECT_EQ(state.syncStatus(), c.status);
+                }
+                QTest::qWait(200);
+                EXPECT_EQ(card->input()->text(), c.typed) << "a failed attempt keeps what was typed";
+            }
+        }
+        EXPECT_EQ(state.pendingFriends().size(), 3u);
     });
     EXPECT_TRUE(ran);
     EXPECT_EQ(status, 0);
