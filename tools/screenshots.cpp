@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPainter>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -175,6 +176,12 @@ QCoro::Task<> shoot(AppDelegate& delegate) {
     co_await settle(state);
     co_await QCoro::sleepFor(200ms);
     save(window, QStringLiteral("onboarding-join.png"));
+    // A misspelt host: said in words, and Start Tracking waits for the user's consent.
+    onboarding->inviteLinkField()->setText(QStringLiteral("https://burnboard.nonexistent.invalid/join/") + inviter.inviteCode);
+    for (int i = 0; i < 100 && !onboarding->joinLabel()->text().contains(QLatin1String("did not answer")); ++i)
+        co_await QCoro::sleepFor(200ms);
+    co_await QCoro::sleepFor(200ms);
+    save(window, QStringLiteral("onboarding-unanswered.png"));
     onboarding->inviteLinkField()->clear();
 
     writeLogs();
@@ -236,8 +243,24 @@ QCoro::Task<> shoot(AppDelegate& delegate) {
     QApplication::setPalette(darkerPalette());
     co_await shootAppearance(state, QStringLiteral("darker"), false);
     QApplication::setPalette(QApplication::style()->standardPalette());
-    QApplication::setFont(largerFont(QApplication::font()));
+    const QFont normalFont = QApplication::font();
+    QApplication::setFont(largerFont(normalFont));
     co_await shootAppearance(state, QStringLiteral("large"), true);
+    QApplication::setFont(normalFont);
+
+    // A public plain-http server cannot carry invite links; the card says why in words.
+    {
+        state.setBackendURL(QStringLiteral("http://board.example.org/api"));
+        co_await settle(state);
+        ContentView view(state);
+        view.show();
+        co_await QCoro::sleepFor(300ms);
+        if (auto* board = qobject_cast<DashboardView*>(view.screen())) {
+            board->scrollArea()->verticalScrollBar()->setValue(board->scrollArea()->verticalScrollBar()->maximum());
+            co_await QCoro::sleepFor(200ms);
+            save(board->friendsCard(), QStringLiteral("friends-card-no-link.png"));
+        }
+    }
     QCoreApplication::quit();
 }
 
