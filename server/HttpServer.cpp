@@ -1,5 +1,7 @@
 #include "HttpServer.h"
 
+#include "ClientError.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -220,21 +222,28 @@ private:
     size_t m_used = 0;
 };
 
-constexpr char busyAnswer[] =
-    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nRetry-After: 1\r\n"
-    "Connection: close\r\nContent-Length: 47\r\n\r\n{\"error\":\"The server is busy; try again soon.\"}";
-static_assert(sizeof R"({"error":"The server is busy; try again soon."})" - 1 == 47);
+// Sent without reading the request, so made once, from the same words as every other 503.
+const std::string& busyAnswer() {
+    static const std::string answer = [] {
+        const std::string body = R"({"error":")" + std::string(busyMessage) + R"("})";
+        return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nRetry-After: 1\r\n"
+               "Connection: close\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    }();
+    return answer;
+}
 
 } // namespace
 
 HttpServer::HttpServer(ConnectionLimits limits) : m_limits(limits) {
     new_task_queue = [limits] { return new BoundedPool(limits.workers, limits.maxWaiting); };
     set_keep_alive_timeout(5);
+    (void)busyAnswer(); // made before the first connection is refused
 }
 
 bool HttpServer::process_and_close_socket(socket_t sock) {
     if (refuseConnection) {
-        ::send(sock, busyAnswer, sizeof busyAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::send(sock, busyAnswer().data(), busyAnswer().size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     } else {
         DeadlineStream stream(sock, m_limits);
         bool closed = false;

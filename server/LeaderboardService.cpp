@@ -21,46 +21,11 @@
 
 namespace burnboard::server {
 
-LeaderboardService::Lease::~Lease() {
-    std::lock_guard lock(service->m_poolMutex);
-    if (db && db->usable())
-        service->m_pool.push_back(std::move(db));
-    else
-        --service->m_open; // a lost connection is replaced by a new one
-    service->m_poolFree.notify_one();
-}
-
-LeaderboardService::Lease LeaderboardService::lease() {
-    std::unique_lock lock(m_poolMutex);
-    for (;;) {
-        if (!m_poolFree.wait_for(lock, std::chrono::seconds(poolWaitSeconds),
-                                 [&] { return !m_pool.empty() || m_maxOpen == 0 || m_open < m_maxOpen; }))
-            throw ClientError(503, QStringLiteral("The server is busy; try again shortly."));
-        if (m_pool.empty())
-            break;
-        auto db = std::move(m_pool.back());
-        m_pool.pop_back();
-        if (db->usable())
-            return Lease{this, std::move(db)};
-        --m_open; // closed by the database meanwhile
-    }
-    ++m_open;
-    lock.unlock();
-    try {
-        return Lease{this, Database::open(m_location)};
-    } catch (...) {
-        lock.lock();
-        --m_open;
-        m_poolFree.notify_one();
-        throw;
-    }
-}
-
 LeaderboardService::LeaderboardService(const std::string& database, Limits limits, std::function<qint64()> clock)
     : m_boards(limits.cacheBytes), m_limits(limits), m_accounts(limits.accountsPerHour, limits.accountsPerHour),
-      m_requests(limits.requestsPerHour, limits.requestsPerHour), m_location(database), m_clock(clock ? std::move(clock) : [] { return QDateTime::currentSecsSinceEpoch(); }) {
+      m_requests(limits.requestsPerHour, limits.requestsPerHour), m_clock(clock ? std::move(clock) : [] { return QDateTime::currentSecsSinceEpoch(); }),
+      m_pool(database, Database::isPostgres(database) ? limits.databaseConnections : 0) {
     if (Database::isPostgres(database)) {
-        m_maxOpen = limits.databaseConnections;
         m_boardCacheSeconds = sharedBoardCacheSeconds;
     } else {
         keepDatabasePrivate(database);
@@ -105,7 +70,7 @@ QString LeaderboardService::alias(const QString& viewerId, const QString& otherI
 }
 
 void LeaderboardService::requireUser(Database& db, const QString& userId) {
-    if (!queries::userExists(db, s(userId)))
+    if (!queries::userExists(db, utf8(userId)))
         throw ClientError(404, QStringLiteral("Unknown user."));
 }
 
@@ -121,7 +86,7 @@ QString LeaderboardService::uniqueHandle(Database& db, const QString& wanted, co
         // is the code; upper(lower(handle)) covers letters such as the Kelvin sign, whose
         // lower case is "k" but whose upper case is itself.
         const QString key = candidate.toLower();
-        if (!queries::handleTaken(db, s(key), s(candidate.toUpper()), s(key.toUpper()), s(userId)))
+        if (!queries::handleTaken(db, utf8(key), utf8(candidate.toUpper()), utf8(key.toUpper()), utf8(userId)))
             return candidate;
     }
 }
@@ -129,7 +94,7 @@ QString LeaderboardService::uniqueHandle(Database& db, const QString& wanted, co
 QString LeaderboardService::uniqueInviteCode(Database& db, const QString& wanted, const QString& userId) {
     QString code = wanted;
     for (;;) {
-        if (!queries::inviteCodeTaken(db, s(code), s(code.toLower()), s(userId)))
+        if (!queries::inviteCodeTaken(db, utf8(code), utf8(code.toLower()), utf8(userId)))
             return code;
         code = InviteCode::generate();
     }
@@ -149,14 +114,14 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
     return write(*db, [&] {
         const QString storedHandle = uniqueHandle(*db, handle, id);
         const QString storedCode = uniqueInviteCode(*db, inviteCode, id);
-        const std::optional<qint64> existing = queries::userCreatedAt(*db, s(id));
+        const std::optional<qint64> existing = queries::userCreatedAt(*db, utf8(id));
         if (!existing && !allowed)
             allowed = m_accounts.take(client);
         if (!existing && !*allowed)
             throw ClientError(429, QStringLiteral("Too many new accounts from your address; try again later."));
         const qint64 createdAt = existing ? *existing : m_clock();
-        const queries::User user{s(id), s(storedHandle), s(storedHandle.toLower()), s(storedCode),
-                                 avatar ? std::optional(s(*avatar)) : std::nullopt, createdAt};
+        const queries::User user{utf8(id), utf8(storedHandle), utf8(storedHandle.toLower()), utf8(storedCode),
+                                 avatar ? std::optional(utf8(*avatar)) : std::nullopt, createdAt};
         if (existing)
             queries::updateUser(*db, user);
         else
@@ -173,14 +138,14 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
 
 QJsonArray LeaderboardService::friendList(Database& db, const QString& userId) {
     QJsonArray list;
-    for (const queries::Friend& other : queries::friendsOf(db, s(userId))) {
-        QJsonObject person{{QStringLiteral("id"), alias(userId, q(other.id))},
-                           {QStringLiteral("handle"), q(other.handle)},
-                           {QStringLiteral("inviteCode"), q(other.inviteCode)},
-                           {QStringLiteral("status"), q(other.status)},
+    for (const queries::Friend& other : queries::friendsOf(db, utf8(userId))) {
+        QJsonObject person{{QStringLiteral("id"), alias(userId, qstring(other.id))},
+                           {QStringLiteral("handle"), qstring(other.handle)},
+                           {QStringLiteral("inviteCode"), qstring(other.inviteCode)},
+                           {QStringLiteral("status"), qstring(other.status)},
                            {QStringLiteral("direction"), other.outbound ? QStringLiteral("outbound") : QStringLiteral("inbound")}};
         if (other.avatar)
-            person.insert(QStringLiteral("avatarDataURL"), q(*other.avatar));
+            person.insert(QStringLiteral("avatarDataURL"), qstring(*other.avatar));
         list.append(person);
     }
     return list;
@@ -191,8 +156,8 @@ std::optional<QString> LeaderboardService::inviterHandle(const QString& given) {
     if (!JoinLink::isInviteCode(code))
         return std::nullopt;
     Lease db = lease();
-    if (auto handle = queries::handleWithInviteCode(*db, s(code)))
-        return q(*handle);
+    if (auto handle = queries::handleWithInviteCode(*db, utf8(code)))
+        return qstring(*handle);
     return std::nullopt;
 }
 
@@ -213,20 +178,20 @@ QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const s
         requireUser(*db, from);
         // Data from before handles and codes were kept apart may still match both: the code,
         // which its owner gave out, wins over a handle chosen later to look like it.
-        const auto found = queries::userNamed(*db, s(text.toLower()), s(text.toUpper()));
+        const auto found = queries::userNamed(*db, utf8(text.toLower()), utf8(text.toUpper()));
         if (!found)
             throw ClientError(404, QStringLiteral("No user has that handle or invite code."));
         const std::string to = *found;
-        if (to == s(from))
+        if (to == utf8(from))
             throw ClientError(400, QStringLiteral("You cannot add yourself."));
-        if (queries::requestStatus(*db, to, s(from))) {
+        if (queries::requestStatus(*db, to, utf8(from))) {
             // They asked first: asking back accepts.
-            queries::setRequestStatus(*db, to, s(from), "accepted");
+            queries::setRequestStatus(*db, to, utf8(from), "accepted");
         } else {
-            if (!queries::requestStatus(*db, s(from), to) &&
+            if (!queries::requestStatus(*db, utf8(from), to) &&
                 queries::pendingRequestsTo(*db, to) >= m_limits.maxPendingRequests)
                 throw ClientError(429, QStringLiteral("That user has too many unanswered friend requests; try again later."));
-            queries::addRequest(*db, s(from), to, "pending", m_clock());
+            queries::addRequest(*db, utf8(from), to, "pending", m_clock());
         }
         return friendList(*db, from);
     });
@@ -246,12 +211,12 @@ QJsonArray LeaderboardService::respondToRequest(const QJsonValue& body) {
         requireUser(*db, user);
         // Only the receiver of a pending request may answer it; the alias names the sender.
         std::optional<std::string> sender;
-        for (const std::string& candidate : queries::pendingSendersTo(*db, s(user)))
-            if (alias(user, q(candidate)) == friendAlias)
+        for (const std::string& candidate : queries::pendingSendersTo(*db, utf8(user)))
+            if (alias(user, qstring(candidate)) == friendAlias)
                 sender = candidate;
         if (!sender)
             throw ClientError(404, QStringLiteral("There is no pending request from that user."));
-        queries::setRequestStatus(*db, *sender, s(user), s(status));
+        queries::setRequestStatus(*db, *sender, utf8(user), utf8(status));
         return friendList(*db, user);
     });
 }
@@ -268,12 +233,12 @@ QJsonArray LeaderboardService::removeFriend(const QJsonValue& body) {
         // A friend, or someone the user asked. A request the user received is answered instead,
         // and one they declined stays declined, so its sender cannot simply ask again.
         std::optional<std::string> other;
-        for (const queries::Friend& person : queries::friendsOf(*db, s(user)))
-            if ((person.status == "accepted" || person.outbound) && alias(user, q(person.id)) == friendAlias)
+        for (const queries::Friend& person : queries::friendsOf(*db, utf8(user)))
+            if ((person.status == "accepted" || person.outbound) && alias(user, qstring(person.id)) == friendAlias)
                 other = person.id;
         if (!other)
             throw ClientError(404, QStringLiteral("You have no friend or request of yours with that user."));
-        queries::removeRequest(*db, s(user), *other);
+        queries::removeRequest(*db, utf8(user), *other);
         return friendList(*db, user);
     });
 }

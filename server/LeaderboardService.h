@@ -1,7 +1,10 @@
 #pragma once
 
 #include "BoardCache.h"
+#include "ClientError.h"
 #include "Database.h"
+#include "DatabasePool.h"
+#include "Limits.h"
 #include "RateLimiter.h"
 
 #include <QJsonArray>
@@ -9,40 +12,14 @@
 #include <QUuid>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace burnboard::server {
-
-// A mistake of the client: answered with this status and {"error": message}.
-class ClientError : public std::runtime_error {
-public:
-    ClientError(int status, const QString& message)
-        : std::runtime_error(message.toStdString()), m_status(status), m_message(message) {}
-    int status() const { return m_status; }
-    const QString& message() const { return m_message; }
-
-private:
-    int m_status;
-    QString m_message;
-};
-
-// What a client may do, per address and per user; a zero rate means no limit.
-struct Limits {
-    double accountsPerHour = 20;
-    double requestsPerHour = 60;
-    int maxPendingRequests = 100;
-    size_t cacheBytes = 64 * 1024 * 1024;
-    // Connections one server holds to a PostgreSQL database, which allows only so many in all;
-    // requests beyond wait for one. A SQLite file takes one per request at once.
-    size_t databaseConnections = 16;
-};
 
 // What the leaderboard backend does, apart from HTTP. Users are known only by their id, so
 // ids are credentials: other users' ids never leave the server, only per-viewer aliases.
@@ -71,15 +48,8 @@ public:
     QString alias(const QString& viewerId, const QString& otherId) const;
 
 private:
-    // A connection per concurrent request, kept for reuse.
-    struct Lease {
-        LeaderboardService* service;
-        std::unique_ptr<Database> db;
-        ~Lease();
-        Database* operator->() { return db.get(); }
-        Database& operator*() { return *db; }
-    };
-    Lease lease();
+    using Lease = DatabasePool::Lease;
+    Lease lease() { return m_pool.lease(); }
 
     QJsonArray friendList(Database& db, const QString& userId);
     void requireUser(Database& db, const QString& userId);
@@ -117,21 +87,15 @@ private:
     static constexpr qint64 boardCacheSeconds = 3600;
     static constexpr qint64 sharedBoardCacheSeconds = 5;
     qint64 m_boardCacheSeconds = boardCacheSeconds;
-    static constexpr int poolWaitSeconds = 10;
     std::atomic<std::uint64_t> m_generation{0};
     BoardCache m_boards;
     Limits m_limits;
     RateLimiter m_accounts;
     RateLimiter m_requests;
 
-    std::string m_location;
     QByteArray m_secret;
     std::function<qint64()> m_clock; // seconds since the epoch
-    std::mutex m_poolMutex;
-    std::condition_variable m_poolFree;
-    std::vector<std::unique_ptr<Database>> m_pool;
-    size_t m_open = 0;
-    size_t m_maxOpen = 0; // 0: no limit
+    DatabasePool m_pool;
 };
 
 } // namespace burnboard::server

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "LeaderboardService.h"
+#include "ClientError.h"
 
 #include <QJsonObject>
+#include <QString>
 
 #include <optional>
 

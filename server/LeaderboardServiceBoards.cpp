@@ -52,7 +52,7 @@ QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body) {
     write(*db, [&] {
         requireUser(*db, user);
         for (const Row& row : rows)
-            queries::putAggregate(*db, s(user), s(row.app), s(row.timeframe), row.periodStart, row.tokens);
+            queries::putAggregate(*db, utf8(user), utf8(row.app), utf8(row.timeframe), row.periodStart, row.tokens);
     });
     return QJsonObject{{QStringLiteral("stored"), static_cast<qint64>(rows.size())}};
 }
@@ -79,14 +79,14 @@ Board LeaderboardService::leaderboard(const QString& userId, const QString& time
     std::vector<Member> members;
     // Unchanged until a write, or until the first figure on it stops counting.
     qint64 expires = now + m_boardCacheSeconds;
-    queries::boardOf(*db, s(id), s(timeframeText), earliestCurrentStart(now), [&](const queries::BoardRow& row) {
-        const QString memberId = q(row.id);
+    queries::boardOf(*db, utf8(id), utf8(timeframeText), earliestCurrentStart(now), [&](const queries::BoardRow& row) {
+        const QString memberId = qstring(row.id);
         if (members.empty() || members.back().id != memberId)
-            members.push_back({memberId, q(row.handle), row.avatar});
+            members.push_back({memberId, qstring(row.handle), row.avatar});
         if (row.app && periodEnd(*timeframe, row.periodStart) > now) {
             expires = std::min(expires, periodEnd(*timeframe, row.periodStart));
             Member& member = members.back();
-            member.breakdown.insert(q(*row.app), qint64(row.tokens));
+            member.breakdown.insert(qstring(*row.app), qint64(row.tokens));
             member.total = row.tokens > INT64_MAX - member.total ? INT64_MAX : member.total + row.tokens;
         }
     });
@@ -109,7 +109,7 @@ Board LeaderboardService::leaderboard(const QString& userId, const QString& time
                         {QStringLiteral("isCurrentUser"), self},
                         {QStringLiteral("rank"), ++rank}};
         if (member.avatar)
-            row.insert(QStringLiteral("avatarDataURL"), q(*member.avatar));
+            row.insert(QStringLiteral("avatarDataURL"), qstring(*member.avatar));
         rows.append(row);
     }
     Board board = Board::of(QJsonDocument(rows).toJson(QJsonDocument::Compact));

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+namespace burnboard::server {
+
+// What a client may do, per address and per user; a zero rate means no limit.
+struct Limits {
+    double accountsPerHour = 20;
+    double requestsPerHour = 60;
+    int maxPendingRequests = 100;
+    std::size_t cacheBytes = 64 * 1024 * 1024;
+    // Connections one server holds to a PostgreSQL database, which allows only so many in all;
+    // requests beyond wait for one. A SQLite file takes one per request at once.
+    std::size_t databaseConnections = 16;
+};
+
+} // namespace burnboard::server
