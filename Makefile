@@ -1,9 +1,9 @@
-# The two commands of the README: `make run` and `make test`.
+# Every way to build, run and check the project; the README needs only `make run` and `make test`.
 SHELL := /bin/bash
 FUZZ_SECONDS ?= 600
 BENCH_SIZE_MB ?= 1024
 
-.PHONY: deps build install package run run-server test bench bench-idle bench-server fuzz screenshots clean
+.PHONY: deps build install package run run-server test format bench bench-idle bench-server fuzz screenshots clean
 
 deps:
 	@scripts/install-deps.sh
@@ -34,12 +34,17 @@ run-server: build
 # Every test twice: on the sanitizer build, and on the optimised build the packages are made
 # from (the compiler's optimiser has broken coroutine code that the sanitizer build ran right).
 test: deps
+	@scripts/check-format.sh
 	@cmake --preset ci >/dev/null
 	@cmake --build --preset ci
 	@scripts/run-tests.sh build/ci
 	@cmake --preset package >/dev/null
 	@cmake --build --preset package
 	@scripts/run-tests.sh build/package
+
+# Every C++ file as clang-format makes it (.clang-format); make test refuses anything else.
+format: deps
+	@scripts/check-format.sh --fix
 
 bench: build
 	@bench/run-bench.sh build/release $(BENCH_SIZE_MB)

@@ -1,6 +1,6 @@
 // The floor for the log check: load every qualifying file and run simdjson's parse_many
 // over it, on as many threads as the check uses. Prints the number of JSON documents.
-#include "sources/UsageLogParser.h"
+#include "logs/UsageLogParser.h"
 
 #include <simdjson.h>
 

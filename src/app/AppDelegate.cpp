@@ -1,9 +1,9 @@
 #include "AppDelegate.h"
 
 #include "state/AppState.h"
-#include "ui/AutoRefresh.h"
+#include "desktop/AutoRefresh.h"
 #include "ui/ContentView.h"
-#include "ui/DesktopNotifications.h"
+#include "desktop/DesktopNotifications.h"
 #include "ui/JoinPrompt.h"
 #include "ui/MainWindow.h"
 #include "ui/PopupWindow.h"

@@ -5,8 +5,8 @@
 #include "state/AppState.h"
 #include "storage/LocalStore.h"
 #include "ui/EditCommands.h"
-#include "ui/QuitSignals.h"
-#include "ui/SingleInstance.h"
+#include "desktop/QuitSignals.h"
+#include "desktop/SingleInstance.h"
 #include "ui/TrayItem.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "AutoRefresh.h"
 
 #include "sources/LocalLogAdapters.h"
-#include "sources/LogFiles.h"
+#include "logs/LogFiles.h"
 
 #include <QDBusConnection>
 #include <QDirIterator>

@@ -28,16 +28,6 @@ std::unique_ptr<AssistantLogFormat> makeFormat(CodingApp app) {
 
 } // namespace
 
-// What one file contributed when it was last read.
-struct CachedLogFile {
-    std::string path; // a format may name responses after their file (Codex without a session id)
-    std::int64_t size = 0;
-    std::int64_t modifiedNsecs = 0;
-    std::uint64_t headHash = 0; // of the bytes before `responses.readTo`, at most the first 4 KiB
-    FileResponses responses;
-    std::vector<TokenUsageEvent> generic;
-};
-
 namespace {
 
 constexpr std::int64_t headBytes = 4096;
@@ -58,20 +48,6 @@ std::uint64_t headHash(const std::string& path, std::int64_t length) {
 }
 
 } // namespace
-
-LogReadCache::LogReadCache() = default;
-LogReadCache::~LogReadCache() = default;
-
-void LogReadCache::clear() {
-    const std::lock_guard lock(m_mutex);
-    m_files.clear();
-    m_tally.clear();
-    m_tallyEvents.clear();
-    m_eventOf.clear();
-    m_events.reset();
-    m_roots.reset();
-    m_listing.clear();
-}
 
 AssistantLogReader::AssistantLogReader(CodingApp app, QString sourceDescription, QStringList genericSkippedMembers)
     : m_app(app), m_sourceDescription(std::move(sourceDescription)),

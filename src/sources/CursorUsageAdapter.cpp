@@ -1,7 +1,9 @@
 #include "CursorUsageAdapter.h"
 
+#include "SourceExplanations.h"
+
 #include "LocalPaths.h"
-#include "UsageAdapterError.h"
+#include "logs/UsageAdapterError.h"
 #include "model/DateRange.h"
 #include "model/DecimalText.h"
 #include "sync/TransportFailure.h"
@@ -57,10 +59,7 @@ CursorUsageAdapter::CursorUsageAdapter(UsageSourceSettings settings, QNetworkAcc
     m_endpoint.setPath(QStringLiteral("/teams/filtered-usage-events"));
 }
 
-QString CursorUsageAdapter::explainDataSource() const {
-    return QStringLiteral("Cursor connects through the Cursor Admin API when the user provides an Enterprise/Admin API "
-                          "key. The key stays in the system keyring; Burnboard syncs only aggregate token counts.");
-}
+QString CursorUsageAdapter::explainDataSource() const { return sourceExplanation(CodingApp::cursor); }
 
 QCoro::Task<AdapterAvailability> CursorUsageAdapter::detectAvailability() {
     struct Found {

@@ -1,8 +1,10 @@
 #include "LocalLogAdapters.h"
 
+#include "SourceExplanations.h"
+
 #include "LocalPaths.h"
-#include "UsageAdapterError.h"
-#include "AssistantLogReader.h"
+#include "logs/UsageAdapterError.h"
+#include "logs/AssistantLogReader.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -90,10 +92,7 @@ ClaudeCodeUsageAdapter::ClaudeCodeUsageAdapter(UsageSourceSettings settings)
                       {QStringLiteral("Claude Code local project logs were not detected."),
                        QStringLiteral("Auto-connected to Claude Code local logs. No upload or file selection needed.")}) {}
 
-QString ClaudeCodeUsageAdapter::explainDataSource() const {
-    return QStringLiteral("Claude Code auto-scans ~/.claude/projects on this computer for explicit token fields. "
-                          "Prompts, file names, code, and raw logs are not stored or synced.");
-}
+QString ClaudeCodeUsageAdapter::explainDataSource() const { return sourceExplanation(CodingApp::claudeCode); }
 
 QStringList ClaudeCodeUsageAdapter::configFolders() {
     QStringList folders;
@@ -120,10 +119,7 @@ CodexUsageAdapter::CodexUsageAdapter(UsageSourceSettings settings)
                        QStringLiteral("Auto-connected to Codex local sessions. No upload or file selection needed.")},
                       {QStringLiteral("total_token_usage")}) {}
 
-QString CodexUsageAdapter::explainDataSource() const {
-    return QStringLiteral("Codex auto-scans local ~/.codex/sessions logs for explicit token usage events. "
-                          "No raw logs leave this computer.");
-}
+QString CodexUsageAdapter::explainDataSource() const { return sourceExplanation(CodingApp::codex); }
 
 QStringList CodexUsageAdapter::homeFolders() {
     QStringList homes;

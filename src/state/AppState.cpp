@@ -1,16 +1,14 @@
 #include "AppState.h"
 
 #include "model/DecimalText.h"
-#include "sources/AssistantLogReader.h"
+#include "logs/AssistantLogReader.h"
 #include "sources/CursorUsageAdapter.h"
 #include "sources/LocalLogAdapters.h"
 
 #include <QNetworkAccessManager>
 
 #include <algorithm>
-#include <QFutureWatcher>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace burnboard {
 
@@ -26,12 +24,9 @@ AppState::AppState(Seams seams, QObject* parent)
       m_network(std::make_unique<QNetworkAccessManager>()), m_adapterFactory(std::move(seams.adapters)),
       m_clock(seams.clock ? std::move(seams.clock) : [] { return QDateTime::currentDateTimeUtc(); }),
       m_calendar(seams.calendar ? std::move(seams.calendar) : [] { return Calendar::current(); }),
-      m_usageSaveDelay(seams.usageSaveDelay), m_usageSave(new QTimer(this)) {
-    m_usageSave->setSingleShot(true);
-    connect(m_usageSave, &QTimer::timeout, this, [this] {
-        m_usageSaveDue = true;
-        persist();
-    });
+      m_saver(new DocumentSaver([this]() -> const AppData& { return m_data; },
+                                [store = m_store.get()](const AppData& data) { return store->save(data); },
+                                seams.usageSaveDelay, this)) {
     if (!seams.syncClient)
         m_ownedSyncClient = std::make_unique<SyncClient>(m_network.get());
     m_syncClient = seams.syncClient ? seams.syncClient : m_ownedSyncClient.get();
@@ -45,12 +40,7 @@ AppState::AppState(Seams seams, QObject* parent)
 
 AppState::AppState(QObject* parent) : AppState(Seams{}, parent) {}
 
-AppState::~AppState() {
-    // Nothing is lost on quit: finish the write in flight, then the one waiting.
-    m_save.waitForFinished();
-    if (m_saveWanted && !sameDocument(m_data, m_written))
-        m_store->save(m_data);
-}
+AppState::~AppState() { m_saver->finish(); }
 
 AppTextMap AppState::apiAccountEmails() const {
     return m_data.sourceSettings.apiAccountEmails.value_or(AppTextMap{});
@@ -98,78 +88,8 @@ std::vector<Friend> AppState::newIncomingRequests(const std::vector<Friend>& bef
 
 qint64 AppState::currentTotal() const { return sumOf(currentBreakdown()); }
 
-void AppState::persist() {
-    m_saveWanted = true;
-    if (m_saveRunning)
-        return;
-    // Changes made in the same turn of the event loop are written once.
-    m_saveRunning = true;
-    QTimer::singleShot(0, this, [this] { startSave(); });
-}
-
-bool AppState::sameDocument(const AppData& data, const std::optional<AppData>& written) {
-    if (!written)
-        return false;
-    return ignoringTimes(data, *written) == *written;
-}
-
-// The time of a refresh or a board fetch that found nothing new is no reason to write; it
-// goes with the next change.
-AppData AppState::ignoringTimes(AppData data, const AppData& reference) {
-    data.lastRefreshAt = reference.lastRefreshAt;
-    if (data.friendTotals && reference.friendTotals)
-        for (KeptBoard& board : data.friendTotals->boards)
-            if (const KeptBoard* other = reference.friendTotals->board(board.timeframe))
-                board.fetchedAt = other->fetchedAt;
-    return data;
-}
-
-bool AppState::onlyUsageChanged() const {
-    if (!m_handedToSave)
-        return false;
-    AppData compared = ignoringTimes(m_data, *m_handedToSave);
-    compared.usageEvents = m_handedToSave->usageEvents;
-    return compared == *m_handedToSave;
-}
-
-void AppState::startSave() {
-    if (!m_saveWanted) {
-        m_saveRunning = false;
-        return;
-    }
-    if (m_usageSaveDelay.count() > 0 && !m_usageSaveDue && onlyUsageChanged()) {
-        // Written when the delay is over (not restarted by later changes), or with the next
-        // other change.
-        if (!m_usageSave->isActive())
-            m_usageSave->start(m_usageSaveDelay);
-        m_saveRunning = false;
-        return;
-    }
-    m_usageSave->stop();
-    m_usageSaveDue = false;
-    m_saveWanted = false;
-    m_saveRunning = true;
-    m_handedToSave = m_data;
-    // A month of heavy use is a large document: encoding it must not stall the interface.
-    m_save = QtConcurrent::run([this, snapshot = m_data] {
-        // Only this job and the destructor touch what was written; saves never overlap.
-        if (sameDocument(snapshot, m_written))
-            return;
-        if (m_store->save(snapshot))
-            m_written = snapshot;
-        else
-            m_written.reset();
-    });
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        startSave(); // the latest document, if anything changed meanwhile
-    });
-    watcher->setFuture(m_save);
-}
-
 void AppState::saveAndRefreshMenuTitle() {
-    persist();
+    m_saver->request();
     emit dataChanged();
     if (onMenuBarContentChange)
         onMenuBarContentChange(menuBarEntries());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentSaver.h"
 #include "model/AdapterAvailability.h"
 #include "model/AppData.h"
 #include "model/JoinLink.h"
@@ -58,6 +59,11 @@ public:
     const QString& syncStatus() const { return m_syncStatus; }
     bool isRefreshing() const { return m_isRefreshing; }
     const std::map<CodingApp, bool>& apiKeyConnections() const { return m_apiKeyConnections; }
+    // A key for `app` is in the keyring.
+    bool hasAPIKey(CodingApp app) const {
+        const auto it = m_apiKeyConnections.find(app);
+        return it != m_apiKeyConnections.end() && it->second;
+    }
     // How each source's last read went: an error stays until a read of that source succeeds.
     struct SourceHealth {
         bool fetched = false; // the last read succeeded
@@ -190,7 +196,7 @@ public:
     // Jobs still running (tests wait for none).
     int runningJobs() const { return m_runningJobs; }
     // A save of the document is being written or waits to be.
-    bool isSaving() const { return m_saveRunning; }
+    bool isSaving() const { return m_saver->isSaving(); }
 
 signals:
     void dataChanged();
@@ -213,13 +219,6 @@ private:
     // registerAndRefresh, telling whether the backend took the profile.
     QCoro::Task<bool> registerProfile();
     QCoro::Task<> registerAndRequest(QString inviteCode);
-    // Writes a snapshot of the document on a worker thread; saves never overlap and only the
-    // latest waiting snapshot is written.
-    void persist();
-    void startSave();
-    static bool sameDocument(const AppData& data, const std::optional<AppData>& written);
-    // Only the usage events (or the refresh time) differ from the last save.
-    bool onlyUsageChanged() const;
     void setSyncStatus(const QString& status);
     void setSourceHealth(CodingApp app, SourceHealth health);
     void setRefreshing(bool refreshing);
@@ -236,8 +235,6 @@ private:
     // Tells whether the friends' figures changed (the time of the fetch aside).
     bool keepBoard(Timeframe timeframe, const std::vector<LeaderboardRow>& rows, const UserProfile& viewer,
                    const QString& backendURL);
-    // `data` with the times that are no reason to write taken from `reference`.
-    static AppData ignoringTimes(AppData data, const AppData& reference);
     // Starts `job` after the current operation returns, without waiting for it.
     void followUp(std::function<QCoro::Task<>()> job);
     QDateTime now() const { return m_clock(); }
@@ -274,14 +271,7 @@ private:
     bool m_boardsRunning = false;
     std::optional<LogChanges> m_requestedNext;
     LogChanges m_nextLogChanges;
-    bool m_saveRunning = false;
-    bool m_saveWanted = false;
-    QFuture<void> m_save;
-    std::optional<AppData> m_written; // the document last written, while it is on disk
-    std::optional<AppData> m_handedToSave; // the last snapshot given to a save (main thread)
-    std::chrono::milliseconds m_usageSaveDelay;
-    QTimer* m_usageSave;
-    bool m_usageSaveDue = false;
+    DocumentSaver* m_saver;
     // What the server last accepted from this profile, and where: unchanged totals are not
     // sent again.
     struct Uploaded {

@@ -156,8 +156,7 @@ void DashboardView::render() {
     for (size_t i = 0; i < allTimeframes.size(); ++i)
         if (allTimeframes[i] == m_state.selectedTimeframe())
             m_timeframe->setSelected(int(i));
-    const auto connection = m_state.apiKeyConnections().find(CodingApp::cursor);
-    m_cursorCard->setVisible(connection == m_state.apiKeyConnections().end() || !connection->second);
+    m_cursorCard->setVisible(!m_state.hasAPIKey(CodingApp::cursor));
     m_demoBanner->setVisible(m_state.demoMode());
     if (m_requests) {
         const int requests = m_state.incomingRequestCount();

@@ -5,7 +5,7 @@
 #include "CursorKeyFields.h"
 #include "HandlePreview.h"
 #include "Icons.h"
-#include "StartAtLogin.h"
+#include "desktop/StartAtLogin.h"
 #include "Style.h"
 #include "ViewJob.h"
 #include "state/AppState.h"
@@ -229,8 +229,7 @@ void OnboardingView::render() {
         toggle->setChecked(m_state.enabledApps().count(app) > 0);
     }
     const bool cursorOn = m_state.enabledApps().count(CodingApp::cursor) > 0;
-    const auto connection = m_state.apiKeyConnections().find(CodingApp::cursor);
-    const bool connected = connection != m_state.apiKeyConnections().end() && connection->second;
+    const bool connected = m_state.hasAPIKey(CodingApp::cursor);
     m_cursorSection->setVisible(cursorOn);
     m_cursorConnected->setVisible(connected);
     m_cursorForm->setVisible(!connected);

@@ -5,10 +5,9 @@
 #include "CursorKeyFields.h"
 #include "BackendField.h"
 #include "SourceBadge.h"
-#include "StartAtLogin.h"
+#include "desktop/StartAtLogin.h"
 #include "ViewJob.h"
-#include "sources/CursorUsageAdapter.h"
-#include "sources/LocalLogAdapters.h"
+#include "sources/SourceExplanations.h"
 #include "state/AppState.h"
 #include "state/AvatarImageData.h"
 
@@ -30,20 +29,6 @@ namespace {
 
 QColor controlBackground(const QPalette& p) { return Style::controlBackground(p); }
 
-bool isConnected(const AppState& state, CodingApp app) {
-    const auto it = state.apiKeyConnections().find(app);
-    return it != state.apiKeyConnections().end() && it->second;
-}
-
-QString explanationFor(const AppState& state, CodingApp app) {
-    const UsageSourceSettings& settings = state.data().sourceSettings;
-    switch (app) {
-    case CodingApp::cursor: return CursorUsageAdapter(settings, nullptr).explainDataSource();
-    case CodingApp::claudeCode: return ClaudeCodeUsageAdapter(settings).explainDataSource();
-    case CodingApp::codex: return CodexUsageAdapter(settings).explainDataSource();
-    }
-    return {};
-}
 
 QLabel* headline(const QString& text) { return Style::label(text, Style::Text::headline); }
 
@@ -223,10 +208,10 @@ void UsageSourceRow::render() {
     });
     m_error->setText(health.error);
     m_error->setVisible(!health.error.isEmpty());
-    m_explanation->setText(explanationFor(m_state, m_app));
+    m_explanation->setText(sourceExplanation(m_app));
     if (m_app != CodingApp::cursor)
         return;
-    const bool connected = isConnected(m_state, m_app);
+    const bool connected = m_state.hasAPIKey(m_app);
     m_connectedRow->setVisible(connected);
     m_keyForm->setVisible(!connected);
     const AppTextMap emails = m_state.apiAccountEmails();

@@ -100,8 +100,10 @@ QColor secondary(const QPalette& palette, qreal opacity) {
 QColor green() { return QColor(52, 199, 89); }
 QColor orange() { return QColor(255, 149, 0); }
 
+QColor deepRed() { return QColor(196, 0, 18); }
+
 QColor red(const QPalette& palette) {
-    return palette.color(QPalette::Window).lightness() < 128 ? QColor(255, 105, 97) : QColor(196, 0, 18);
+    return palette.color(QPalette::Window).lightness() < 128 ? QColor(255, 105, 97) : deepRed();
 }
 
 QColor withOpacity(QColor color, qreal opacity) {

@@ -34,6 +34,8 @@ QColor green();
 QColor orange();
 // Warnings and refusals in text; darker on light backgrounds so that it stays readable.
 QColor red(const QPalette& palette);
+// The red of light surfaces, under white text too (6.5:1): the tray badge.
+QColor deepRed();
 QColor withOpacity(QColor color, qreal opacity);
 // Standard translucent backdrop of cards and bars.
 QColor material(const QPalette& palette);

@@ -1,6 +1,6 @@
 #include "TrayItem.h"
 
-#include "StatusNotifierItem.h"
+#include "desktop/StatusNotifierItem.h"
 #include "TrayTitle.h"
 
 #include <QDBusServiceWatcher>

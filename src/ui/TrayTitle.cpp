@@ -1,5 +1,7 @@
 #include "TrayTitle.h"
 
+#include "Style.h"
+
 #include "Graphemes.h"
 #include "model/TokenText.h"
 #include "state/AvatarImageData.h"
@@ -85,7 +87,7 @@ void drawBadge(QPainter& painter, int size, int requests) {
     const qreal diameter = std::max(7.0, size * 0.5);
     const QRectF badge(size - diameter, 0, diameter, diameter);
     painter.setPen(QPen(Qt::white, std::max(1.0, size / 22.0)));
-    painter.setBrush(QColor(214, 40, 40)); // white on it is readable (5.3:1)
+    painter.setBrush(Style::deepRed()); // under white text on any panel
     painter.drawEllipse(badge.adjusted(0.5, 0.5, -0.5, -0.5));
     if (size < 16)
         return; // a dot says enough where a digit cannot be read

@@ -1,8 +1,8 @@
 // Counts that follow the work: a log written, a new day, only one refresh at a time.
 #include "support/Await.h"
 #include "support/ServerProcess.h"
-#include "ui/AutoRefresh.h"
-#include "ui/UiFixture.h"
+#include "desktop/AutoRefresh.h"
+#include "support/StateFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +12,15 @@ using namespace burnboard;
 using namespace burnboard::test;
 
 namespace {
+
+// The desktop's own clock and calendar: the watcher's timers run on them.
+struct DesktopFixture : StateFixture {
+    DesktopFixture() {
+        clockRuns = true;
+        calendar.reset();
+    }
+    AppState& start() { return StateFixture::start(QStringLiteral("http://127.0.0.1:1")); }
+};
 
 QByteArray claudeLine(const char* id, int tokens) {
     return QByteArray(R"({"type":"assistant","message":{"id":")") + id + R"(","usage":{"input_tokens":)" +
@@ -27,7 +36,7 @@ qint64 total(const AppState& state) {
 }
 
 // A profile whose one Claude Code session holds `line`, read once.
-void refreshedWithOneLog(UiFixture& f, const QByteArray& line) {
+void refreshedWithOneLog(DesktopFixture& f, const QByteArray& line) {
     f.home.write(".claude/projects/app/session.jsonl", line);
     f.start();
     f.state->setDemoMode(false);
@@ -57,7 +66,7 @@ TEST(AutoRefresh, TheNextDayBeginsAtLocalMidnight) {
 }
 
 TEST(AutoRefresh, ALineWrittenToALogShowsWithinSeconds) {
-    UiFixture f;
+    DesktopFixture f;
     refreshedWithOneLog(f, claudeLine("m1", 10));
     ASSERT_EQ(total(*f.state), 10);
     AutoRefreshTiming timing;
@@ -83,7 +92,7 @@ TEST(AutoRefresh, ALineWrittenToALogShowsWithinSeconds) {
 // A session writes a line every second or so for minutes: the refresh must not wait for a
 // pause in the writing (it once did, restarting its delay at every write).
 TEST(AutoRefresh, ALogWrittenWithoutPauseStillRefreshes) {
-    UiFixture f;
+    DesktopFixture f;
     refreshedWithOneLog(f, claudeLine("m0", 1));
     AutoRefreshTiming timing;
     timing.debounceMsecs = 300;
@@ -104,7 +113,7 @@ TEST(AutoRefresh, ALogWrittenWithoutPauseStillRefreshes) {
 }
 
 TEST(AutoRefresh, ARequestDuringARefreshQueuesExactlyOneMore) {
-    UiFixture f;
+    DesktopFixture f;
     f.start();
     f.state->setDemoMode(false);
     f.state->createProfile("quill");

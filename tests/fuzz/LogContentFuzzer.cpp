@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes through the path a log file's content takes.
-#include "sources/LogContentScanner.h"
+#include "logs/LogContentScanner.h"
 
 #include <cstring>
 #include <vector>

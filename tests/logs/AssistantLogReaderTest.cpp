@@ -1,5 +1,5 @@
-#include "sources/AssistantLogReader.h"
-#include "sources/LogValues.h"
+#include "logs/AssistantLogReader.h"
+#include "logs/LogValues.h"
 #include "support/TempDir.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "model/DecimalText.h"
-#include "sources/LogValues.h"
+#include "logs/LogValues.h"
 
 #include <gtest/gtest.h>
 

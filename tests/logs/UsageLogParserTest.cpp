@@ -1,5 +1,5 @@
-#include "sources/UsageAdapterError.h"
-#include "sources/UsageLogParser.h"
+#include "logs/UsageAdapterError.h"
+#include "logs/UsageLogParser.h"
 #include "support/TempDir.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "sources/CursorUsageAdapter.h"
-#include "sources/UsageAdapterError.h"
+#include "logs/UsageAdapterError.h"
 #include "storage/KeychainStore.h"
 #include "support/Await.h"
 #include "support/CutOffServer.h"

@@ -1,5 +1,5 @@
 #include "sources/LocalLogAdapters.h"
-#include "sources/UsageAdapterError.h"
+#include "logs/UsageAdapterError.h"
 #include "support/Await.h"
 #include "support/TempDir.h"
 

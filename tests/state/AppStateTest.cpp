@@ -10,7 +10,7 @@
 #include "support/HttpTestServer.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
-#include "StateFixture.h"
+#include "support/StateFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +33,7 @@ using burnboard::test::await;
 using burnboard::test::HttpTestServer;
 using burnboard::test::ServerProcess;
 using burnboard::test::TempDir;
-using burnboard::test::Fixture;
+using burnboard::test::StateFixture;
 using burnboard::test::Home;
 using burnboard::test::settle;
 using burnboard::test::utcMonday;
@@ -68,7 +68,7 @@ std::function<HttpTestServer::Answer(const HttpTestServer::Request&)> backendFor
 } // namespace
 
 TEST(AppState, FirstStartWritesNothing) {
-    Fixture f;
+    StateFixture f;
     f.start();
     const AppState& s = *f.state;
     EXPECT_FALSE(s.profile());
@@ -114,7 +114,7 @@ TEST(AppState, HandlesAreNormalised) {
     for (const auto& c : cases)
         EXPECT_EQ(AppState::normalizeHandle(QString::fromUtf8(c.typed)), QString::fromUtf8(c.handle)) << c.typed;
 
-    Fixture f;
+    StateFixture f;
     f.start("http://127.0.0.1:1");
     f.state->createProfile("🚀");
     EXPECT_FALSE(f.state->profile());
@@ -127,7 +127,7 @@ TEST(AppState, HandlesAreNormalised) {
 
 TEST(AppState, FullRefreshAgainstTheRealServer) {
     ServerProcess server;
-    Fixture f;
+    StateFixture f;
     f.home.writeLogs(QDateTime::currentDateTimeUtc().addSecs(-60));
     f.start(server.url());
     f.state->createProfile("Ana");
@@ -160,7 +160,7 @@ TEST(AppState, FullRefreshAgainstTheRealServer) {
 // Demo totals were uploaded: a friend's board showed made-up numbers as real ones.
 TEST(AppState, SampleFiguresNeverLeaveTheMachine) {
     ServerProcess server;
-    Fixture f;
+    StateFixture f;
     f.home.writeLogs(QDateTime::currentDateTimeUtc().addSecs(-60));
     f.start(server.url());
     f.state->createProfile("bob"); // a new installation is in demo mode
@@ -185,7 +185,7 @@ TEST(AppState, SampleFiguresNeverLeaveTheMachine) {
 }
 
 TEST(AppState, OneFailingSourceDoesNotStopTheOthers) {
-    Fixture f;
+    StateFixture f;
     f.home.writeLogs(QDateTime::currentDateTimeUtc().addSecs(-60));
     f.start("http://127.0.0.1:1");
     f.state->createProfile("ana");
@@ -238,7 +238,7 @@ TEST(AppState, DemoWeekAndMonthOnTheirFirstDays) {
         Timeframe same;
     } cases[] = {{"2026-12-14T10:00:00Z", Timeframe::week}, {"2026-12-01T10:00:00Z", Timeframe::month}};
     for (const auto& c : cases) {
-        Fixture f;
+        StateFixture f;
         f.clock = QDateTime::fromString(c.now, Qt::ISODate);
         f.start("http://127.0.0.1:1");
         f.state->createProfile("ana");
@@ -270,7 +270,7 @@ TEST(AppState, DemoLeaderboardForTheMonth) {
 
 TEST(AppState, FriendsThroughASecondUser) {
     ServerProcess server;
-    Fixture f;
+    StateFixture f;
     f.start(server.url());
     f.state->createProfile("ana");
     f.state->setDemoMode(false);
@@ -303,7 +303,7 @@ TEST(AppState, FriendsThroughASecondUser) {
 TEST(AppState, TimeframeChangeAsksForOneOrTwoBoards) {
     HttpTestServer stub;
     stub.respondWith(backendFor("2025-01-01T00:00:00Z"));
-    Fixture f;
+    StateFixture f;
     f.start(stub.baseURL().toString());
     f.state->createProfile("ana");
     settle(*f.state);
@@ -328,7 +328,7 @@ TEST(AppState, RegistrationStoresTheServersCreationDate) {
     stub.respondWith(backendFor("2026-01-02T03:04:05.123Z",
                                 R"([{"id":"1B7E3F00-1111-4222-8333-444455556666","handle":"bo","status":"accepted",)"
                                 R"("direction":"inbound","createdAt":"2026-12-01T00:00:00Z"}])"));
-    Fixture f;
+    StateFixture f;
     f.clock = QDateTime(QDate(2026, 12, 15), QTime(21, 0, 7), Qt::UTC);
     f.usageSaveDelay = AppState::appUsageSaveDelay;
     f.start(stub.baseURL().toString());
@@ -367,7 +367,7 @@ TEST(AppState, FriendsKeepTheirLastTotalsWhenTheServerIsAway) {
                      R"("breakdown":{},"isCurrentUser":true,"rank":2}])"};
         return backend(r);
     });
-    Fixture f;
+    StateFixture f;
     f.clock = QDateTime(QDate(2026, 12, 15), QTime(14, 5), Qt::UTC);
     f.start(stub.baseURL().toString());
     f.state->setDemoMode(false);
@@ -433,7 +433,7 @@ TEST(AppState, FriendsKeepTheirLastTotalsWhenTheServerIsAway) {
 // window is open must cost nothing when nothing changed.
 TEST(AppState, RefreshingTheBoardsShowsAFriendsUploadAndWritesNothingWhenNothingChanged) {
     ServerProcess server;
-    Fixture f;
+    StateFixture f;
     f.start(server.url());
     f.state->setDemoMode(false);
     f.state->createProfile("ana");
@@ -491,7 +491,7 @@ TEST(AppState, EachIncomingRequestIsNewOnce) {
 }
 
 TEST(AppState, LocalRowsAndMenuBar) {
-    Fixture f;
+    StateFixture f;
     f.start("http://127.0.0.1:1");
     f.state->createProfile("ana");
     f.state->setDemoMode(false);
@@ -532,8 +532,8 @@ TEST(AppState, ChangesMadeJustBeforeQuitAreKept) {
 // A microsecond epoch in a log was read as the year 56971; the file then written could not
 // be read back and the next start lost the profile, the friends and the settings.
 TEST(AppState, AMicrosecondEpochInALogKeepsTheProfile) {
-    Fixture f;
-    f.home.dir.write(".claude/projects/app/session.jsonl",
+    StateFixture f;
+    f.home.write(".claude/projects/app/session.jsonl",
                      R"({"timestamp":1735689600123456,"usage":{"input_tokens":10,"output_tokens":5}})" "\n");
     f.start();
     f.state->setDemoMode(false);
@@ -560,7 +560,7 @@ TEST(AppState, AResetWhileRegisteringDropsTheLateAnswer) {
             return HttpTestServer::Answer{200, R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"ZZZZ2222","createdAt":"2025-01-02T03:04:05Z"})"};
         return HttpTestServer::Answer{200, "[]"};
     });
-    Fixture f;
+    StateFixture f;
     f.start(backend.baseURL().toString());
     f.state->setDemoMode(false);
     f.state->createProfile("ana");
@@ -579,7 +579,7 @@ TEST(AppState, AResetWhileRegisteringDropsTheLateAnswer) {
 
 // A view's operation used to run uncounted, so a test could drop the state under it.
 TEST(AppState, JobsStartedForViewsCountUntilTheyEnd) {
-    Fixture f;
+    StateFixture f;
     f.start("http://127.0.0.1:1");
     f.state->createProfile("zed");
     settle(*f.state);
@@ -595,7 +595,7 @@ TEST(AppState, JobsStartedForViewsCountUntilTheyEnd) {
 }
 
 TEST(AppState, DuplicatesFutureEventsAndMerges) {
-    Fixture f;
+    StateFixture f;
     f.start("http://127.0.0.1:1");
     const QDateTime t = f.clock.addSecs(-10);
     const TokenUsageEvent a = TokenUsageEvent::make(CodingApp::codex, t, 5, "logs");
@@ -626,7 +626,7 @@ TEST(AppState, DuplicatesFutureEventsAndMerges) {
 
 TEST(AppState, AnsweringARequestRegistersAgain) {
     ServerProcess server;
-    Fixture f;
+    StateFixture f;
     f.start(server.url());
     f.state->createProfile("ana");
     f.state->setDemoMode(false);
@@ -683,7 +683,7 @@ TEST(AppState, ACursorFailureStaysUntilACursorReadSucceeds) {
             return HttpTestServer::Answer{200, R"({"usageEvents":[],"pagination":{"hasNextPage":false}})"};
         return HttpTestServer::Answer{401, R"({"code":"unauthorized"})"};
     });
-    Fixture f;
+    StateFixture f;
     f.cursorURL = cursor.baseURL();
     f.start(server.url());
     f.state->setDemoMode(false);
@@ -714,7 +714,7 @@ TEST(AppState, ACursorFailureStaysUntilACursorReadSucceeds) {
 }
 
 TEST(AppState, SettingsEdgeCases) {
-    Fixture f;
+    StateFixture f;
     f.start();
     // No profile: changing the picture saves nothing and starts nothing.
     f.state->setProfileAvatarDataURL(QStringLiteral("data:image/jpeg;base64,AAAA"));
@@ -768,10 +768,10 @@ TEST(AppState, RefreshesThatFindNothingNewWriteAndSendNothing) {
             return usageFails ? HttpTestServer::Answer{500, "{}"} : HttpTestServer::Answer{200, "{}"};
         return HttpTestServer::Answer{200, "[]"};
     });
-    Fixture f;
+    StateFixture f;
     f.clock = QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);
     const QString log = ".claude/projects/app/session.jsonl";
-    f.home.dir.write(log, claudeCodeLine("m1", f.clock.addSecs(-60), 100));
+    f.home.write(log, claudeCodeLine("m1", f.clock.addSecs(-60), 100));
     f.start(stub.baseURL().toString());
     f.state->createProfile("ana");
     f.state->setDemoMode(false);
@@ -800,11 +800,11 @@ TEST(AppState, RefreshesThatFindNothingNewWriteAndSendNothing) {
     const Step steps[] = {
         {"nothing new, everything looked at", [] {}, std::nullopt, false, false, 100},
         {"nothing new, as the watcher reports it", [] {}, QStringList{}, false, false, 100},
-        {"a line appended", [&] { f.home.dir.write(log, claudeCodeLine("m1", f.clock.addSecs(-60), 100) + claudeCodeLine("m2", f.clock, 20)); },
-         QStringList{f.home.dir.filePath(log)}, true, true, 120},
+        {"a line appended", [&] { f.home.write(log, claudeCodeLine("m1", f.clock.addSecs(-60), 100) + claudeCodeLine("m2", f.clock, 20)); },
+         QStringList{f.home.filePath(log)}, true, true, 120},
         {"the upload fails", [&] {
              usageFails = true;
-             f.home.dir.write(log, claudeCodeLine("m1", f.clock.addSecs(-60), 100) + claudeCodeLine("m2", f.clock, 20) +
+             f.home.write(log, claudeCodeLine("m1", f.clock.addSecs(-60), 100) + claudeCodeLine("m2", f.clock, 20) +
                                        claudeCodeLine("m3", f.clock, 3));
          }, std::nullopt, true, true, 123},
         {"so the same totals are sent again", [&] { usageFails = false; }, std::nullopt, false, true, 123},
@@ -845,11 +845,11 @@ TEST(AppState, WaitingRefreshRequestsCombineTheirChanges) {
 // writes every few seconds, and the logs still hold the events); it is written when the
 // delay is over, with the next other change, or at quit, so it is never lost.
 TEST(AppState, UsageAloneWaitsToBeWrittenButIsNeverLost) {
-    Fixture f;
+    StateFixture f;
     f.usageSaveDelay = std::chrono::milliseconds(1'500);
     f.clock = QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);
     const QString log = ".claude/projects/app/session.jsonl";
-    f.home.dir.write(log, claudeCodeLine("m1", f.clock, 100));
+    f.home.write(log, claudeCodeLine("m1", f.clock, 100));
     f.start("http://127.0.0.1:1");
     f.state->createProfile("ana");
     f.state->setDemoMode(false);
@@ -881,14 +881,14 @@ TEST(AppState, UsageAloneWaitsToBeWrittenButIsNeverLost) {
     EXPECT_EQ(storedTokens(), 0) << "not at once";
     EXPECT_TRUE(waited(100)) << "when the delay is over";
 
-    f.home.dir.write(log, claudeCodeLine("m1", f.clock, 100) + claudeCodeLine("m2", f.clock, 20));
+    f.home.write(log, claudeCodeLine("m1", f.clock, 100) + claudeCodeLine("m2", f.clock, 20));
     refresh();
     EXPECT_EQ(storedTokens(), 100);
     f.state->setBackendURL("http://127.0.0.1:2");
     settle(*f.state);
     EXPECT_EQ(storedTokens(), 120) << "with the next other change";
 
-    f.home.dir.write(log, claudeCodeLine("m1", f.clock, 100) + claudeCodeLine("m2", f.clock, 20) + claudeCodeLine("m3", f.clock, 3));
+    f.home.write(log, claudeCodeLine("m1", f.clock, 100) + claudeCodeLine("m2", f.clock, 20) + claudeCodeLine("m3", f.clock, 3));
     refresh();
     EXPECT_EQ(storedTokens(), 120);
     f.state.reset();

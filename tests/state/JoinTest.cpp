@@ -1,17 +1,17 @@
-#include "StateFixture.h"
+#include "support/StateFixture.h"
 #include "support/Await.h"
 #include "support/ServerProcess.h"
 
 using namespace burnboard;
 using burnboard::test::await;
-using burnboard::test::Fixture;
+using burnboard::test::StateFixture;
 using burnboard::test::ServerProcess;
 using burnboard::test::settle;
 
 namespace {
 
 // The friend's requests as the friend's own app sees them.
-std::vector<SyncedFriend> friendsOf(Fixture& f, const UserProfile& who, const QString& server) {
+std::vector<SyncedFriend> friendsOf(StateFixture& f, const UserProfile& who, const QString& server) {
     return await(f.client.fetchFriends(who, server));
 }
 
@@ -19,7 +19,7 @@ std::vector<SyncedFriend> friendsOf(Fixture& f, const UserProfile& who, const QS
 
 TEST(Join, ALinkOpenedBeforeTheProfileJoinsWhenTheProfileIsMade) {
     ServerProcess server;
-    Fixture f;
+    StateFixture f;
     f.start();
     const QString elsewhere = f.state->backendURL();
     const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
@@ -47,7 +47,7 @@ TEST(Join, ALinkOpenedBeforeTheProfileJoinsWhenTheProfileIsMade) {
 
 TEST(Join, AnUnknownCodeIsReportedAndChangesNothing) {
     ServerProcess server;
-    Fixture f;
+    StateFixture f;
     f.start("http://127.0.0.1:1"); // nothing listens: the test reaches no outside server
     const QString before = f.state->backendURL();
     await(f.state->openJoinLink({server.url() + "/api", "ZZZZ2345"}));
@@ -61,7 +61,7 @@ TEST(Join, AnUnknownCodeIsReportedAndChangesNothing) {
 
 TEST(Join, AServerOfflineAtTheStartStillGetsTheRequestOnceItIsBack) {
     ServerProcess server;
-    Fixture f;
+    StateFixture f;
     f.start();
     const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
     server.terminate();
@@ -94,7 +94,7 @@ TEST(Join, AServerOfflineAtTheStartStillGetsTheRequestOnceItIsBack) {
 
 TEST(Join, WithAProfileTheLinkMovesToItsServerAndSendsTheRequest) {
     ServerProcess before, after;
-    Fixture f;
+    StateFixture f;
     f.start(before.url());
     f.state->createProfile("ana");
     settle(*f.state);
@@ -122,7 +122,7 @@ TEST(Join, WithAProfileTheLinkMovesToItsServerAndSendsTheRequest) {
 
 TEST(Join, ALaterLinkReplacesAnEarlierOneStillBeingLookedAt) {
     ServerProcess server;
-    Fixture f;
+    StateFixture f;
     f.start();
     const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
     const UserProfile cy = await(f.client.upsertUser(UserProfile::make("cy"), server.url()));

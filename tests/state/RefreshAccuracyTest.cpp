@@ -2,6 +2,7 @@
 #include "sources/LocalLogAdapters.h"
 #include "state/AppState.h"
 #include "support/Await.h"
+#include "support/StateFixture.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 
 using namespace burnboard;
 using burnboard::test::await;
+using burnboard::test::settle;
 using burnboard::test::TempDir;
 
 namespace {
@@ -95,10 +97,7 @@ TEST(RefreshAccuracy, GeneratedTreesGiveTheirTrueTotalsForEveryTimeframe) {
         state.setDemoMode(false);
         state.createProfile("ana");
         await(state.refreshUsage());
-        QElapsedTimer clock;
-        clock.start();
-        while ((state.runningJobs() > 0 || state.isSaving()) && clock.elapsed() < 30'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        settle(state);
 
         const std::vector<Truth> truth = readTruth(root.filePath("truth.tsv"));
         ASSERT_GT(truth.size(), 50u);

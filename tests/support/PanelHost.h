@@ -2,7 +2,7 @@
 
 // A panel's side of the tray on the test's private session bus: the watcher items register
 // with, and a host that reads them and follows their label.
-#include "ui/StatusNotifierTypes.h"
+#include "desktop/StatusNotifierTypes.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -6,7 +6,7 @@
 #include "ui/EditCommands.h"
 #include "ui/HandlePreview.h"
 #include "ui/OnboardingView.h"
-#include "ui/StartAtLogin.h"
+#include "desktop/StartAtLogin.h"
 #include "ui/Style.h"
 #include "ui/UiFixture.h"
 #include "support/Await.h"
@@ -382,21 +382,21 @@ TEST(Onboarding, DataThatCouldNotBeReadIsSaidToBeSetAside) {
     f.settle(); // the screen's detection of the assistants ends before the state goes
     f.root.reset();
     f.state.reset();
-    QDir().mkpath(f.stateFolder());
-    QFile file(f.stateFolder() + "/state.json");
+    QDir().mkpath(f.home.stateFolder());
+    QFile file(f.home.stateFolder() + "/state.json");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(R"({"profile":{"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"bob",)");
     file.close();
     f.open();
     QLabel* notice = f.view()->setAsideNotice();
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_TRUE(notice->text().contains(f.stateFolder().replace(QDir::homePath(), "~") + "/state.json"))
+    EXPECT_TRUE(notice->text().contains(f.home.stateFolder().replace(QDir::homePath(), "~") + "/state.json"))
         << notice->text().toStdString();
     EXPECT_TRUE(notice->text().contains("friends will see the profile you make now as a new account"));
     type(f.view()->handleField(), "bob");
     click(f.view()->startButton());
     f.settle();
-    EXPECT_EQ(QDir(f.stateFolder()).entryList({"state.json.unreadable-*"}).size(), 1) << "the old file is kept";
+    EXPECT_EQ(QDir(f.home.stateFolder()).entryList({"state.json.unreadable-*"}).size(), 1) << "the old file is kept";
 }
 
 TEST(Onboarding, ALinkFromTheDesktopReplacesWhatWasTypedAndCanBeDeclined) {

@@ -9,7 +9,7 @@
 #include "ui/OnboardingView.h"
 #include "ui/SettingsView.h"
 #include "ui/SourceBadge.h"
-#include "ui/StartAtLogin.h"
+#include "desktop/StartAtLogin.h"
 #include "ui/Style.h"
 #include "ui/UiFixture.h"
 

@@ -2,7 +2,7 @@
 // bus registers the item, reads it, clicks it and uses its menu.
 #include "app/AppDelegate.h"
 #include "ui/PopupWindow.h"
-#include "ui/StatusNotifierItem.h"
+#include "desktop/StatusNotifierItem.h"
 #include "ui/TrayItem.h"
 #include "ui/TrayTitle.h"
 #include "ui/UiFixture.h"
@@ -33,12 +33,8 @@ struct Tray : UiFixture {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->items.isEmpty(); }, 10'000)) << "the item registered";
     }
     ~Tray() {
-        if (delegate) {
-            QElapsedTimer clock;
-            clock.start();
-            while ((delegate->state().runningJobs() > 0 || delegate->state().isSaving()) && clock.elapsed() < 20'000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        if (delegate)
+            test::settle(delegate->state());
     }
 };
 

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "sources/CursorUsageAdapter.h"
-#include "sources/LocalLogAdapters.h"
-#include "state/AppState.h"
 #include "storage/KeychainStore.h"
-#include "storage/LocalStore.h"
-#include "support/TempDir.h"
+#include "support/StateFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QTest>
 #include <QTextBoundaryFinder>
 
@@ -21,60 +16,16 @@
 
 namespace burnboard::test {
 
-// A real AppState on a temporary HOME; the backend is whatever URL the test gives
-// (nothing listens on the default one here).
-struct UiFixture {
-    TempDir home;
-    QByteArray oldHome = qgetenv("HOME");
-    QNetworkAccessManager network;
-    SyncClient client{&network, std::chrono::seconds(10)};
-    std::unique_ptr<AppState> state;
-
-    QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+// The state fixture as the widgets meet it: the desktop's clock and calendar, a backend where
+// nothing listens, and no Cursor key left behind by another test in the one keyring.
+struct UiFixture : StateFixture {
     UiFixture() {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8()); // the autostart entry
-        // One keyring serves every test: start without a key another test may have left.
+        clockRuns = true;
+        calendar.reset();
         ConnectionSecrets::deleteAPIKey(CodingApp::cursor);
     }
-    ~UiFixture() {
-        if (state)
-            settle();
-        qputenv("HOME", oldHome);
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-    }
-    QString stateFolder() const { return home.filePath("state"); }
-
     AppState& start(const QString& backend = QStringLiteral("http://127.0.0.1:1")) {
-        state = std::make_unique<AppState>(seams());
-        state->setBackendURL(backend);
-        return *state;
-    }
-    AppState::Seams seams() {
-        AppState::Seams seams;
-        seams.store = std::make_unique<LocalStore>(stateFolder(), [](const QString&) {});
-        seams.syncClient = &client;
-        seams.adapters = [this](const UsageSourceSettings& settings) {
-            std::vector<std::unique_ptr<UsageAdapter>> adapters;
-            adapters.push_back(std::make_unique<CursorUsageAdapter>(settings, &network, QUrl("http://127.0.0.1:1")));
-            adapters.push_back(std::make_unique<ClaudeCodeUsageAdapter>(settings));
-            adapters.push_back(std::make_unique<CodexUsageAdapter>(settings));
-            return adapters;
-        };
-        return seams;
-    }
-    // The document as written to disk, once every save and job has ended.
-    AppData stored() {
-        settle();
-        return LocalStore(stateFolder(), [](const QString&) {}).load();
-    }
-    void settle() {
-        QElapsedTimer clock;
-        clock.start();
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        } while ((state->runningJobs() > 0 || state->isSaving()) && clock.elapsed() < 30'000);
-        ASSERT_EQ(state->runningJobs(), 0);
+        return StateFixture::start(backend);
     }
 };
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "AssistantLogFormats.h"
+#include "LogFiles.h"
+#include "ResponseUsage.h"
+#include "model/TokenUsageEvent.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace burnboard {
+
+// What one file contributed when it was last read.
+struct CachedLogFile {
+    std::string path; // a format may name responses after their file (Codex without a session id)
+    std::int64_t size = 0;
+    std::int64_t modifiedNsecs = 0;
+    std::uint64_t headHash = 0; // of the bytes before `responses.readTo`, at most the first 4 KiB
+    FileResponses responses;
+    std::vector<TokenUsageEvent> generic;
+};
+
+// What the last read found in each file, by the file's identity (device and inode) with
+// its size and modification time: a refresh then reads only new or changed files, and of a
+// file that only grew, only the new lines. One per assistant, kept between refreshes.
+class LogReadCache {
+public:
+    LogReadCache();
+    ~LogReadCache();
+    // Forget everything: the next read is a full one.
+    void clear();
+
+private:
+    friend class AssistantLogReader;
+    std::mutex m_mutex; // two refreshes may overlap
+    qint64 m_since = 0;
+    std::map<std::pair<dev_t, ino_t>, std::shared_ptr<const CachedLogFile>> m_files;
+    // Every response of `m_files` once, and the events last handed out: a file that only
+    // grew adds its new lines to the tally, and nothing changed hands out the same events.
+    ResponseTally m_tally;
+    std::vector<TokenUsageEvent> m_tallyEvents; // the month's, in tally order
+    std::vector<std::int32_t> m_eventOf;        // per tally entry: its event, or -1
+    std::shared_ptr<const std::vector<TokenUsageEvent>> m_events;
+    // The files the last read found, and below which roots.
+    std::optional<std::vector<std::string>> m_roots;
+    std::vector<LogFile> m_listing;
+};
+
+} // namespace burnboard
