@@ -53,8 +53,8 @@ struct Rng {
     double unit() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }
 };
 
-const char* words[] = {"const", "return", "function", "the", "value", "error", "let", "import", "struct",
-                       "async", "await", "self", "int", "string", "path", "config", "test", "build"};
+const char* words[] = {"const", "return", "function", "the", "value",  "error", "let",    "import", "struct",
+                       "async", "await",  "self",     "int", "string", "path",  "config", "test",   "build"};
 
 void appendText(std::string& out, Rng& rng, int64_t length) {
     const size_t start = out.size();
@@ -89,7 +89,8 @@ std::string iso(int64_t ms) {
 
 int64_t parseIso(const char* text) {
     tm t{};
-    if (std::sscanf(text, "%d-%d-%dT%d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min, &t.tm_sec) != 6)
+    if (std::sscanf(text, "%d-%d-%dT%d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min, &t.tm_sec) !=
+        6)
         return -1;
     t.tm_year -= 1900;
     t.tm_mon -= 1;
@@ -130,13 +131,15 @@ struct ClaudeUsage {
 
 std::string claudeUsage(const ClaudeUsage& u, Rng& rng, bool iterations) {
     std::string s = R"({"input_tokens":)" + n(u.input) + R"(,"cache_creation_input_tokens":)" + n(u.create) +
-                    R"(,"cache_read_input_tokens":)" + n(u.read) + R"(,"cache_creation":{"ephemeral_5m_input_tokens":)" +
-                    n(u.create) + R"(,"ephemeral_1h_input_tokens":0},"output_tokens":)" + n(u.output);
+                    R"(,"cache_read_input_tokens":)" + n(u.read) +
+                    R"(,"cache_creation":{"ephemeral_5m_input_tokens":)" + n(u.create) +
+                    R"(,"ephemeral_1h_input_tokens":0},"output_tokens":)" + n(u.output);
     if (iterations) // the same request again, not more tokens
         s += R"(,"iterations":[{"input_tokens":)" + n(u.input) + R"(,"output_tokens":)" + n(u.output) +
              R"(,"cache_read_input_tokens":)" + n(u.read) + R"(,"cache_creation_input_tokens":)" + n(u.create) +
              R"(,"type":"message"}])";
-    s += rng.chance(50) ? R"(,"service_tier":"standard"})" : R"(,"service_tier":"standard","inference_geo":"not_available"})";
+    s += rng.chance(50) ? R"(,"service_tier":"standard"})"
+                        : R"(,"service_tier":"standard","inference_geo":"not_available"})";
     return s;
 }
 
@@ -210,22 +213,24 @@ void claudeUserLine(std::string& out, Rng& rng, const ClaudeSession& s, int64_t 
 
 void claudeOtherLines(std::string& out, Rng& rng, const ClaudeSession& s, int64_t ms) {
     switch (rng.below(4)) {
-    case 0:
-        out += R"({"type":"summary","summary":"Fix the build","leafUuid":")" + uuid(rng) + "\"}\n";
-        break;
+    case 0: out += R"({"type":"summary","summary":"Fix the build","leafUuid":")" + uuid(rng) + "\"}\n"; break;
     case 1:
         out += R"({"type":"file-history-snapshot","messageId":")" + uuid(rng) +
-               R"(","snapshot":{"trackedFileBackups":{},"timestamp":")" + iso(ms) + R"("},"isSnapshotUpdate":false})" "\n";
+               R"(","snapshot":{"trackedFileBackups":{},"timestamp":")" + iso(ms) +
+               R"("},"isSnapshotUpdate":false})"
+               "\n";
         break;
     case 2:
-        out += R"({"parentUuid":null,"isSidechain":false,"type":"system","subtype":"compact_boundary","content":"Conversation compacted","sessionId":")" +
-               s.sessionId + R"(","timestamp":")" + iso(ms) + "\"}\n";
+        out +=
+            R"({"parentUuid":null,"isSidechain":false,"type":"system","subtype":"compact_boundary","content":"Conversation compacted","sessionId":")" +
+            s.sessionId + R"(","timestamp":")" + iso(ms) + "\"}\n";
         break;
     default: // an API error shown in the transcript: a placeholder with zero usage
-        out += R"({"parentUuid":")" + uuid(rng) + R"(","isSidechain":false,"type":"assistant","sessionId":")" +
-               s.sessionId + R"(","message":{"id":")" + uuid(rng) +
-               R"(","type":"message","role":"assistant","model":"<synthetic>","content":[{"type":"text","text":"API Error: overloaded"}],"stop_reason":"stop_sequence","usage":{"input_tokens":0,"output_tokens":0,"cache_creation_input_tokens":0,"cache_read_input_tokens":0}},"isApiErrorMessage":true,"uuid":")" +
-               uuid(rng) + R"(","timestamp":")" + iso(ms) + "\"}\n";
+        out +=
+            R"({"parentUuid":")" + uuid(rng) + R"(","isSidechain":false,"type":"assistant","sessionId":")" +
+            s.sessionId + R"(","message":{"id":")" + uuid(rng) +
+            R"(","type":"message","role":"assistant","model":"<synthetic>","content":[{"type":"text","text":"API Error: overloaded"}],"stop_reason":"stop_sequence","usage":{"input_tokens":0,"output_tokens":0,"cache_creation_input_tokens":0,"cache_read_input_tokens":0}},"isApiErrorMessage":true,"uuid":")" +
+            uuid(rng) + R"(","timestamp":")" + iso(ms) + "\"}\n";
     }
 }
 
@@ -282,17 +287,21 @@ size_t claudeSessionFile(const fs::path& projects, Rng& rng, Truth& truth, int64
                 writeFile(agentPath.parent_path() / ("agent-" + agent.agentId + ".meta.json"),
                           R"({"agentType":"general-purpose","description":"Explore the code"})", agentMs, truth);
                 for (const std::string& copied : agentLines)
-                    out += R"({"parentUuid":")" + uuid(rng) + R"(","isSidechain":false,"type":"progress","toolUseID":"agent_msg_)" +
-                           uuid(rng).substr(0, 12) + R"(","parentToolUseID":"toolu_01X","data":{"type":"agent_progress","agentId":")" +
+                    out += R"({"parentUuid":")" + uuid(rng) +
+                           R"(","isSidechain":false,"type":"progress","toolUseID":"agent_msg_)" +
+                           uuid(rng).substr(0, 12) +
+                           R"(","parentToolUseID":"toolu_01X","data":{"type":"agent_progress","agentId":")" +
                            agent.agentId + R"(","prompt":"Explore","normalizedMessages":[],"message":)" + copied +
                            R"(},"sessionId":")" + s.sessionId + R"(","uuid":")" + uuid(rng) + R"(","timestamp":")" +
                            iso(ms) + "\"}\n";
             }
             lastUsage = {1, rng.below(900), 20'000 + rng.below(60'000), 50 + rng.below(500)};
-            out += R"({"parentUuid":")" + uuid(rng) + R"(","isSidechain":false,"type":"user","message":{"role":"user","content":[{"tool_use_id":"toolu_01X","type":"tool_result","content":[{"type":"text","text":"Done."}]}]},"toolUseResult":{"status":"completed","agentId":")" +
-                   agent.agentId + R"(","totalDurationMs":9000,"totalTokens":)" + n(lastUsage.total()) +
-                   R"(,"totalToolUseCount":3,"usage":)" + claudeUsage(lastUsage, rng, true) + R"(},"sessionId":")" +
-                   s.sessionId + R"(","uuid":")" + uuid(rng) + R"(","timestamp":")" + iso(agentMs) + "\"}\n";
+            out +=
+                R"({"parentUuid":")" + uuid(rng) +
+                R"(","isSidechain":false,"type":"user","message":{"role":"user","content":[{"tool_use_id":"toolu_01X","type":"tool_result","content":[{"type":"text","text":"Done."}]}]},"toolUseResult":{"status":"completed","agentId":")" +
+                agent.agentId + R"(","totalDurationMs":9000,"totalTokens":)" + n(lastUsage.total()) +
+                R"(,"totalToolUseCount":3,"usage":)" + claudeUsage(lastUsage, rng, true) + R"(},"sessionId":")" +
+                s.sessionId + R"(","uuid":")" + uuid(rng) + R"(","timestamp":")" + iso(agentMs) + "\"}\n";
             ms = agentMs + 1'000;
         }
         claudeResponse(out, rng, s, ms, &truth, &ownLines);
@@ -301,7 +310,8 @@ size_t claudeSessionFile(const fs::path& projects, Rng& rng, Truth& truth, int64
     }
     // A user's line cut off while being written.
     if (rng.chance(10))
-        out += R"({"parentUuid":")" + uuid(rng) + R"(","isSidechain":false,"type":"user","message":{"role":"user","content":"let us)";
+        out += R"({"parentUuid":")" + uuid(rng) +
+               R"(","isSidechain":false,"type":"user","message":{"role":"user","content":"let us)";
     writeFile(folder / (s.sessionId + ".jsonl"), out, ms, truth);
     if (rng.chance(12)) {
         // Resumed later: a new file with this one's responses copied, then new turns.
@@ -332,9 +342,10 @@ std::string rateLimits(Rng& rng) {
 }
 
 std::string tokenCount(int64_t ms, const CodexUsage& total, const CodexUsage& last, Rng& rng) {
-    return R"({"timestamp":")" + iso(ms) + R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":)" +
-           codexUsage(total) + R"(,"last_token_usage":)" + codexUsage(last) +
-           R"(,"model_context_window":272000},"rate_limits":)" + rateLimits(rng) + "}}";
+    return R"({"timestamp":")" + iso(ms) +
+           R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":)" + codexUsage(total) +
+           R"(,"last_token_usage":)" + codexUsage(last) + R"(,"model_context_window":272000},"rate_limits":)" +
+           rateLimits(rng) + "}}";
 }
 
 struct CodexThread {
@@ -357,9 +368,11 @@ void codexTurns(std::string& out, CodexThread& thread, Rng& rng, Truth& truth, i
         thread.lines.push_back(line);
     };
     while (static_cast<int64_t>(out.size()) < bulkTarget) {
-        add(R"({"timestamp":")" + iso(thread.ms) + R"(","type":"turn_context","payload":{"cwd":"/home/dev/app","approval_policy":"on-request","model":"gpt-5-codex","effort":"medium","summary":"auto"}})");
-        std::string item = R"({"timestamp":")" + iso(thread.ms) +
-                           R"(","type":"response_item","payload":{"type":"message","role":"assistant","content":[{"type":"output_text","text":")";
+        add(R"({"timestamp":")" + iso(thread.ms) +
+            R"(","type":"turn_context","payload":{"cwd":"/home/dev/app","approval_policy":"on-request","model":"gpt-5-codex","effort":"medium","summary":"auto"}})");
+        std::string item =
+            R"({"timestamp":")" + iso(thread.ms) +
+            R"(","type":"response_item","payload":{"type":"message","role":"assistant","content":[{"type":"output_text","text":")";
         appendText(item, rng, 300 + rng.below(rng.chance(20) ? 40'000 : 3'000));
         add(item + "\"}]}}");
         thread.ms += 1'000 + rng.below(20'000);
@@ -414,8 +427,9 @@ size_t codexSession(const fs::path& home, Rng& rng, Truth& truth, int64_t startM
     std::string out = codexMeta(startMs, thread.id, "") + "\n";
     thread.lines.push_back(out.substr(0, out.size() - 1));
     // Before the first answer, only rate limits.
-    out += R"({"timestamp":")" + iso(startMs + 400) + R"(","type":"event_msg","payload":{"type":"token_count","info":null,"rate_limits":)" +
-           rateLimits(rng) + "}}\n";
+    out += R"({"timestamp":")" + iso(startMs + 400) +
+           R"(","type":"event_msg","payload":{"type":"token_count","info":null,"rate_limits":)" + rateLimits(rng) +
+           "}}\n";
     codexTurns(out, thread, rng, truth, bulkTarget, records);
     const fs::path path = rolloutPath(home / "sessions", startMs, thread.id);
     size_t written = out.size();
@@ -451,9 +465,13 @@ size_t codexSession(const fs::path& home, Rng& rng, Truth& truth, int64_t startM
 
 // A rollout from before token counts were logged: no usage at all.
 void oldCodexFile(const fs::path& home, Rng& rng, Truth& truth, int64_t ms) {
-    std::string out = R"({"id":")" + uuid(rng) + R"(","timestamp":")" + iso(ms) + R"(","instructions":null})" "\n" +
-                      R"({"record_type":"state"})" "\n" +
-                      R"({"type":"message","role":"user","content":[{"type":"input_text","text":"hello"}]})" "\n";
+    std::string out = R"({"id":")" + uuid(rng) + R"(","timestamp":")" + iso(ms) +
+                      R"(","instructions":null})"
+                      "\n" +
+                      R"({"record_type":"state"})"
+                      "\n" +
+                      R"({"type":"message","role":"user","content":[{"type":"input_text","text":"hello"}]})"
+                      "\n";
     writeFile(rolloutPath(home / "sessions", ms, uuid(rng)), out, ms, truth);
 }
 
@@ -480,7 +498,8 @@ int main(int argc, char** argv) {
     const int64_t monthStart = todayStart - (t.tm_mday - 1) * 86'400'000ll;
 
     Truth truth;
-    const fs::path claudeRoots[] = {root / "claude/projects", root / "claude-xdg/projects", root / "claude-env/projects"};
+    const fs::path claudeRoots[] = {root / "claude/projects", root / "claude-xdg/projects",
+                                    root / "claude-env/projects"};
     const fs::path codexHomes[] = {root / "codex", root / "codex-env"};
     int64_t claudeBytes = 0, codexBytes = 0;
     // File sizes log-uniform between 10 KB and 8 MB (budgets under 4 MB keep files small).
@@ -503,8 +522,10 @@ int main(int argc, char** argv) {
                 oldCodexFile(home, rng, truth, start - 86'400'000ll * 120);
         } else {
             const int r = static_cast<int>(rng.below(10));
-            claudeBytes += static_cast<int64_t>(
-                claudeSessionFile(claudeRoots[r < 8 ? 0 : r < 9 ? 1 : 2], rng, truth, start, bulk, nullptr));
+            claudeBytes += static_cast<int64_t>(claudeSessionFile(claudeRoots[r < 8   ? 0
+                                                                              : r < 9 ? 1
+                                                                                      : 2],
+                                                                  rng, truth, start, bulk, nullptr));
         }
     }
 

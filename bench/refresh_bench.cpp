@@ -82,8 +82,8 @@ QCoro::Task<> run(burnboard::AppState& state, QCoreApplication& app) {
     std::printf("detect_ms=%lld usage_ms=%lld register_ms=%lld\n", static_cast<long long>(detected),
                 static_cast<long long>(refreshed - detected), static_cast<long long>(elapsed - refreshed));
     std::printf("events=%zu status=\"%s\" elapsed_ms=%lld largest_event_loop_gap_ms=%lld\n",
-                static_cast<size_t>(state.data().usageEvents.size()), qPrintable(state.syncStatus()), static_cast<long long>(elapsed),
-                static_cast<long long>(std::max(largestGap, elapsed - lastTick)));
+                static_cast<size_t>(state.data().usageEvents.size()), qPrintable(state.syncStatus()),
+                static_cast<long long>(elapsed), static_cast<long long>(std::max(largestGap, elapsed - lastTick)));
     const auto month = state.breakdown(burnboard::Timeframe::month);
     for (const auto& [codingApp, tokens] : month) {
         const char* name = codingApp == burnboard::CodingApp::claudeCode ? "claudeCode"
@@ -103,8 +103,8 @@ QCoro::Task<> run(burnboard::AppState& state, QCoreApplication& app) {
         growBy100KB(growFile);
         QCoro::Task<qint64> afterGrowth = timed(state, QStringList{growFile});
         const qint64 grown = co_await afterGrowth;
-        std::printf("auto_unchanged_ms=%lld auto_unchanged_walk_ms=%lld auto_grown_ms=%lld\n", static_cast<long long>(watched),
-                    static_cast<long long>(walked), static_cast<long long>(grown));
+        std::printf("auto_unchanged_ms=%lld auto_unchanged_walk_ms=%lld auto_grown_ms=%lld\n",
+                    static_cast<long long>(watched), static_cast<long long>(walked), static_cast<long long>(grown));
     }
     app.quit();
 }

@@ -12,8 +12,8 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QFile>
+#include <QMainWindow>
 #include <QTimer>
 
 #include <cstdio>

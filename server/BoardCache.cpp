@@ -37,8 +37,7 @@ std::optional<Board> BoardCache::find(const QString& key, std::uint64_t generati
     return entry->board;
 }
 
-void BoardCache::store(const QString& key, std::uint64_t generation, qint64 expires, const Board& board,
-                       qint64 now) {
+void BoardCache::store(const QString& key, std::uint64_t generation, qint64 expires, const Board& board, qint64 now) {
     std::lock_guard lock(m_mutex);
     if (auto old = m_index.find(key); old != m_index.end())
         erase(old->second);
@@ -46,8 +45,8 @@ void BoardCache::store(const QString& key, std::uint64_t generation, qint64 expi
     if (cost(entry) > m_maxBytes)
         return;
     // The oldest entries sit at the back; expired ones go whatever the budget.
-    while (!m_recent.empty() &&
-           (m_bytes + cost(entry) > m_maxBytes || m_recent.back().expires <= now || m_recent.back().generation < generation))
+    while (!m_recent.empty() && (m_bytes + cost(entry) > m_maxBytes || m_recent.back().expires <= now ||
+                                 m_recent.back().generation < generation))
         erase(std::prev(m_recent.end()));
     m_bytes += cost(entry);
     m_recent.push_front(std::move(entry));

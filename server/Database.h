@@ -110,8 +110,7 @@ public:
     // A transaction that sees and makes changes as if it ran alone, rolled back when the body
     // throws. A body that lost to a concurrent transaction runs again, so it must not have
     // effects outside the database that a second run would repeat.
-    template <typename Body>
-    auto transaction(Body&& body) {
+    template <typename Body> auto transaction(Body&& body) {
         using Result = decltype(body());
         for (int attempt = 1;; ++attempt) {
             begin();
@@ -138,8 +137,7 @@ public:
     }
 
     // Runs `body` while no other server on this database runs one: for schema upgrades.
-    template <typename Body>
-    auto exclusively(Body&& body) {
+    template <typename Body> auto exclusively(Body&& body) {
         lockExclusive();
         struct Unlock {
             Database* db;

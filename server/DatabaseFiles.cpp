@@ -19,7 +19,8 @@ namespace {
 const char* const suffixes[] = {"", "-wal", "-shm", "-journal"};
 
 bool holdsOnlyTheDatabase(const QString& folder, const QString& databaseName) {
-    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         bool ours = false;
         for (const char* suffix : suffixes)
             ours = ours || name == databaseName + QLatin1String(suffix);
@@ -42,7 +43,8 @@ void keepDatabasePrivate(const std::string& databasePath) {
     for (const char* suffix : suffixes)
         narrowed = PrivateFiles::narrow(database.absoluteFilePath() + QLatin1String(suffix), 0600) || narrowed;
     // Made here rather than by SQLite, whose files follow the umask.
-    const int fd = ::open(QFile::encodeName(database.absoluteFilePath()).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(database.absoluteFilePath()).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::fchmod(fd, 0600);
         ::close(fd);

@@ -54,8 +54,7 @@ QJsonValue parseBody(const httplib::Request& req) {
 
 // Runs one handler; client mistakes become their 4xx answer, anything else a 500 with no details.
 // The log names the route, never the path: paths carry user ids, which are credentials.
-template <typename Handler>
-httplib::Server::Handler guarded(const char* route, Handler handler) {
+template <typename Handler> httplib::Server::Handler guarded(const char* route, Handler handler) {
     return [route, handler](const httplib::Request& req, httplib::Response& res) {
         try {
             handler(req, res);
@@ -96,9 +95,10 @@ void installRoutes(httplib::Server& http, LeaderboardService& service, const std
                   sendJson(res, 200,
                            QJsonDocument(service.upsertUser(parseBody(req), clientAddress(req, trustedProxy))));
               }));
-    http.Post("/friends/request", guarded("/friends/request", [&, trustedProxy](const httplib::Request& req, httplib::Response& res) {
-                  sendJson(res, 200, QJsonDocument(service.sendFriendRequest(parseBody(req),
-                                                                             clientAddress(req, trustedProxy))));
+    http.Post("/friends/request",
+              guarded("/friends/request", [&, trustedProxy](const httplib::Request& req, httplib::Response& res) {
+                  sendJson(res, 200,
+                           QJsonDocument(service.sendFriendRequest(parseBody(req), clientAddress(req, trustedProxy))));
               }));
     http.Post("/friends/respond", guarded("/friends/respond", [&](const httplib::Request& req, httplib::Response& res) {
                   sendJson(res, 200, QJsonDocument(service.respondToRequest(parseBody(req))));
@@ -113,17 +113,21 @@ void installRoutes(httplib::Server& http, LeaderboardService& service, const std
     http.Post("/usage", guarded("/usage", [&](const httplib::Request& req, httplib::Response& res) {
                   sendJson(res, 200, QJsonDocument(service.uploadAggregates(parseBody(req))));
               }));
-    http.Get(R"(/leaderboard/([^/]+))", guarded("/leaderboard/{id}", [&](const httplib::Request& req, httplib::Response& res) {
-                 sendTagged(req, res, service.leaderboard(QString::fromStdString(req.matches[1]),
-                                                          QString::fromStdString(req.get_param_value("timeframe"))));
+    http.Get(R"(/leaderboard/([^/]+))",
+             guarded("/leaderboard/{id}", [&](const httplib::Request& req, httplib::Response& res) {
+                 sendTagged(req, res,
+                            service.leaderboard(QString::fromStdString(req.matches[1]),
+                                                QString::fromStdString(req.get_param_value("timeframe"))));
              }));
-    http.Get(R"(/invites/([^/]+))", guarded("/invites/{code}", [&](const httplib::Request& req, httplib::Response& res) {
+    http.Get(R"(/invites/([^/]+))",
+             guarded("/invites/{code}", [&](const httplib::Request& req, httplib::Response& res) {
                  const auto handle = service.inviterHandle(QString::fromStdString(req.matches[1]));
                  if (!handle)
                      throw ClientError(404, QStringLiteral("No user has that invite code."));
                  sendJson(res, 200, QJsonDocument(QJsonObject{{QStringLiteral("handle"), *handle}}));
              }));
-    http.Get(R"(/join/([^/]+))", guarded("/join/{code}", [&, trustedProxy, publicURL](const httplib::Request& req, httplib::Response& res) {
+    http.Get(R"(/join/([^/]+))",
+             guarded("/join/{code}", [&, trustedProxy, publicURL](const httplib::Request& req, httplib::Response& res) {
                  // A page for people: no scripts, nothing from elsewhere, no address passed on.
                  res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
                  res.set_header("Referrer-Policy", "no-referrer");
@@ -145,17 +149,10 @@ void installRoutes(httplib::Server& http, LeaderboardService& service, const std
         if (!res.body.empty())
             return;
         switch (res.status) {
-        case 404:
-            sendError(res, 404, QStringLiteral("There is nothing at this address."));
-            break;
-        case 413:
-            sendError(res, 413, QStringLiteral("The request body is larger than 256 KiB."));
-            break;
-        case 400:
-            sendError(res, 400, QStringLiteral("The request could not be read."));
-            break;
-        default:
-            sendError(res, res.status, QStringLiteral("The request failed (HTTP %1).").arg(res.status));
+        case 404: sendError(res, 404, QStringLiteral("There is nothing at this address.")); break;
+        case 413: sendError(res, 413, QStringLiteral("The request body is larger than 256 KiB.")); break;
+        case 400: sendError(res, 400, QStringLiteral("The request could not be read.")); break;
+        default: sendError(res, res.status, QStringLiteral("The request failed (HTTP %1).").arg(res.status));
         }
     });
 }

@@ -7,10 +7,10 @@
 namespace burnboard::server {
 
 struct ConnectionLimits {
-    int readSeconds = 10;      // to receive a whole request, headers and body
-    int writeSeconds = 10;     // to send a whole answer
-    size_t workers = 128;      // connections served at once
-    size_t maxWaiting = 512;   // accepted connections waiting for a worker; more are told to retry
+    int readSeconds = 10;    // to receive a whole request, headers and body
+    int writeSeconds = 10;   // to send a whole answer
+    size_t workers = 128;    // connections served at once
+    size_t maxWaiting = 512; // accepted connections waiting for a worker; more are told to retry
 };
 
 // httplib::Server with a deadline per request instead of per read, so a client that trickles

@@ -17,8 +17,8 @@ code{background:#0000000d;padding:.1rem .35rem;border-radius:5px}.muted{color:#6
 
 std::string page(const std::string& title, const std::string& body) {
     return "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-           "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>"
-           + title + "</title>" + style + "</head>\n<body><main>\n" + body + "</main></body></html>\n";
+           "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>" +
+           title + "</title>" + style + "</head>\n<body><main>\n" + body + "</main></body></html>\n";
 }
 
 } // namespace
@@ -46,19 +46,26 @@ std::string joinPage(const QString& handle, const JoinLink& link) {
     // The app talks plain http to its own computer only: no button that cannot work.
     const std::string join =
         JoinLink::isAcceptableServer(QUrl(link.server, QUrl::StrictMode))
-            ? "<p><a class=\"button\" href=\"" + htmlEscape(link.appURL()) + "\">Open in Burnboard</a></p>\n"
-              "<p class=\"muted\">If the button does nothing, start Burnboard and paste this page's address into "
-              "&ldquo;Invite link&rdquo;. " + where + "</p>\n"
+            ? "<p><a class=\"button\" href=\"" + htmlEscape(link.appURL()) +
+                  "\">Open in Burnboard</a></p>\n"
+                  "<p class=\"muted\">If the button does nothing, start Burnboard and paste this page's address into "
+                  "&ldquo;Invite link&rdquo;. " +
+                  where + "</p>\n"
             : "<p>This server is not reached over HTTPS, so Burnboard cannot join it from a link. Ask " + who +
                   " to put it behind HTTPS. " + where + "</p>\n";
-    return page("Join " + who + " on Burnboard",
-                "<h1>" + who + " invites you to their Burnboard</h1>\n"
-                "<p>Burnboard is a small, private leaderboard of AI-coding token usage among friends. It counts what "
-                "Claude Code, Codex and Cursor report on your computer; only the totals leave it.</p>\n"
-                "<h2>1. Install Burnboard</h2>\n"
-                "<p>On Debian or Ubuntu, install the package: <code>sudo apt install ./burnboard_*.deb</code>. "
-                "Ask " + who + " where to get it, or build it from source with <code>make install</code>.</p>\n"
-                "<h2>2. Join</h2>\n" + join);
+    return page(
+        "Join " + who + " on Burnboard",
+        "<h1>" + who +
+            " invites you to their Burnboard</h1>\n"
+            "<p>Burnboard is a small, private leaderboard of AI-coding token usage among friends. It counts what "
+            "Claude Code, Codex and Cursor report on your computer; only the totals leave it.</p>\n"
+            "<h2>1. Install Burnboard</h2>\n"
+            "<p>On Debian or Ubuntu, install the package: <code>sudo apt install ./burnboard_*.deb</code>. "
+            "Ask " +
+            who +
+            " where to get it, or build it from source with <code>make install</code>.</p>\n"
+            "<h2>2. Join</h2>\n" +
+            join);
 }
 
 std::string unknownInvitePage() {
@@ -72,12 +79,13 @@ std::optional<QString> publicBackendURL(const httplib::Request& req, const std::
     if (!configured.empty())
         return QString::fromStdString(configured);
     // A host name or address with an optional port, nothing that could change the link's shape.
-    static const QRegularExpression hostPattern(QStringLiteral(R"(^([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)"));
+    static const QRegularExpression hostPattern(
+        QStringLiteral(R"(^([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)"));
     const QString host = QString::fromStdString(req.get_header_value("Host"));
     if (!hostPattern.match(host).hasMatch())
         return std::nullopt;
-    const bool viaTls = !trustedProxy.empty() && req.remote_addr == trustedProxy
-                        && req.get_header_value("X-Forwarded-Proto") == "https";
+    const bool viaTls = !trustedProxy.empty() && req.remote_addr == trustedProxy &&
+                        req.get_header_value("X-Forwarded-Proto") == "https";
     return (viaTls ? QStringLiteral("https://") : QStringLiteral("http://")) + host + QStringLiteral("/api");
 }
 

@@ -23,7 +23,8 @@ namespace burnboard::server {
 
 LeaderboardService::LeaderboardService(const std::string& database, Limits limits, std::function<qint64()> clock)
     : m_boards(limits.cacheBytes), m_limits(limits), m_accounts(limits.accountsPerHour, limits.accountsPerHour),
-      m_requests(limits.requestsPerHour, limits.requestsPerHour), m_clock(clock ? std::move(clock) : [] { return QDateTime::currentSecsSinceEpoch(); }),
+      m_requests(limits.requestsPerHour, limits.requestsPerHour),
+      m_clock(clock ? std::move(clock) : [] { return QDateTime::currentSecsSinceEpoch(); }),
       m_pool(database, Database::isPostgres(database) ? limits.databaseConnections : 0) {
     if (Database::isPostgres(database)) {
         m_boardCacheSeconds = sharedBoardCacheSeconds;
@@ -120,16 +121,21 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
         if (!existing && !*allowed)
             throw ClientError(429, QStringLiteral("Too many new accounts from your address; try again later."));
         const qint64 createdAt = existing ? *existing : m_clock();
-        const queries::User user{utf8(id), utf8(storedHandle), utf8(storedHandle.toLower()), utf8(storedCode),
-                                 avatar ? std::optional(utf8(*avatar)) : std::nullopt, createdAt};
+        const queries::User user{utf8(id),
+                                 utf8(storedHandle),
+                                 utf8(storedHandle.toLower()),
+                                 utf8(storedCode),
+                                 avatar ? std::optional(utf8(*avatar)) : std::nullopt,
+                                 createdAt};
         if (existing)
             queries::updateUser(*db, user);
         else
             queries::addUser(*db, user);
-        QJsonObject profile{{QStringLiteral("id"), id},
-                            {QStringLiteral("handle"), storedHandle},
-                            {QStringLiteral("inviteCode"), storedCode},
-                            {QStringLiteral("createdAt"), json::dateText(QDateTime::fromSecsSinceEpoch(createdAt, Qt::UTC))}};
+        QJsonObject profile{
+            {QStringLiteral("id"), id},
+            {QStringLiteral("handle"), storedHandle},
+            {QStringLiteral("inviteCode"), storedCode},
+            {QStringLiteral("createdAt"), json::dateText(QDateTime::fromSecsSinceEpoch(createdAt, Qt::UTC))}};
         if (avatar)
             profile.insert(QStringLiteral("avatarDataURL"), *avatar);
         return profile;
@@ -139,11 +145,12 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
 QJsonArray LeaderboardService::friendList(Database& db, const QString& userId) {
     QJsonArray list;
     for (const queries::Friend& other : queries::friendsOf(db, utf8(userId))) {
-        QJsonObject person{{QStringLiteral("id"), alias(userId, qstring(other.id))},
-                           {QStringLiteral("handle"), qstring(other.handle)},
-                           {QStringLiteral("inviteCode"), qstring(other.inviteCode)},
-                           {QStringLiteral("status"), qstring(other.status)},
-                           {QStringLiteral("direction"), other.outbound ? QStringLiteral("outbound") : QStringLiteral("inbound")}};
+        QJsonObject person{
+            {QStringLiteral("id"), alias(userId, qstring(other.id))},
+            {QStringLiteral("handle"), qstring(other.handle)},
+            {QStringLiteral("inviteCode"), qstring(other.inviteCode)},
+            {QStringLiteral("status"), qstring(other.status)},
+            {QStringLiteral("direction"), other.outbound ? QStringLiteral("outbound") : QStringLiteral("inbound")}};
         if (other.avatar)
             person.insert(QStringLiteral("avatarDataURL"), qstring(*other.avatar));
         list.append(person);
@@ -190,7 +197,8 @@ QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const s
         } else {
             if (!queries::requestStatus(*db, utf8(from), to) &&
                 queries::pendingRequestsTo(*db, to) >= m_limits.maxPendingRequests)
-                throw ClientError(429, QStringLiteral("That user has too many unanswered friend requests; try again later."));
+                throw ClientError(
+                    429, QStringLiteral("That user has too many unanswered friend requests; try again later."));
             queries::addRequest(*db, utf8(from), to, "pending", m_clock());
         }
         return friendList(*db, from);

@@ -13,10 +13,10 @@
 
 #include <atomic>
 #include <functional>
-#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace burnboard::server {
@@ -26,8 +26,7 @@ namespace burnboard::server {
 class LeaderboardService {
 public:
     // `database` is a SQLite file or a PostgreSQL URI (see Database::open).
-    explicit LeaderboardService(const std::string& database, Limits limits = {},
-                                std::function<qint64()> clock = {});
+    explicit LeaderboardService(const std::string& database, Limits limits = {}, std::function<qint64()> clock = {});
 
     // `client` is the caller's address, for the per-address limits.
     QJsonObject upsertUser(const QJsonValue& body, const std::string& client = {});
@@ -58,8 +57,7 @@ private:
 
     // Runs `body` in a write transaction; cached boards are outdated once it has committed,
     // never before, so a read in between cannot cache old data as new.
-    template <typename Body>
-    auto write(Database& db, Body&& body) {
+    template <typename Body> auto write(Database& db, Body&& body) {
         struct Bump {
             LeaderboardService* service;
             Database& db;

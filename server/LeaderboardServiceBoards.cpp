@@ -117,5 +117,4 @@ Board LeaderboardService::leaderboard(const QString& userId, const QString& time
     return board;
 }
 
-
 } // namespace burnboard::server

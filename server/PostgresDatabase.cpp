@@ -1,8 +1,8 @@
 #include "PostgresDatabase.h"
 
 #include <cstdlib>
-#include <poll.h>
 #include <cstring>
+#include <poll.h>
 #include <vector>
 
 namespace burnboard::server {
@@ -118,8 +118,13 @@ constexpr const char* lockKey = "7362817265";
 PostgresDatabase::PostgresDatabase(const std::string& uri) {
     // Defaults the URI can override: a database that does not answer, or a peer gone without
     // a word (a crashed host, an expired NAT entry), is an error within seconds, not a hang.
-    const char* const keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                                    "tcp_user_timeout", "dbname", nullptr};
+    const char* const keywords[] = {"connect_timeout",
+                                    "keepalives_idle",
+                                    "keepalives_interval",
+                                    "keepalives_count",
+                                    "tcp_user_timeout",
+                                    "dbname",
+                                    nullptr};
     const char* const values[] = {"10", "30", "10", "3", "30000", uri.c_str(), nullptr};
     m_conn = PQconnectdbParams(keywords, values, 1);
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
@@ -130,7 +135,8 @@ PostgresDatabase::PostgresDatabase(const std::string& uri) {
         throw DatabaseError("cannot connect to " + describe(uri) + ": " + message);
     }
     // "Already exists" notices of the schema steps would otherwise go to standard error.
-    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_conn, [](void*, const char*) {}, nullptr);
     try {
         if (PQsetClientEncoding(m_conn, "UTF8") != 0)
             throw DatabaseError("cannot use UTF-8 with " + describe(uri));

@@ -59,13 +59,22 @@ std::optional<std::int64_t> userCreatedAt(Database& db, const std::string& id) {
 
 void addUser(Database& db, const User& user) {
     db.prepare("INSERT INTO users(id, handle, handle_key, invite_code, avatar, created_at) VALUES(?,?,?,?,?,?)")
-        .bind(1, user.id).bind(2, user.handle).bind(3, user.handleKey).bind(4, user.inviteCode).bind(5, user.avatar)
-        .bind(6, user.createdAt).run();
+        .bind(1, user.id)
+        .bind(2, user.handle)
+        .bind(3, user.handleKey)
+        .bind(4, user.inviteCode)
+        .bind(5, user.avatar)
+        .bind(6, user.createdAt)
+        .run();
 }
 
 void updateUser(Database& db, const User& user) {
     db.prepare("UPDATE users SET handle = ?, handle_key = ?, invite_code = ?, avatar = ? WHERE id = ?")
-        .bind(1, user.handle).bind(2, user.handleKey).bind(3, user.inviteCode).bind(4, user.avatar).bind(5, user.id)
+        .bind(1, user.handle)
+        .bind(2, user.handleKey)
+        .bind(3, user.inviteCode)
+        .bind(4, user.avatar)
+        .bind(5, user.id)
         .run();
 }
 
@@ -95,7 +104,10 @@ std::optional<std::string> requestStatus(Database& db, const std::string& from, 
 
 void setRequestStatus(Database& db, const std::string& from, const std::string& to, const std::string& status) {
     db.prepare("UPDATE requests SET status = ? WHERE from_id = ? AND to_id = ?")
-        .bind(1, status).bind(2, from).bind(3, to).run();
+        .bind(1, status)
+        .bind(2, from)
+        .bind(3, to)
+        .run();
 }
 
 std::int64_t pendingRequestsTo(Database& db, const std::string& to) {
@@ -107,7 +119,11 @@ std::int64_t pendingRequestsTo(Database& db, const std::string& to) {
 void addRequest(Database& db, const std::string& from, const std::string& to, const std::string& status,
                 std::int64_t createdAt) {
     db.cached("INSERT INTO requests(from_id, to_id, status, created_at) VALUES(?, ?, ?, ?) ON CONFLICT DO NOTHING")
-        .bind(1, from).bind(2, to).bind(3, status).bind(4, createdAt).run();
+        .bind(1, from)
+        .bind(2, to)
+        .bind(3, status)
+        .bind(4, createdAt)
+        .run();
 }
 
 std::vector<std::string> pendingSendersTo(Database& db, const std::string& to) {
@@ -120,21 +136,23 @@ std::vector<std::string> pendingSendersTo(Database& db, const std::string& to) {
 }
 
 std::vector<Friend> friendsOf(Database& db, const std::string& id) {
-    auto rows = db.prepare(
-        "SELECT r.from_id, r.status, u.id, u.handle, u.invite_code, u.avatar FROM requests r "
-        "JOIN users u ON u.id = CASE WHEN r.from_id = ?1 THEN r.to_id ELSE r.from_id END "
-        "WHERE (r.from_id = ?1 OR r.to_id = ?1) AND NOT (r.from_id = ?1 AND r.status = 'declined') "
-        "ORDER BY r.created_at, u.handle_key");
+    auto rows = db.prepare("SELECT r.from_id, r.status, u.id, u.handle, u.invite_code, u.avatar FROM requests r "
+                           "JOIN users u ON u.id = CASE WHEN r.from_id = ?1 THEN r.to_id ELSE r.from_id END "
+                           "WHERE (r.from_id = ?1 OR r.to_id = ?1) AND NOT (r.from_id = ?1 AND r.status = 'declined') "
+                           "ORDER BY r.created_at, u.handle_key");
     rows.bind(1, id);
     std::vector<Friend> list;
     while (rows.step())
-        list.push_back({rows.text(0) == id, rows.text(1), rows.text(2), rows.text(3), rows.text(4), rows.optionalText(5)});
+        list.push_back(
+            {rows.text(0) == id, rows.text(1), rows.text(2), rows.text(3), rows.text(4), rows.optionalText(5)});
     return list;
 }
 
 void removeRequest(Database& db, const std::string& a, const std::string& b) {
     db.prepare("DELETE FROM requests WHERE (from_id = ?1 AND to_id = ?2) OR (from_id = ?2 AND to_id = ?1)")
-        .bind(1, a).bind(2, b).run();
+        .bind(1, a)
+        .bind(2, b)
+        .run();
 }
 
 void putAggregate(Database& db, const std::string& user, const std::string& app, const std::string& timeframe,
@@ -142,7 +160,12 @@ void putAggregate(Database& db, const std::string& user, const std::string& app,
     db.cached("INSERT INTO aggregates(user_id, app, timeframe, period_start, tokens) VALUES(?,?,?,?,?) "
               "ON CONFLICT(user_id, app, timeframe) DO UPDATE SET period_start = excluded.period_start, "
               "tokens = excluded.tokens")
-        .bind(1, user).bind(2, app).bind(3, timeframe).bind(4, periodStart).bind(5, tokens).run();
+        .bind(1, user)
+        .bind(2, app)
+        .bind(3, timeframe)
+        .bind(4, periodStart)
+        .bind(5, tokens)
+        .run();
 }
 
 void boardOf(Database& db, const std::string& id, const std::string& timeframe, std::int64_t after,

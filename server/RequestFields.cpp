@@ -11,7 +11,7 @@ namespace burnboard::server::fields {
 namespace {
 constexpr qsizetype maxAvatarLength = 200 * 1024;
 constexpr qsizetype maxSentHandleLength = 1024;
-}
+} // namespace
 
 QJsonObject requireObject(const QJsonValue& body) {
     if (!body.isObject())

@@ -72,23 +72,28 @@ CREATE SEQUENCE IF NOT EXISTS board_generation;
 int latestVersion() { return static_cast<int>(std::size(steps)); }
 
 int upgrade(Database& db) {
-    return db.exclusively([&] { return db.transaction([&] {
-        db.exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
-        auto read = db.prepare("SELECT version FROM schema_version");
-        const int current = read.step() ? static_cast<int>(read.integer(0)) : 0;
-        read.reset();
-        if (current > latestVersion())
-            throw DatabaseError("the database has schema version " + std::to_string(current) +
-                                ", newer than this server knows (" + std::to_string(latestVersion()) +
-                                "); run a newer burnboard-server");
-        for (int version = current + 1; version <= latestVersion(); ++version)
-            db.exec(db.engine() == Database::Engine::postgres ? steps[version - 1].postgres : steps[version - 1].sqlite);
-        if (current == 0)
-            db.prepare("INSERT INTO schema_version(version) VALUES(?)").bind(1, std::int64_t(latestVersion())).run();
-        else if (current < latestVersion())
-            db.prepare("UPDATE schema_version SET version = ?").bind(1, std::int64_t(latestVersion())).run();
-        return latestVersion();
-    }); });
+    return db.exclusively([&] {
+        return db.transaction([&] {
+            db.exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
+            auto read = db.prepare("SELECT version FROM schema_version");
+            const int current = read.step() ? static_cast<int>(read.integer(0)) : 0;
+            read.reset();
+            if (current > latestVersion())
+                throw DatabaseError("the database has schema version " + std::to_string(current) +
+                                    ", newer than this server knows (" + std::to_string(latestVersion()) +
+                                    "); run a newer burnboard-server");
+            for (int version = current + 1; version <= latestVersion(); ++version)
+                db.exec(db.engine() == Database::Engine::postgres ? steps[version - 1].postgres
+                                                                  : steps[version - 1].sqlite);
+            if (current == 0)
+                db.prepare("INSERT INTO schema_version(version) VALUES(?)")
+                    .bind(1, std::int64_t(latestVersion()))
+                    .run();
+            else if (current < latestVersion())
+                db.prepare("UPDATE schema_version SET version = ?").bind(1, std::int64_t(latestVersion())).run();
+            return latestVersion();
+        });
+    });
 }
 
 } // namespace burnboard::server::Schema

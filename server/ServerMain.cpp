@@ -11,15 +11,15 @@
 #include <csignal>
 #include <thread>
 
-#include <pthread.h>
-#include <signal.h>
-#include <time.h>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <pthread.h>
+#include <signal.h>
 #include <string>
+#include <time.h>
 
 namespace {
 
@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
         else
             return usage(stderr, 2);
     }
-    if (!publicURL.empty() && !burnboard::JoinLink::isAcceptableServer(QUrl(QString::fromStdString(publicURL), QUrl::StrictMode))) {
+    if (!publicURL.empty() &&
+        !burnboard::JoinLink::isAcceptableServer(QUrl(QString::fromStdString(publicURL), QUrl::StrictMode))) {
         std::fprintf(stderr, "burnboard-server: --public-url needs an https:// address (http only on this machine)\n");
         return 2;
     }

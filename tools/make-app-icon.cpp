@@ -39,14 +39,23 @@ std::vector<Shape> shapes() {
 }
 
 QString colour(const QColor& c) {
-    return QStringLiteral("#%1%2%3").arg(c.red(), 2, 16, QLatin1Char('0')).arg(c.green(), 2, 16, QLatin1Char('0')).arg(c.blue(), 2, 16, QLatin1Char('0'));
+    return QStringLiteral("#%1%2%3")
+        .arg(c.red(), 2, 16, QLatin1Char('0'))
+        .arg(c.green(), 2, 16, QLatin1Char('0'))
+        .arg(c.blue(), 2, 16, QLatin1Char('0'));
 }
 
 QByteArray svg() {
-    QString text = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"512\" height=\"512\" viewBox=\"0 0 512 512\">\n");
+    QString text = QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"512\" height=\"512\" viewBox=\"0 0 512 512\">\n");
     for (const Shape& s : shapes()) {
         text += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" fill=\"%6\"")
-                    .arg(s.rect.x()).arg(s.rect.y()).arg(s.rect.width()).arg(s.rect.height()).arg(s.radius).arg(colour(s.fill));
+                    .arg(s.rect.x())
+                    .arg(s.rect.y())
+                    .arg(s.rect.width())
+                    .arg(s.rect.height())
+                    .arg(s.radius)
+                    .arg(colour(s.fill));
         if (s.fill.alpha() < 255)
             text += QStringLiteral(" fill-opacity=\"%1\"").arg(s.fill.alphaF());
         if (s.strokeWidth > 0) {

@@ -10,9 +10,9 @@
 #include "ui/ContentView.h"
 #include "ui/CursorAPIKeyHelpView.h"
 #include "ui/DashboardView.h"
-#include "ui/OnboardingView.h"
 #include "ui/FriendsCard.h"
 #include "ui/MainWindow.h"
+#include "ui/OnboardingView.h"
 #include "ui/SettingsView.h"
 
 #include <QApplication>
@@ -20,15 +20,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPainter>
-#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolButton>
 
 #include <cmath>
 #include <cstdio>
@@ -65,13 +65,18 @@ void writeLogs() {
     QDir().mkpath(home + "/.claude/projects/app");
     QFile claude(home + "/.claude/projects/app/session.jsonl");
     claude.open(QIODevice::WriteOnly);
-    claude.write(QStringLiteral("{\"timestamp\":\"%1\",\"message\":{\"usage\":{\"input_tokens\":182400,\"output_tokens\":"
-                                "61230}}}\n").arg(now).toUtf8());
+    claude.write(
+        QStringLiteral("{\"timestamp\":\"%1\",\"message\":{\"usage\":{\"input_tokens\":182400,\"output_tokens\":"
+                       "61230}}}\n")
+            .arg(now)
+            .toUtf8());
     QDir().mkpath(home + "/.codex/sessions/2026/12/15");
     QFile codex(home + "/.codex/sessions/2026/12/15/rollout-a.jsonl");
     codex.open(QIODevice::WriteOnly);
     codex.write(QStringLiteral("{\"timestamp\":\"%1\",\"payload\":{\"info\":{\"last_token_usage\":{\"total_tokens\":"
-                               "48210}}}}\n").arg(now).toUtf8());
+                               "48210}}}}\n")
+                    .arg(now)
+                    .toUtf8());
 }
 
 std::vector<TokenAggregate> todayUsage(qint64 claude, qint64 codex) {
@@ -107,9 +112,11 @@ QPalette darkPalette() {
 
 // qt6ct's "darker" colour scheme: its active colours in the order of the palette's roles.
 QPalette darkerPalette() {
-    const QStringList colors = QStringLiteral(
-        "#ffffff,#424245,#979797,#5e5c5b,#302f2e,#4a4947,#ffffff,#ffffff,#ffffff,#3d3d3d,#222020,#e7e4e0,#12608a,"
-        "#f9f9f9,#0986d3,#a70b06,#5c5b5a,#ffffff,#3f3f36,#ffffff,#80ffffff").split(',');
+    const QStringList colors =
+        QStringLiteral(
+            "#ffffff,#424245,#979797,#5e5c5b,#302f2e,#4a4947,#ffffff,#ffffff,#ffffff,#3d3d3d,#222020,#e7e4e0,#12608a,"
+            "#f9f9f9,#0986d3,#a70b06,#5c5b5a,#ffffff,#3f3f36,#ffffff,#80ffffff")
+            .split(',');
     QPalette p;
     for (int role = 0; role < colors.size(); ++role)
         p.setColor(QPalette::All, QPalette::ColorRole(role), QColor(colors[role]));
@@ -177,7 +184,8 @@ QCoro::Task<> shoot(AppDelegate& delegate) {
     co_await QCoro::sleepFor(200ms);
     save(window, QStringLiteral("onboarding-join.png"));
     // A misspelt host: said in words, and Start Tracking waits for the user's consent.
-    onboarding->inviteLinkField()->setText(QStringLiteral("https://burnboard.nonexistent.invalid/join/") + inviter.inviteCode);
+    onboarding->inviteLinkField()->setText(QStringLiteral("https://burnboard.nonexistent.invalid/join/") +
+                                           inviter.inviteCode);
     for (int i = 0; i < 100 && !onboarding->joinLabel()->text().contains(QLatin1String("did not answer")); ++i)
         co_await QCoro::sleepFor(200ms);
     co_await QCoro::sleepFor(200ms);

@@ -1,9 +1,9 @@
 #include "AppDelegate.h"
 
-#include "state/AppState.h"
 #include "desktop/AutoRefresh.h"
-#include "ui/ContentView.h"
 #include "desktop/DesktopNotifications.h"
+#include "state/AppState.h"
+#include "ui/ContentView.h"
 #include "ui/JoinPrompt.h"
 #include "ui/MainWindow.h"
 #include "ui/PopupWindow.h"
@@ -65,13 +65,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     // A refresh's worker threads free what they read into their own arenas: hand it back, so
     // the app that stays running all day stays small. Not after every refresh: memory handed
     // back is faulted in again by the next one, which costs more than it saves.
-    connect(m_state.get(), &AppState::isRefreshingChanged, this, [state = m_state.get(), last = std::optional<QElapsedTimer>()]() mutable {
-        if (state->isRefreshing() || (last && last->elapsed() < 10 * 60'000))
-            return;
-        ::malloc_trim(0);
-        last.emplace();
-        last->start();
-    });
+    connect(m_state.get(), &AppState::isRefreshingChanged, this,
+            [state = m_state.get(), last = std::optional<QElapsedTimer>()]() mutable {
+                if (state->isRefreshing() || (last && last->elapsed() < 10 * 60'000))
+                    return;
+                ::malloc_trim(0);
+                last.emplace();
+                last->start();
+            });
     // Watching first: what changes while the first refresh reads is then seen too.
     m_autoRefresh = new AutoRefresh(*m_state, {}, this);
     // Started here and left running: the window is already up.
@@ -122,8 +123,9 @@ QCoro::Task<> AppDelegate::confirmJoin(JoinLink link) {
         co_return;
     }
     // Decided now, with the settings as they are while the question is asked.
-    const JoinStep step = joinStepWithFriends(joinStep(link, true, m_state->backendURL(), m_state->profile()->inviteCode),
-                                              link, looked->inviter, m_state->acceptedFriends());
+    const JoinStep step =
+        joinStepWithFriends(joinStep(link, true, m_state->backendURL(), m_state->profile()->inviteCode), link,
+                            looked->inviter, m_state->acceptedFriends());
     if (step == JoinStep::ownLink)
         co_return;
     if (step == JoinStep::alreadyFriends) {

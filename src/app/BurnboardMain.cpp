@@ -2,11 +2,11 @@
 
 #include "AppDelegate.h"
 #include "UsageFixtureCheck.h"
+#include "desktop/QuitSignals.h"
+#include "desktop/SingleInstance.h"
 #include "state/AppState.h"
 #include "storage/LocalStore.h"
 #include "ui/EditCommands.h"
-#include "desktop/QuitSignals.h"
-#include "desktop/SingleInstance.h"
 #include "ui/TrayItem.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "UsageFixtureCheck.h"
 
-#include "model/DecimalText.h"
 #include "logs/UsageAdapterError.h"
 #include "logs/UsageLogParser.h"
+#include "model/DecimalText.h"
 
 #include <cstdio>
 

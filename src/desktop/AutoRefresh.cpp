@@ -1,7 +1,7 @@
 #include "AutoRefresh.h"
 
-#include "sources/LocalLogAdapters.h"
 #include "logs/LogFiles.h"
+#include "sources/LocalLogAdapters.h"
 
 #include <QDBusConnection>
 #include <QDirIterator>
@@ -73,9 +73,10 @@ AutoRefresh::AutoRefresh(AppState& state, Timing timing, QObject* parent)
     });
     connect(&m_state, &AppState::dataChanged, this, [this] { apply(false); });
     // Where logind is there: a refresh after the machine wakes.
-    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                                         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
-                                         this, SLOT(prepareForSleep(bool)));
+    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
+                                         QStringLiteral("/org/freedesktop/login1"),
+                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                         QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
                 [this](QNetworkInformation::Reachability reachability) {
@@ -125,7 +126,8 @@ void AutoRefresh::apply(bool starting) {
 void AutoRefresh::watchLogs() {
     const UsageSourceSettings settings = m_state.data().sourceSettings;
     Found found;
-    for (const QString& root : ClaudeCodeUsageAdapter(settings).fetchPaths() + CodexUsageAdapter(settings).fetchPaths()) {
+    for (const QString& root :
+         ClaudeCodeUsageAdapter(settings).fetchPaths() + CodexUsageAdapter(settings).fetchPaths()) {
         found.folders << root;
         collect(root, true, found);
     }
@@ -202,7 +204,8 @@ AppState::LogChanges AutoRefresh::takeChanges() {
 }
 
 void AutoRefresh::armDayTimer() {
-    m_day.start(int(std::min<qint64>(msecsUntilNextDay(m_timing.clock(), m_timing.calendar()), 24LL * 3600 * 1000 + 10'000)));
+    m_day.start(
+        int(std::min<qint64>(msecsUntilNextDay(m_timing.clock(), m_timing.calendar()), 24LL * 3600 * 1000 + 10'000)));
 }
 
 void AutoRefresh::prepareForSleep(bool sleeping) {

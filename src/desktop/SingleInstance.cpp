@@ -20,7 +20,9 @@ constexpr qint64 maxMessage = 4096;
 QString socketNameFor(const QString& stateFolder) {
     // A short name (socket paths are limited) that differs per state folder.
     const QByteArray digest =
-        QCryptographicHash::hash(QDir(stateFolder).absolutePath().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+        QCryptographicHash::hash(QDir(stateFolder).absolutePath().toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         runtime = QDir::tempPath();
@@ -30,7 +32,8 @@ QString socketNameFor(const QString& stateFolder) {
 } // namespace
 
 SingleInstance::SingleInstance(const QString& stateFolder, QObject* parent)
-    : QObject(parent), m_socketName(socketNameFor(stateFolder)), m_lockPath(stateFolder + QStringLiteral("/burnboard.lock")), m_lock(m_lockPath) {
+    : QObject(parent), m_socketName(socketNameFor(stateFolder)),
+      m_lockPath(stateFolder + QStringLiteral("/burnboard.lock")), m_lock(m_lockPath) {
     PrivateFiles::makeFolder(stateFolder);
     m_lock.setStaleLockTime(0); // a lock of a process that died is taken over
 }
@@ -76,7 +79,8 @@ bool SingleInstance::claim(const QString& link) {
             // A link is one line; line breaks in it cannot make a second message.
             QString oneLine = link;
             oneLine.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-            socket.write(link.isEmpty() ? QByteArray("show\n") : "open " + oneLine.toUtf8().left(maxMessage - 8) + "\n");
+            socket.write(link.isEmpty() ? QByteArray("show\n")
+                                        : "open " + oneLine.toUtf8().left(maxMessage - 8) + "\n");
             socket.waitForBytesWritten(1000);
             socket.disconnectFromServer();
             return false;

@@ -46,7 +46,7 @@ QByteArray entryText(const QString& program, const QString& onSearchPath) {
         return info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
     };
     QString exec = !onSearchPath.isEmpty() && resolved(onSearchPath) == resolved(program) ? QStringLiteral("burnboard")
-                                                                                           : execArgument(program);
+                                                                                          : execArgument(program);
     exec.replace(u'%', QStringLiteral("%%"));
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"

@@ -6,7 +6,8 @@
 
 namespace burnboard {
 
-StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(StatusNotifierItem* item) : QDBusAbstractAdaptor(item), m_item(item) {
+StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(StatusNotifierItem* item)
+    : QDBusAbstractAdaptor(item), m_item(item) {
     connect(item, &StatusNotifierItem::labelChanged, this, &StatusNotifierItemAdaptor::XAyatanaNewLabel);
     connect(item, &StatusNotifierItem::toolTipChanged, this, &StatusNotifierItemAdaptor::NewToolTip);
     connect(item, &StatusNotifierItem::iconChanged, this, &StatusNotifierItemAdaptor::NewIcon);
@@ -36,14 +37,10 @@ DBusMenuAdaptor::DBusMenuAdaptor(QObject* menuObject, StatusNotifierItem* item)
 
 QVariantMap DBusMenuAdaptor::properties(int id) {
     switch (id) {
-    case rootId:
-        return {{QStringLiteral("children-display"), QStringLiteral("submenu")}};
-    case openId:
-        return {{QStringLiteral("label"), QStringLiteral("Open Burnboard")}};
-    case quitId:
-        return {{QStringLiteral("label"), QStringLiteral("Quit Burnboard")}};
-    default:
-        return {};
+    case rootId: return {{QStringLiteral("children-display"), QStringLiteral("submenu")}};
+    case openId: return {{QStringLiteral("label"), QStringLiteral("Open Burnboard")}};
+    case quitId: return {{QStringLiteral("label"), QStringLiteral("Quit Burnboard")}};
+    default: return {};
     }
 }
 
@@ -70,7 +67,8 @@ uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringL
     return 1; // the layout never changes
 }
 
-DBusMenuItemPropertiesList DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames) {
+DBusMenuItemPropertiesList DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids,
+                                                               const QStringList& propertyNames) {
     DBusMenuItemPropertiesList list;
     for (int id : ids) {
         if (id >= rootId && id <= quitId)
@@ -79,7 +77,9 @@ DBusMenuItemPropertiesList DBusMenuAdaptor::GetGroupProperties(const QList<int>&
     return list;
 }
 
-QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) { return QDBusVariant(properties(id).value(name)); }
+QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
+    return QDBusVariant(properties(id).value(name));
+}
 
 void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant&, uint) {
     if (eventId != QStringLiteral("clicked"))

@@ -173,7 +173,8 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
         for (size_t i = next++; i < files.size(); i = next++) {
             const LogFile& file = files[i];
             // A renamed file is read again: its name may be part of what it says.
-            const std::shared_ptr<const CachedLogFile> old = before[i] && before[i]->path == file.path ? before[i] : nullptr;
+            const std::shared_ptr<const CachedLogFile> old =
+                before[i] && before[i]->path == file.path ? before[i] : nullptr;
             if (old && old->size == file.size && old->modifiedNsecs == file.modifiedNsecs) {
                 perFile[i] = old;
                 changes[i] = Change::unchanged;
@@ -235,8 +236,9 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
     }
     // The month's events of the tally: brought up to date where it changed, or made again.
     const auto eventOf = [&](const ResponseUsage& response) {
-        return TokenUsageEvent{eventId(m_app, response.key), m_app, QDateTime::fromMSecsSinceEpoch(response.msecs, Qt::UTC),
-                               response.tokens, m_sourceDescription};
+        return TokenUsageEvent{eventId(m_app, response.key), m_app,
+                               QDateTime::fromMSecsSinceEpoch(response.msecs, Qt::UTC), response.tokens,
+                               m_sourceDescription};
     };
     const std::vector<ResponseUsage>& tallied = kept.m_tally.responses();
     bool remake = !goesOn;
@@ -248,7 +250,8 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
             at = static_cast<std::int32_t>(kept.m_tallyEvents.size());
             kept.m_tallyEvents.push_back(eventOf(response));
         } else if (response.msecs >= sinceMsecs) {
-            kept.m_tallyEvents[static_cast<size_t>(at)].timestamp = QDateTime::fromMSecsSinceEpoch(response.msecs, Qt::UTC);
+            kept.m_tallyEvents[static_cast<size_t>(at)].timestamp =
+                QDateTime::fromMSecsSinceEpoch(response.msecs, Qt::UTC);
             kept.m_tallyEvents[static_cast<size_t>(at)].tokens = response.tokens;
         } else if (at >= 0) {
             remake = true; // moved before the month: rare enough to start again

@@ -43,58 +43,62 @@ bool CodexLogFormat::read(const std::string& path, std::int64_t fallbackMsecs, F
     std::string& thread = out.thread;
     std::optional<std::int64_t>& previousTotal = out.previousTotal;
     LastUsage previousLast{out.previousLast[0], out.previousLast[1], out.previousLast[2]};
-    const bool ok = m_lines.forEachLine(path, [&](std::string_view line) {
-        const bool tokenCount = line.find("\"token_count\"") != std::string_view::npos;
-        if (!tokenCount && line.find("\"session_meta\"") == std::string_view::npos)
-            return;
-        object root, payload;
-        if (m_parser.parse(line.data(), line.size(), false).get_object().get(root) != simdjson::SUCCESS ||
-            root["payload"].get_object().get(payload) != simdjson::SUCCESS)
-            return;
-        const std::string_view type = text(root, "type");
-        if (type == "session_meta") {
-            const std::string_view id = text(payload, "id");
-            if (!id.empty())
-                thread.assign(id);
-            previousTotal.reset(); // a thread's totals start anew
-            previousLast = {};
-            return;
-        }
-        if (type != "event_msg" || text(payload, "type") != "token_count")
-            return;
-        out.knownFormat = true;
-        object info, total, last;
-        if (payload["info"].get_object().get(info) != simdjson::SUCCESS || // null before the first answer
-            info["total_token_usage"].get_object().get(total) != simdjson::SUCCESS ||
-            info["last_token_usage"].get_object().get(last) != simdjson::SUCCESS)
-            return;
-        const std::optional<std::int64_t> runningTotal = integer(total, "total_tokens");
-        if (!runningTotal)
-            return;
-        const LastUsage lastUsage{integer(last, "input_tokens").value_or(0), integer(last, "output_tokens").value_or(0),
-                                  integer(last, "total_tokens").value_or(0)};
-        // A rate-limit update repeats the line unchanged. A total that fell (a compaction)
-        // is a new turn only with a new last response.
-        const bool newTurn = !previousTotal || *runningTotal > *previousTotal ||
-                             (*runningTotal < *previousTotal && !(lastUsage == previousLast));
-        previousTotal = runningTotal;
-        previousLast = lastUsage;
-        // Input includes the cached input and output the reasoning. A usage with only a
-        // total (the context window, an estimate) is a filler, not tokens spent.
-        const std::int64_t tokens = saturatingAdd(std::max<std::int64_t>(lastUsage.input, 0),
-                                                  std::max<std::int64_t>(lastUsage.output, 0));
-        if (!newTurn || tokens < 1)
-            return;
-        const std::int64_t msecs = logvalues::isoDateTime(text(root, "timestamp")).value_or(fallbackMsecs);
-        out.responses.push_back({ResponseKeyBuilder()
-                                     .add(std::string_view("codex"))
-                                     .add(thread)
-                                     .add(*runningTotal)
-                                     .add(lastUsage.input)
-                                     .add(lastUsage.output)
-                                     .key(),
-                                 msecs, tokens});
-    }, out.readTo);
+    const bool ok = m_lines.forEachLine(
+        path,
+        [&](std::string_view line) {
+            const bool tokenCount = line.find("\"token_count\"") != std::string_view::npos;
+            if (!tokenCount && line.find("\"session_meta\"") == std::string_view::npos)
+                return;
+            object root, payload;
+            if (m_parser.parse(line.data(), line.size(), false).get_object().get(root) != simdjson::SUCCESS ||
+                root["payload"].get_object().get(payload) != simdjson::SUCCESS)
+                return;
+            const std::string_view type = text(root, "type");
+            if (type == "session_meta") {
+                const std::string_view id = text(payload, "id");
+                if (!id.empty())
+                    thread.assign(id);
+                previousTotal.reset(); // a thread's totals start anew
+                previousLast = {};
+                return;
+            }
+            if (type != "event_msg" || text(payload, "type") != "token_count")
+                return;
+            out.knownFormat = true;
+            object info, total, last;
+            if (payload["info"].get_object().get(info) != simdjson::SUCCESS || // null before the first answer
+                info["total_token_usage"].get_object().get(total) != simdjson::SUCCESS ||
+                info["last_token_usage"].get_object().get(last) != simdjson::SUCCESS)
+                return;
+            const std::optional<std::int64_t> runningTotal = integer(total, "total_tokens");
+            if (!runningTotal)
+                return;
+            const LastUsage lastUsage{integer(last, "input_tokens").value_or(0),
+                                      integer(last, "output_tokens").value_or(0),
+                                      integer(last, "total_tokens").value_or(0)};
+            // A rate-limit update repeats the line unchanged. A total that fell (a compaction)
+            // is a new turn only with a new last response.
+            const bool newTurn = !previousTotal || *runningTotal > *previousTotal ||
+                                 (*runningTotal < *previousTotal && !(lastUsage == previousLast));
+            previousTotal = runningTotal;
+            previousLast = lastUsage;
+            // Input includes the cached input and output the reasoning. A usage with only a
+            // total (the context window, an estimate) is a filler, not tokens spent.
+            const std::int64_t tokens =
+                saturatingAdd(std::max<std::int64_t>(lastUsage.input, 0), std::max<std::int64_t>(lastUsage.output, 0));
+            if (!newTurn || tokens < 1)
+                return;
+            const std::int64_t msecs = logvalues::isoDateTime(text(root, "timestamp")).value_or(fallbackMsecs);
+            out.responses.push_back({ResponseKeyBuilder()
+                                         .add(std::string_view("codex"))
+                                         .add(thread)
+                                         .add(*runningTotal)
+                                         .add(lastUsage.input)
+                                         .add(lastUsage.output)
+                                         .key(),
+                                     msecs, tokens});
+        },
+        out.readTo);
     out.readTo = m_lines.endOfCompleteLines();
     out.previousLast = {previousLast.input, previousLast.output, previousLast.total};
     return ok;

@@ -15,9 +15,9 @@ using simdjson::dom::element_type;
 
 // Slots of the keys an object is searched for.
 enum Slot : int {
-    totalTokens = 0,     // "total_tokens"
-    totalTokensCamel,    // "totalTokens"
-    firstComponent,      // "input_tokens" .. "cached_tokens": 8 slots
+    totalTokens = 0,                // "total_tokens"
+    totalTokensCamel,               // "totalTokens"
+    firstComponent,                 // "input_tokens" .. "cached_tokens": 8 slots
     firstDate = firstComponent + 8, // "timestamp" .. "time": 5 slots
     slotCount = firstDate + 5,
 };

@@ -41,8 +41,7 @@ public:
     void feedLines(LinePass& pass, const char* data, size_t length, std::vector<RawUsage>& out);
     bool finishLines(const LinePass& pass, std::vector<RawUsage>& out) const;
 
-    void wholeDocumentPass(const char* data, size_t length, std::int64_t fallbackMsecs,
-                           std::vector<RawUsage>& out);
+    void wholeDocumentPass(const char* data, size_t length, std::int64_t fallbackMsecs, std::vector<RawUsage>& out);
 
 private:
     void extractEvents(simdjson::dom::element value, std::int64_t fallbackMsecs, std::vector<RawUsage>& out);

@@ -4,8 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -107,7 +107,9 @@ std::vector<LogFile> listLogFiles(const std::vector<std::string>& roots) {
     // A large tree takes thousands of stats: the top folders are opened one level at a time
     // until there are enough to walk side by side (a folder's entries take its place, so
     // the order stays that of one depth-first walk).
-    const auto folders = [&] { return std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.folder; }); };
+    const auto folders = [&] {
+        return std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.folder; });
+    };
     for (int round = 0; round < 3 && folders() > 0 && folders() < 16; ++round) {
         std::vector<Entry> opened;
         for (Entry& entry : entries) {

@@ -19,8 +19,7 @@ public:
     // Calls `onLine(std::string_view)` for every line from byte `from` on (without its line
     // end). A last line without a line feed is still being written: it is left for the next
     // read. False when the file cannot be opened or read.
-    template <typename OnLine>
-    bool forEachLine(const std::string& path, OnLine&& onLine, std::int64_t from = 0);
+    template <typename OnLine> bool forEachLine(const std::string& path, OnLine&& onLine, std::int64_t from = 0);
     // Where the last complete line handed over ended.
     std::int64_t endOfCompleteLines() const { return m_completeEnd; }
 

@@ -81,8 +81,8 @@ std::optional<int> zoneOffsetMinutes(std::string_view zone, bool lowerZ) {
 }
 
 std::int64_t msecsOf(const Fields& f, int offsetMinutes) {
-    const std::int64_t seconds = daysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 +
-                                 f.second - offsetMinutes * 60;
+    const std::int64_t seconds =
+        daysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 + f.second - offsetMinutes * 60;
     return seconds * 1000;
 }
 
@@ -136,10 +136,8 @@ std::optional<std::int64_t> localDateTime(std::string_view text) {
 
 std::optional<std::int64_t> integerValue(simdjson::dom::element value) {
     switch (value.type()) {
-    case element_type::INT64:
-        return value.get_int64().value_unsafe();
-    case element_type::UINT64:
-        return INT64_MAX; // only values above INT64_MAX are stored unsigned
+    case element_type::INT64: return value.get_int64().value_unsafe();
+    case element_type::UINT64: return INT64_MAX; // only values above INT64_MAX are stored unsigned
     case element_type::DOUBLE: {
         const double d = std::trunc(value.get_double().value_unsafe());
         if (d >= 9223372036854775808.0)
@@ -148,10 +146,8 @@ std::optional<std::int64_t> integerValue(simdjson::dom::element value) {
             return INT64_MIN;
         return static_cast<std::int64_t>(d);
     }
-    case element_type::STRING:
-        return parseSignedDecimal(value.get_string().value_unsafe());
-    default:
-        return std::nullopt;
+    case element_type::STRING: return parseSignedDecimal(value.get_string().value_unsafe());
+    default: return std::nullopt;
     }
 }
 
@@ -180,8 +176,7 @@ std::optional<std::int64_t> dateValueInAnyRange(simdjson::dom::element value) {
             return std::nullopt;
         return x * 1000;
     }
-    case element_type::UINT64:
-        return msFromDouble(static_cast<double>(value.get_uint64().value_unsafe()));
+    case element_type::UINT64: return msFromDouble(static_cast<double>(value.get_uint64().value_unsafe()));
     case element_type::DOUBLE: {
         const double x = value.get_double().value_unsafe();
         return msFromDouble(x > 1e10 ? x : x * 1000.0);
@@ -192,8 +187,7 @@ std::optional<std::int64_t> dateValueInAnyRange(simdjson::dom::element value) {
             return ms;
         return localDateTime(text);
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

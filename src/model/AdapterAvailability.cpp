@@ -23,7 +23,8 @@ AdapterAvailability adapterAvailabilityFromJson(const QJsonValue& value) {
     a.isAvailable = json::boolean(json::required(o, QStringLiteral("isAvailable")), QStringLiteral("isAvailable"));
     a.isExact = json::boolean(json::required(o, QStringLiteral("isExact")), QStringLiteral("isExact"));
     a.message = json::string(json::required(o, QStringLiteral("message")), QStringLiteral("message"));
-    for (const QJsonValue& path : json::array(json::required(o, QStringLiteral("detectedPaths")), QStringLiteral("detectedPaths")))
+    for (const QJsonValue& path :
+         json::array(json::required(o, QStringLiteral("detectedPaths")), QStringLiteral("detectedPaths")))
         a.detectedPaths << json::string(path, QStringLiteral("detectedPaths"));
     return a;
 }

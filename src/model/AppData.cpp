@@ -28,8 +28,10 @@ QJsonObject toJson(const UsageSourceSettings& settings) {
 UsageSourceSettings usageSourceSettingsFromJson(const QJsonValue& value) {
     const QJsonObject o = json::object(value, QStringLiteral("sourceSettings"));
     UsageSourceSettings settings;
-    settings.enabledApps = appSetFromJson(json::required(o, QStringLiteral("enabledApps")), QStringLiteral("enabledApps"));
-    settings.customPaths = appTextMapFromJson(json::required(o, QStringLiteral("customPaths")), QStringLiteral("customPaths"));
+    settings.enabledApps =
+        appSetFromJson(json::required(o, QStringLiteral("enabledApps")), QStringLiteral("enabledApps"));
+    settings.customPaths =
+        appTextMapFromJson(json::required(o, QStringLiteral("customPaths")), QStringLiteral("customPaths"));
     if (auto emails = json::optional(o, QStringLiteral("apiAccountEmails")))
         settings.apiAccountEmails = appTextMapFromJson(*emails, QStringLiteral("apiAccountEmails"));
     return settings;
@@ -38,7 +40,8 @@ UsageSourceSettings usageSourceSettingsFromJson(const QJsonValue& value) {
 QString AppData::defaultBackendURL() { return QStringLiteral(BURNBOARD_DEFAULT_BACKEND_URL); }
 
 AppData AppData::empty() {
-    return {std::nullopt, {}, {}, UsageSourceSettings::empty(), true, defaultBackendURL(), std::nullopt, true, std::nullopt};
+    return {std::nullopt, {},   {},          UsageSourceSettings::empty(), true, defaultBackendURL(),
+            std::nullopt, true, std::nullopt};
 }
 
 QJsonObject toJson(const AppData& data) {
@@ -70,9 +73,11 @@ AppData appDataFromJson(const QJsonValue& value) {
     AppData data;
     if (auto profile = json::optional(o, QStringLiteral("profile")))
         data.profile = userProfileFromJson(*profile);
-    for (const QJsonValue& person : json::array(json::required(o, QStringLiteral("friends")), QStringLiteral("friends")))
+    for (const QJsonValue& person :
+         json::array(json::required(o, QStringLiteral("friends")), QStringLiteral("friends")))
         data.friends.push_back(friendFromJson(person));
-    const QJsonArray events = json::array(json::required(o, QStringLiteral("usageEvents")), QStringLiteral("usageEvents"));
+    const QJsonArray events =
+        json::array(json::required(o, QStringLiteral("usageEvents")), QStringLiteral("usageEvents"));
     data.usageEvents.reserve(events.size());
     for (const QJsonValue& event : events)
         data.usageEvents.push_back(tokenUsageEventFromJson(event));

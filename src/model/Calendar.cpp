@@ -4,8 +4,6 @@
 
 namespace burnboard {
 
-Calendar Calendar::current() {
-    return Calendar{QTimeZone::systemTimeZone(), QLocale::system().firstDayOfWeek()};
-}
+Calendar Calendar::current() { return Calendar{QTimeZone::systemTimeZone(), QLocale::system().firstDayOfWeek()}; }
 
 } // namespace burnboard

@@ -6,24 +6,18 @@ namespace burnboard {
 
 QString rawValue(CodingApp app) {
     switch (app) {
-    case CodingApp::cursor:
-        return QStringLiteral("Cursor");
-    case CodingApp::claudeCode:
-        return QStringLiteral("Claude Code");
-    case CodingApp::codex:
-        return QStringLiteral("Codex");
+    case CodingApp::cursor: return QStringLiteral("Cursor");
+    case CodingApp::claudeCode: return QStringLiteral("Claude Code");
+    case CodingApp::codex: return QStringLiteral("Codex");
     }
     Q_UNREACHABLE();
 }
 
 QString shortName(CodingApp app) {
     switch (app) {
-    case CodingApp::cursor:
-        return QStringLiteral("Cursor");
-    case CodingApp::claudeCode:
-        return QStringLiteral("Claude");
-    case CodingApp::codex:
-        return QStringLiteral("Codex");
+    case CodingApp::cursor: return QStringLiteral("Cursor");
+    case CodingApp::claudeCode: return QStringLiteral("Claude");
+    case CodingApp::codex: return QStringLiteral("Codex");
     }
     Q_UNREACHABLE();
 }

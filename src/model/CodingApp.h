@@ -11,8 +11,7 @@ namespace burnboard {
 // Declaration order is the order of every list of assistants.
 enum class CodingApp { cursor, claudeCode, codex };
 
-inline constexpr std::array<CodingApp, 3> allCodingApps{CodingApp::cursor, CodingApp::claudeCode,
-                                                         CodingApp::codex};
+inline constexpr std::array<CodingApp, 3> allCodingApps{CodingApp::cursor, CodingApp::claudeCode, CodingApp::codex};
 
 QString rawValue(CodingApp app);
 QString shortName(CodingApp app);

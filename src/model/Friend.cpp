@@ -7,12 +7,9 @@ namespace burnboard {
 
 QString rawValue(FriendRequestStatus status) {
     switch (status) {
-    case FriendRequestStatus::pending:
-        return QStringLiteral("pending");
-    case FriendRequestStatus::accepted:
-        return QStringLiteral("accepted");
-    case FriendRequestStatus::declined:
-        return QStringLiteral("declined");
+    case FriendRequestStatus::pending: return QStringLiteral("pending");
+    case FriendRequestStatus::accepted: return QStringLiteral("accepted");
+    case FriendRequestStatus::declined: return QStringLiteral("declined");
     }
     Q_UNREACHABLE();
 }

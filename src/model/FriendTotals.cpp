@@ -61,7 +61,8 @@ FriendTotals friendTotalsFromJson(const QJsonValue& value) {
         board.timeframe = timeframeFromJson(json::required(b, QStringLiteral("timeframe")));
         board.periodStart = json::date(json::required(b, QStringLiteral("periodStart")), QStringLiteral("periodStart"));
         board.fetchedAt = json::date(json::required(b, QStringLiteral("fetchedAt")), QStringLiteral("fetchedAt"));
-        for (const QJsonValue& f : json::array(json::required(b, QStringLiteral("friends")), QStringLiteral("friends"))) {
+        for (const QJsonValue& f :
+             json::array(json::required(b, QStringLiteral("friends")), QStringLiteral("friends"))) {
             const QJsonObject p = json::object(f, QStringLiteral("friend"));
             board.friends.push_back(
                 {json::uuid(json::required(p, QStringLiteral("id")), QStringLiteral("id")),

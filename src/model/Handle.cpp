@@ -9,8 +9,7 @@ namespace burnboard::Handle {
 
 namespace {
 
-template <typename Visit>
-void forEachCluster(QStringView text, Visit visit) {
+template <typename Visit> void forEachCluster(QStringView text, Visit visit) {
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     qsizetype begin = 0;
     for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {

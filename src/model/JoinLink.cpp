@@ -27,7 +27,8 @@ std::optional<std::array<int, 4>> ipv4(const QString& host) {
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
         quad[size_t(i)] = parts[i].toInt(&ok);
-        if (!ok || quad[size_t(i)] < 0 || quad[size_t(i)] > 255 || parts[i].size() > 3 || parts[i].startsWith(QLatin1Char('+')))
+        if (!ok || quad[size_t(i)] < 0 || quad[size_t(i)] > 255 || parts[i].size() > 3 ||
+            parts[i].startsWith(QLatin1Char('+')))
             return std::nullopt;
     }
     return quad;
@@ -66,7 +67,8 @@ bool JoinLink::isPrivateHost(const QString& host) {
         if (name.endsWith(QLatin1String(suffix)) && name.size() > qsizetype(std::strlen(suffix)))
             return true;
     if (const auto quad = ipv4(host))
-        return (*quad)[0] == 10 || ((*quad)[0] == 172 && ((*quad)[1] & 0xf0) == 16) || ((*quad)[0] == 192 && (*quad)[1] == 168);
+        return (*quad)[0] == 10 || ((*quad)[0] == 172 && ((*quad)[1] & 0xf0) == 16) ||
+               ((*quad)[0] == 192 && (*quad)[1] == 168);
     if (!host.contains(QLatin1Char(':')))
         return false;
     // IPv6: the first group decides, fc00::/7 unique-local or fe80::/10 link-local.
@@ -83,7 +85,8 @@ bool JoinLink::isAcceptableServer(const QUrl& url) {
     return scheme == QStringLiteral("https") || (scheme == QStringLiteral("http") && isPrivateHost(url.host()));
 }
 
-std::optional<JoinLink> JoinLink::parse(const QString& text, QString* error, const std::optional<QString>& serverOfCode) {
+std::optional<JoinLink> JoinLink::parse(const QString& text, QString* error,
+                                        const std::optional<QString>& serverOfCode) {
     const QString trimmed = text.trimmed();
     const QString notALink = QStringLiteral("This is not a Burnboard invite link.");
     if (trimmed.isEmpty() || trimmed.size() > maxLength) {
@@ -102,8 +105,8 @@ std::optional<JoinLink> JoinLink::parse(const QString& text, QString* error, con
         return std::nullopt;
     }
     if (url.scheme().compare(scheme, Qt::CaseInsensitive) == 0) {
-        if (url.host() != QStringLiteral("join") || !(url.path().isEmpty() || url.path() == QStringLiteral("/"))
-            || url.hasFragment() || !url.userInfo().isEmpty() || url.port() != -1) {
+        if (url.host() != QStringLiteral("join") || !(url.path().isEmpty() || url.path() == QStringLiteral("/")) ||
+            url.hasFragment() || !url.userInfo().isEmpty() || url.port() != -1) {
             fail(error, notALink);
             return std::nullopt;
         }
@@ -124,8 +127,8 @@ std::optional<JoinLink> JoinLink::parse(const QString& text, QString* error, con
         QStringList parts = url.path().split(QLatin1Char('/'));
         if (parts.size() == 4 && parts[3].isEmpty())
             parts.removeLast(); // a trailing slash, as some chat programs add
-        if ((scheme != QStringLiteral("https") && scheme != QStringLiteral("http")) || parts.size() != 3
-            || !parts[0].isEmpty() || parts[1] != QStringLiteral("join") || url.hasQuery() || url.hasFragment()) {
+        if ((scheme != QStringLiteral("https") && scheme != QStringLiteral("http")) || parts.size() != 3 ||
+            !parts[0].isEmpty() || parts[1] != QStringLiteral("join") || url.hasQuery() || url.hasFragment()) {
             fail(error, notALink);
             return std::nullopt;
         }
@@ -158,38 +161,40 @@ std::optional<JoinLink> JoinLink::checkedServer(JoinLink link, QString* error) {
 }
 
 QString JoinLink::appURL() const {
-    return scheme + QStringLiteral("://join?server=") + QString::fromLatin1(QUrl::toPercentEncoding(server))
-           + QStringLiteral("&code=") + QString::fromLatin1(QUrl::toPercentEncoding(code));
+    return scheme + QStringLiteral("://join?server=") + QString::fromLatin1(QUrl::toPercentEncoding(server)) +
+           QStringLiteral("&code=") + QString::fromLatin1(QUrl::toPercentEncoding(code));
 }
 
 QString JoinLink::host() const {
     const QUrl url(server);
     const int port = url.port();
-    const bool defaultPort = port == -1 || (url.scheme() == QStringLiteral("https") && port == 443)
-                             || (url.scheme() == QStringLiteral("http") && port == 80);
+    const bool defaultPort = port == -1 || (url.scheme() == QStringLiteral("https") && port == 443) ||
+                             (url.scheme() == QStringLiteral("http") && port == 80);
     return defaultPort ? url.host() : url.host() + QLatin1Char(':') + QString::number(port);
 }
 
 QString JoinLink::inviteURL(const QString& backendURL, const QString& code) {
     const QUrl url(backendURL.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QStringLiteral("https") && scheme != QStringLiteral("http"))
-        || !isInviteCode(code))
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")) || !isInviteCode(code))
         return {};
     return origin(url) + QStringLiteral("/join/") + code;
 }
 
 bool JoinLink::sameServer(const QString& a, const QString& b) {
     const QUrl x(a.trimmed()), y(b.trimmed());
-    const auto port = [](const QUrl& url) { return url.port(url.scheme().toLower() == QStringLiteral("https") ? 443 : 80); };
-    return x.isValid() && y.isValid() && x.scheme().toLower() == y.scheme().toLower()
-           && x.host().toLower() == y.host().toLower() && port(x) == port(y);
+    const auto port = [](const QUrl& url) {
+        return url.port(url.scheme().toLower() == QStringLiteral("https") ? 443 : 80);
+    };
+    return x.isValid() && y.isValid() && x.scheme().toLower() == y.scheme().toLower() &&
+           x.host().toLower() == y.host().toLower() && port(x) == port(y);
 }
 
 bool isUnencryptedRemote(const QString& url) {
     const QUrl parsed(url.trimmed());
-    return parsed.isValid() && parsed.scheme().toLower() == QStringLiteral("http") && !parsed.host().isEmpty()
-           && !isLoopback(parsed.host());
+    return parsed.isValid() && parsed.scheme().toLower() == QStringLiteral("http") && !parsed.host().isEmpty() &&
+           !isLoopback(parsed.host());
 }
 
 JoinStep joinStep(const JoinLink& link, bool hasProfile, const QString& backendURL, const QString& ownInviteCode) {

@@ -53,11 +53,11 @@ bool isUnencryptedRemote(const QString& url);
 
 // What opening a link does, given the app's state.
 enum class JoinStep {
-    onboard,          // no profile yet: the first-start screen joins when it creates one
-    askToRequest,     // same server: ask, then send the request
-    askToSwitch,      // another server: ask, then switch, register there and send the request
-    ownLink,          // the user's own code on the user's own server: nothing to do
-    alreadyFriends,   // the inviter is already an accepted friend on this server: nothing to do
+    onboard,        // no profile yet: the first-start screen joins when it creates one
+    askToRequest,   // same server: ask, then send the request
+    askToSwitch,    // another server: ask, then switch, register there and send the request
+    ownLink,        // the user's own code on the user's own server: nothing to do
+    alreadyFriends, // the inviter is already an accepted friend on this server: nothing to do
 };
 JoinStep joinStep(const JoinLink& link, bool hasProfile, const QString& backendURL, const QString& ownInviteCode);
 

@@ -14,9 +14,7 @@ DecodingError wrongType(const QString& what, const char* expected) {
     return DecodingError(QStringLiteral("Expected %1 for \"%2\"").arg(QLatin1String(expected), what));
 }
 
-bool isHex(QChar c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+bool isHex(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 int twoDigits(QStringView text, qsizetype at) {
     const QChar a = text[at], b = text[at + 1];

@@ -50,7 +50,8 @@ LeaderboardRow leaderboardRowFromJson(const QJsonValue& value, const BreakdownRe
     row.totalTokens = json::int64(json::required(o, QStringLiteral("totalTokens")), QStringLiteral("totalTokens"));
     const QJsonValue breakdown = json::required(o, QStringLiteral("breakdown"));
     row.breakdown = readBreakdown ? readBreakdown(breakdown) : flatBreakdownFromJson(breakdown);
-    row.isCurrentUser = json::boolean(json::required(o, QStringLiteral("isCurrentUser")), QStringLiteral("isCurrentUser"));
+    row.isCurrentUser =
+        json::boolean(json::required(o, QStringLiteral("isCurrentUser")), QStringLiteral("isCurrentUser"));
     row.rank = json::int64(json::required(o, QStringLiteral("rank")), QStringLiteral("rank"));
     return row;
 }

@@ -6,12 +6,9 @@ namespace burnboard {
 
 QString rawValue(Timeframe timeframe) {
     switch (timeframe) {
-    case Timeframe::today:
-        return QStringLiteral("Today");
-    case Timeframe::week:
-        return QStringLiteral("Week");
-    case Timeframe::month:
-        return QStringLiteral("Month");
+    case Timeframe::today: return QStringLiteral("Today");
+    case Timeframe::week: return QStringLiteral("Week");
+    case Timeframe::month: return QStringLiteral("Month");
     }
     Q_UNREACHABLE();
 }
@@ -29,14 +26,9 @@ QDateTime startDate(Timeframe timeframe, const QDateTime& now, const Calendar& c
     const QDate day = now.toTimeZone(zone).date();
     QDate first = day;
     switch (timeframe) {
-    case Timeframe::today:
-        break;
-    case Timeframe::week:
-        first = day.addDays(-((day.dayOfWeek() - calendar.firstDayOfWeek + 7) % 7));
-        break;
-    case Timeframe::month:
-        first = QDate(day.year(), day.month(), 1);
-        break;
+    case Timeframe::today: break;
+    case Timeframe::week: first = day.addDays(-((day.dayOfWeek() - calendar.firstDayOfWeek + 7) % 7)); break;
+    case Timeframe::month: first = QDate(day.year(), day.month(), 1); break;
     }
     // startOfDay gives the first existing instant where a zone change skips midnight.
     QDateTime start = first.startOfDay(zone);

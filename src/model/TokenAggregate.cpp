@@ -35,8 +35,7 @@ TokenAggregate tokenAggregateFromJson(const QJsonValue& value) {
     TokenAggregate aggregate;
     aggregate.app = codingAppFromJson(json::required(o, QStringLiteral("app")));
     aggregate.timeframe = timeframeFromJson(json::required(o, QStringLiteral("timeframe")));
-    aggregate.periodStart =
-        json::date(json::required(o, QStringLiteral("periodStart")), QStringLiteral("periodStart"));
+    aggregate.periodStart = json::date(json::required(o, QStringLiteral("periodStart")), QStringLiteral("periodStart"));
     aggregate.tokens = json::int64(json::required(o, QStringLiteral("tokens")), QStringLiteral("tokens"));
     return aggregate;
 }

@@ -5,8 +5,7 @@
 
 namespace burnboard {
 
-TokenUsageEvent TokenUsageEvent::make(CodingApp app, QDateTime timestamp, qint64 tokens,
-                                      QString sourceDescription) {
+TokenUsageEvent TokenUsageEvent::make(CodingApp app, QDateTime timestamp, qint64 tokens, QString sourceDescription) {
     return {randomUuid(), app, std::move(timestamp), tokens, std::move(sourceDescription)};
 }
 

@@ -6,8 +6,8 @@
 #include "logs/UsageAdapterError.h"
 #include "model/DateRange.h"
 #include "model/DecimalText.h"
-#include "sync/TransportFailure.h"
 #include "storage/KeychainStore.h"
+#include "sync/TransportFailure.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
@@ -108,9 +108,8 @@ QCoro::Task<std::vector<TokenUsageEvent>> CursorUsageAdapter::fetchCursorUsageSi
     co_return events;
 }
 
-QCoro::Task<std::vector<TokenUsageEvent>> CursorUsageAdapter::fetchCursorUsageWindow(QDateTime startDate,
-                                                                                     QDateTime endDate, QString apiKey,
-                                                                                     int pageSize) {
+QCoro::Task<std::vector<TokenUsageEvent>>
+CursorUsageAdapter::fetchCursorUsageWindow(QDateTime startDate, QDateTime endDate, QString apiKey, int pageSize) {
     std::vector<TokenUsageEvent> events;
     bool more = true;
     for (int page = 1; more && page <= maxPagesPerWindow; ++page) {
@@ -195,7 +194,8 @@ std::optional<TokenUsageEvent> CursorUsageAdapter::eventFrom(const QJsonValue& e
     const qint64 tokens = total > 0 ? total : sum;
     if (tokens <= 0)
         return std::nullopt;
-    const QDateTime date = dateValue(event.value(QStringLiteral("timestamp"))).value_or(QDateTime::currentDateTimeUtc());
+    const QDateTime date =
+        dateValue(event.value(QStringLiteral("timestamp"))).value_or(QDateTime::currentDateTimeUtc());
     if (date < windowStart)
         return std::nullopt;
     return TokenUsageEvent::make(CodingApp::cursor, date, tokens, explainDataSource());
@@ -225,7 +225,8 @@ QString CursorUsageAdapter::cursorAPIErrorMessage(std::optional<int> statusCode,
         }
         if (details.isEmpty())
             return fallbackMessage + QStringLiteral(" (") + status + QStringLiteral(").");
-        return QStringLiteral("Cursor API failed (") + status + QStringLiteral("): ") + details.join(QStringLiteral(": "));
+        return QStringLiteral("Cursor API failed (") + status + QStringLiteral("): ") +
+               details.join(QStringLiteral(": "));
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = QString(decoder.decode(data)).trimmed();

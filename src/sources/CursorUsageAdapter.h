@@ -37,8 +37,8 @@ public:
     QCoro::Task<std::vector<TokenUsageEvent>> fetchCursorUsageSince(QDateTime date, QString apiKey);
     QCoro::Task<std::vector<TokenUsageEvent>> fetchCursorUsageWindow(QDateTime startDate, QDateTime endDate,
                                                                      QString apiKey, int pageSize);
-    QCoro::Task<CursorUsagePage> fetchCursorUsagePage(QDateTime startDate, QDateTime endDate, QString apiKey,
-                                                      int page, int pageSize);
+    QCoro::Task<CursorUsagePage> fetchCursorUsagePage(QDateTime startDate, QDateTime endDate, QString apiKey, int page,
+                                                      int pageSize);
 
     static QString cursorAPIErrorMessage(std::optional<int> statusCode, const QByteArray& data);
     static qint64 intValue(const QJsonValue& value);

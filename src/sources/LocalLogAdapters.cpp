@@ -3,8 +3,8 @@
 #include "SourceExplanations.h"
 
 #include "LocalPaths.h"
-#include "logs/UsageAdapterError.h"
 #include "logs/AssistantLogReader.h"
+#include "logs/UsageAdapterError.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -12,8 +12,7 @@
 
 namespace burnboard {
 
-LocalLogAdapter::LocalLogAdapter(CodingApp app, UsageSourceSettings settings, Texts texts,
-                                 QStringList skippedMembers)
+LocalLogAdapter::LocalLogAdapter(CodingApp app, UsageSourceSettings settings, Texts texts, QStringList skippedMembers)
     : m_app(app), m_settings(std::move(settings)), m_texts(std::move(texts)),
       m_skippedMembers(std::move(skippedMembers)) {}
 
@@ -88,9 +87,10 @@ QStringList existing(const QStringList& paths) {
 } // namespace
 
 ClaudeCodeUsageAdapter::ClaudeCodeUsageAdapter(UsageSourceSettings settings)
-    : LocalLogAdapter(CodingApp::claudeCode, std::move(settings),
-                      {QStringLiteral("Claude Code local project logs were not detected."),
-                       QStringLiteral("Auto-connected to Claude Code local logs. No upload or file selection needed.")}) {}
+    : LocalLogAdapter(
+          CodingApp::claudeCode, std::move(settings),
+          {QStringLiteral("Claude Code local project logs were not detected."),
+           QStringLiteral("Auto-connected to Claude Code local logs. No upload or file selection needed.")}) {}
 
 QString ClaudeCodeUsageAdapter::explainDataSource() const { return sourceExplanation(CodingApp::claudeCode); }
 
@@ -101,11 +101,14 @@ QStringList ClaudeCodeUsageAdapter::configFolders() {
         if (!folder.isEmpty() && !QDir::isRelativePath(folder))
             folders << QDir::cleanPath(folder);
     }
-    folders << LocalPaths::expandHome(QStringLiteral("~/.config/claude")) << LocalPaths::expandHome(QStringLiteral("~/.claude"));
+    folders << LocalPaths::expandHome(QStringLiteral("~/.config/claude"))
+            << LocalPaths::expandHome(QStringLiteral("~/.claude"));
     return withoutRepeats(folders);
 }
 
-QStringList ClaudeCodeUsageAdapter::logFolders() const { return eachWith(configFolders(), QStringLiteral("/projects")); }
+QStringList ClaudeCodeUsageAdapter::logFolders() const {
+    return eachWith(configFolders(), QStringLiteral("/projects"));
+}
 
 QStringList ClaudeCodeUsageAdapter::candidatePaths() const { return logFolders() + configFolders(); }
 
@@ -136,7 +139,8 @@ QStringList CodexUsageAdapter::candidatePaths() const {
     QStringList paths;
     for (const QString& home : homeFolders())
         paths << home + QStringLiteral("/sessions") << home;
-    paths << LocalPaths::expandHome(QStringLiteral("~/.config/openai")) << LocalPaths::applicationSupport(QStringLiteral("OpenAI"));
+    paths << LocalPaths::expandHome(QStringLiteral("~/.config/openai"))
+          << LocalPaths::applicationSupport(QStringLiteral("OpenAI"));
     return paths;
 }
 
@@ -144,7 +148,8 @@ QStringList CodexUsageAdapter::fetchPaths() const {
     QStringList paths;
     for (const QString& home : homeFolders()) {
         // Archived sessions were moved out of the sessions folder and still count.
-        const QStringList logs = existing({home + QStringLiteral("/sessions"), home + QStringLiteral("/archived_sessions")});
+        const QStringList logs =
+            existing({home + QStringLiteral("/sessions"), home + QStringLiteral("/archived_sessions")});
         if (!logs.isEmpty())
             paths << logs;
         else if (LocalPaths::exists(home))

@@ -5,8 +5,9 @@ namespace burnboard {
 QString sourceExplanation(CodingApp app) {
     switch (app) {
     case CodingApp::cursor:
-        return QStringLiteral("Cursor connects through the Cursor Admin API when the user provides an Enterprise/Admin "
-                              "API key. The key stays in the system keyring; Burnboard syncs only aggregate token counts.");
+        return QStringLiteral(
+            "Cursor connects through the Cursor Admin API when the user provides an Enterprise/Admin "
+            "API key. The key stays in the system keyring; Burnboard syncs only aggregate token counts.");
     case CodingApp::claudeCode:
         return QStringLiteral("Claude Code auto-scans ~/.claude/projects on this computer for explicit token fields. "
                               "Prompts, file names, code, and raw logs are not stored or synced.");

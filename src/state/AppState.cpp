@@ -1,14 +1,14 @@
 #include "AppState.h"
 
-#include "model/DecimalText.h"
 #include "logs/AssistantLogReader.h"
+#include "model/DecimalText.h"
 #include "sources/CursorUsageAdapter.h"
 #include "sources/LocalLogAdapters.h"
 
 #include <QNetworkAccessManager>
 
-#include <algorithm>
 #include <QTimer>
+#include <algorithm>
 
 namespace burnboard {
 
@@ -42,9 +42,7 @@ AppState::AppState(QObject* parent) : AppState(Seams{}, parent) {}
 
 AppState::~AppState() { m_saver->finish(); }
 
-AppTextMap AppState::apiAccountEmails() const {
-    return m_data.sourceSettings.apiAccountEmails.value_or(AppTextMap{});
-}
+AppTextMap AppState::apiAccountEmails() const { return m_data.sourceSettings.apiAccountEmails.value_or(AppTextMap{}); }
 
 std::vector<Friend> AppState::acceptedFriends() const {
     std::vector<Friend> result;

@@ -36,11 +36,11 @@ public:
     using Clock = std::function<QDateTime()>;
 
     struct Seams {
-        std::unique_ptr<LocalStore> store;   // default: the XDG data folder
-        SyncClient* syncClient = nullptr;    // default: one owned by the state
-        AdapterFactory adapters;             // default: Cursor, Claude Code, Codex
-        Clock clock;                         // default: the system clock
-        std::function<Calendar()> calendar;  // default: the user's settings
+        std::unique_ptr<LocalStore> store;  // default: the XDG data folder
+        SyncClient* syncClient = nullptr;   // default: one owned by the state
+        AdapterFactory adapters;            // default: Cursor, Claude Code, Codex
+        Clock clock;                        // default: the system clock
+        std::function<Calendar()> calendar; // default: the user's settings
         // How long a change of the usage events alone may wait to be written: the logs still
         // hold them, and a session being written changes them every few seconds. Any other
         // change, and quitting, writes them at once.

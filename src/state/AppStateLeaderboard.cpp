@@ -3,8 +3,8 @@
 
 #include "DemoDataProvider.h"
 
-#include <algorithm>
 #include <QHash>
+#include <algorithm>
 
 namespace burnboard {
 
@@ -116,7 +116,8 @@ std::vector<MenuBarEntry> AppState::menuBarEntries() const {
         if (row.figureKnown)
             friends.push_back(std::move(row));
     sortByTotal(friends);
-    std::vector<MenuBarEntry> entries{{m_data.profile->handle, m_data.profile->avatarDataURL, todayTotal, m_data.demoMode}};
+    std::vector<MenuBarEntry> entries{
+        {m_data.profile->handle, m_data.profile->avatarDataURL, todayTotal, m_data.demoMode}};
     for (const LeaderboardRow& row : friends)
         entries.push_back({row.handle, row.avatarDataURL, row.totalTokens});
     return entries;

@@ -152,7 +152,7 @@ QCoro::Task<> AppState::refreshBoards() {
 }
 
 QCoro::Task<std::optional<bool>> AppState::fetchAndKeepBoards(UserProfile viewer, QString backendURL,
-                                                             std::function<bool()> stillCurrent) {
+                                                              std::function<bool()> stillCurrent) {
     std::vector<Timeframe> timeframes{m_selectedTimeframe};
     if (m_selectedTimeframe != Timeframe::today)
         timeframes.push_back(Timeframe::today);
@@ -173,8 +173,8 @@ bool AppState::friendsDiffer(const std::vector<SyncedFriend>& friends) const {
     for (size_t i = 0; i < friends.size(); ++i) {
         const SyncedFriend& a = friends[i];
         const Friend& b = m_data.friends[i];
-        if (a.id != b.id || a.handle != b.handle || a.inviteCode != b.inviteCode || a.avatarDataURL != b.avatarDataURL ||
-            a.status != b.status || a.direction != b.direction)
+        if (a.id != b.id || a.handle != b.handle || a.inviteCode != b.inviteCode ||
+            a.avatarDataURL != b.avatarDataURL || a.status != b.status || a.direction != b.direction)
             return true;
     }
     return false;
@@ -189,14 +189,16 @@ QCoro::Task<bool> AppState::sendFriendRequest(QString handleOrInviteCode) {
     // An invite link pasted where a handle or code goes: its code, if it is for this server.
     if (const auto link = JoinLink::parse(sent)) {
         if (!JoinLink::sameServer(link->server, m_data.backendURL)) {
-            setSyncStatus(QStringLiteral("This invitation is for another server, %1: open the link itself to join there.")
-                              .arg(link->host()));
+            setSyncStatus(
+                QStringLiteral("This invitation is for another server, %1: open the link itself to join there.")
+                    .arg(link->host()));
             co_return false;
         }
         sent = link->code;
     }
     try {
-        const std::vector<SyncedFriend> friends = co_await m_syncClient->sendFriendRequest(sender, sent, m_data.backendURL);
+        const std::vector<SyncedFriend> friends =
+            co_await m_syncClient->sendFriendRequest(sender, sent, m_data.backendURL);
         if (!isCurrentProfile(generation))
             co_return false;
         applySyncedFriends(friends);
@@ -236,7 +238,8 @@ QCoro::Task<> AppState::removeFriend(Friend person) {
     const UserProfile user = *m_data.profile;
     const quint64 generation = m_profileGeneration;
     try {
-        const std::vector<SyncedFriend> friends = co_await m_syncClient->removeFriend(user, person.id, m_data.backendURL);
+        const std::vector<SyncedFriend> friends =
+            co_await m_syncClient->removeFriend(user, person.id, m_data.backendURL);
         if (!isCurrentProfile(generation))
             co_return;
         applySyncedFriends(friends);

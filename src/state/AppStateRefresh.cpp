@@ -18,7 +18,8 @@ namespace {
 // instant, tokens and source text are equal (the key writes the instant as a shortest
 // round-trip decimal, so equal instants give equal texts and different ones differ).
 bool sameKey(const TokenUsageEvent& a, const TokenUsageEvent& b) {
-    return a.app == b.app && a.tokens == b.tokens && a.timestamp.toMSecsSinceEpoch() == b.timestamp.toMSecsSinceEpoch() &&
+    return a.app == b.app && a.tokens == b.tokens &&
+           a.timestamp.toMSecsSinceEpoch() == b.timestamp.toMSecsSinceEpoch() &&
            a.sourceDescription == b.sourceDescription;
 }
 
@@ -41,8 +42,7 @@ private:
 };
 
 // Moves the first event of every key from `events` into `kept`, in order.
-template <typename Kept>
-void siftDuplicates(std::vector<TokenUsageEvent>&& events, Kept& kept) {
+template <typename Kept> void siftDuplicates(std::vector<TokenUsageEvent>&& events, Kept& kept) {
     // Open addressing over the kept events' positions: a month is a hundred thousand
     // events, and a node-based hash spends most of its time allocating.
     size_t capacity = 16;

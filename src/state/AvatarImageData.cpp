@@ -54,8 +54,8 @@ std::optional<QImage> image(const std::optional<QString>& dataURL) {
     const qsizetype comma = dataURL->indexOf(QLatin1Char(','));
     if (comma < 0)
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(dataURL->mid(comma + 1).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(dataURL->mid(comma + 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     QImage picture;

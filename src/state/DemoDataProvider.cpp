@@ -22,12 +22,9 @@ qint64 seed(const QString& handle) {
 
 qint64 multiplier(Timeframe timeframe) {
     switch (timeframe) {
-    case Timeframe::today:
-        return 1;
-    case Timeframe::week:
-        return 5;
-    case Timeframe::month:
-        return 18;
+    case Timeframe::today: return 1;
+    case Timeframe::week: return 5;
+    case Timeframe::month: return 18;
     }
     return 1;
 }

@@ -45,12 +45,9 @@ QString service() { return QStringLiteral("Burnboard.APIKeys"); }
 
 QString account(CodingApp app) {
     switch (app) {
-    case CodingApp::cursor:
-        return QStringLiteral("cursor-admin-api-key");
-    case CodingApp::claudeCode:
-        return QStringLiteral("claude-code-api-key");
-    case CodingApp::codex:
-        return QStringLiteral("codex-openai-api-key");
+    case CodingApp::cursor: return QStringLiteral("cursor-admin-api-key");
+    case CodingApp::claudeCode: return QStringLiteral("claude-code-api-key");
+    case CodingApp::codex: return QStringLiteral("codex-openai-api-key");
     }
     Q_UNREACHABLE();
 }

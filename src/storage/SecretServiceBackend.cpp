@@ -9,15 +9,21 @@ namespace {
 
 const SecretSchema* schema() {
     // Matching on the attributes alone lets `secret-tool lookup service … account …` find the items.
-    static const SecretSchema value = {
-        "app.burnboard.APIKey",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema value = {"app.burnboard.APIKey",
+                                       SECRET_SCHEMA_DONT_MATCH_NAME,
+                                       {
+                                           {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                           {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                           {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       },
+                                       0,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
     return &value;
 }
 
@@ -44,9 +50,8 @@ public:
 
     int lookup(const QByteArray& service, const QByteArray& account, std::optional<QByteArray>& secret) override {
         GError* error = nullptr;
-        SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service",
-                                                                service.constData(), "account", account.constData(),
-                                                                nullptr);
+        SecretValue* value = secret_password_lookup_binary_sync(
+            schema(), nullptr, &error, "service", service.constData(), "account", account.constData(), nullptr);
         if (const int status = takeError(error)) {
             if (value)
                 secret_value_unref(value);

@@ -4,8 +4,6 @@
 
 namespace burnboard {
 
-void writeToSystemLog(const QString& message) {
-    syslog(LOG_USER | LOG_ERR, "%s", message.toUtf8().constData());
-}
+void writeToSystemLog(const QString& message) { syslog(LOG_USER | LOG_ERR, "%s", message.toUtf8().constData()); }
 
 } // namespace burnboard

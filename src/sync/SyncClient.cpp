@@ -137,15 +137,15 @@ QCoro::Task<UserProfile> SyncClient::upsertUser(UserProfile profile, QString bac
 
 QCoro::Task<std::vector<SyncedFriend>> SyncClient::sendFriendRequest(UserProfile profile, QString handleOrInviteCode,
                                                                      QString backendURL) {
-    const QByteArray data = co_await post(QStringLiteral("/friends/request"), backendURL,
-                                          wire::friendRequest(profile, handleOrInviteCode));
+    const QByteArray data =
+        co_await post(QStringLiteral("/friends/request"), backendURL, wire::friendRequest(profile, handleOrInviteCode));
     co_return wire::syncedFriends(decode(data));
 }
 
 QCoro::Task<std::vector<SyncedFriend>> SyncClient::respondToRequest(UserProfile profile, QUuid friendId,
                                                                     FriendRequestStatus status, QString backendURL) {
-    const QByteArray data = co_await post(QStringLiteral("/friends/respond"), backendURL,
-                                          wire::respondRequest(profile, friendId, status));
+    const QByteArray data =
+        co_await post(QStringLiteral("/friends/respond"), backendURL, wire::respondRequest(profile, friendId, status));
     co_return wire::syncedFriends(decode(data));
 }
 

@@ -72,8 +72,9 @@ std::optional<QJsonValue> parseValue(const QByteArray& bytes, QString* error) {
     const QJsonDocument document = QJsonDocument::fromJson("[" + bytes + "]", &parseError);
     if (parseError.error != QJsonParseError::NoError || document.array().size() != 1) {
         if (error)
-            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                  : QStringLiteral("The response is not one JSON value");
+            *error = parseError.error != QJsonParseError::NoError
+                         ? parseError.errorString()
+                         : QStringLiteral("The response is not one JSON value");
         return std::nullopt;
     }
     return document.array().first();
@@ -100,7 +101,8 @@ QJsonObject respondRequest(const UserProfile& profile, const QUuid& friendId, Fr
 }
 
 QJsonObject removeRequest(const UserProfile& profile, const QUuid& friendId) {
-    return {{QStringLiteral("userId"), json::uuidText(profile.id)}, {QStringLiteral("friendId"), json::uuidText(friendId)}};
+    return {{QStringLiteral("userId"), json::uuidText(profile.id)},
+            {QStringLiteral("friendId"), json::uuidText(friendId)}};
 }
 
 QJsonObject aggregateDTO(const TokenAggregate& aggregate) {
@@ -125,8 +127,8 @@ std::vector<SyncedFriend> syncedFriends(const QJsonValue& value) {
     std::vector<SyncedFriend> friends;
     for (const QJsonValue& item : json::array(value, QStringLiteral("friends"))) {
         const Friend person = friendMembersFromJson(json::object(item, QStringLiteral("friend")));
-        friends.push_back({person.id, person.handle, person.inviteCode, person.avatarDataURL, person.status,
-                           person.direction});
+        friends.push_back(
+            {person.id, person.handle, person.inviteCode, person.avatarDataURL, person.status, person.direction});
     }
     return friends;
 }

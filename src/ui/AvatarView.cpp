@@ -32,9 +32,7 @@ void AvatarView::setPerson(const QString& handle, const std::optional<QString>& 
     update();
 }
 
-QString AvatarView::initials(const QString& handle) {
-    return firstGraphemes(handle.trimmed(), 2).toUpper();
-}
+QString AvatarView::initials(const QString& handle) { return firstGraphemes(handle.trimmed(), 2).toUpper(); }
 
 qreal AvatarView::initialsSize(qreal size) { return std::max(12.0, size * 0.34); }
 

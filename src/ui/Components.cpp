@@ -32,7 +32,8 @@ void RoundedBox::paintEvent(QPaintEvent*) {
 }
 
 CleanCard::CleanCard(const std::optional<QString>& title, QWidget* parent)
-    : RoundedBox(18, [](const QPalette& p) { return Style::material(p); }, parent) {
+    : RoundedBox(
+          18, [](const QPalette& p) { return Style::material(p); }, parent) {
     setStroke([](const QPalette& p) { return Style::secondary(p, 0.12); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(this);

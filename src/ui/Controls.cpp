@@ -23,12 +23,14 @@ SegmentedControl::SegmentedControl(const QString& label, const QStringList& segm
         segment->setCheckable(true);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const char* corner = i == 0 ? "border-top-left-radius: 6px; border-bottom-left-radius: 6px;"
-                             : i == segments.size() - 1 ? "border-top-right-radius: 6px; border-bottom-right-radius: 6px;"
-                                                         : "";
+                             : i == segments.size() - 1
+                                 ? "border-top-right-radius: 6px; border-bottom-right-radius: 6px;"
+                                 : "";
         segment->setStyleSheet(
-            QStringLiteral("QToolButton { padding: 3px 8px; border: 1px solid palette(mid); background: palette(button); %1 }"
-                           "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text);"
-                           " border-color: palette(highlight); }")
+            QStringLiteral(
+                "QToolButton { padding: 3px 8px; border: 1px solid palette(mid); background: palette(button); %1 }"
+                "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+                " border-color: palette(highlight); }")
                 .arg(QLatin1String(corner)));
         m_group->addButton(segment, i);
         row->addWidget(segment);

@@ -9,7 +9,8 @@
 
 namespace burnboard {
 
-CursorAPIHelpStep::CursorAPIHelpStep(const QString& number, const QString& title, const QString& detail, QWidget* parent)
+CursorAPIHelpStep::CursorAPIHelpStep(const QString& number, const QString& title, const QString& detail,
+                                     QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -28,13 +29,15 @@ QUrl CursorAPIKeyHelpView::dashboardURL() { return QUrl(QStringLiteral("https://
 QUrl CursorAPIKeyHelpView::docsURL() { return QUrl(QStringLiteral("https://cursor.com/docs/account/teams/admin-api")); }
 
 CursorAPIKeyHelpView::CursorAPIKeyHelpView(QWidget* parent)
-    : RoundedBox(10, [](const QPalette& p) { return Style::secondary(p, 0.08); }, parent) {
+    : RoundedBox(
+          10, [](const QPalette& p) { return Style::secondary(p, 0.08); }, parent) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(10, 10, 10, 10);
     stack->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(Style::label(QStringLiteral("How to find your Cursor API key"), Style::Text::caption, QFont::Bold));
+    header->addWidget(
+        Style::label(QStringLiteral("How to find your Cursor API key"), Style::Text::caption, QFont::Bold));
     header->addStretch(1);
     m_dashboard = new LinkButton(QStringLiteral("Open dashboard"), dashboardURL());
     m_dashboard->setFont(Style::font(Style::Text::caption));
@@ -49,7 +52,8 @@ CursorAPIKeyHelpView::CursorAPIKeyHelpView(QWidget* parent)
     } steps[] = {
         {"1", "Open Cursor Dashboard",
          QStringLiteral("Go to %1 and sign in with the team account that uses Cursor.").arg(dashboardAddress)},
-        {"2", "Go to Settings -> Advanced", QStringLiteral("In the team dashboard, open Settings, then scroll to Advanced.")},
+        {"2", "Go to Settings -> Advanced",
+         QStringLiteral("In the team dashboard, open Settings, then scroll to Advanced.")},
         {"3", "Create an Admin API key",
          QStringLiteral("Find Admin API Keys, click Create New API Key, name it Burnboard, and copy it immediately.")},
         {"4", "Paste it here",
@@ -59,7 +63,8 @@ CursorAPIKeyHelpView::CursorAPIKeyHelpView(QWidget* parent)
     auto* list = new QVBoxLayout;
     list->setSpacing(8);
     for (const auto& step : steps)
-        list->addWidget(new CursorAPIHelpStep(QString::fromLatin1(step.number), QString::fromLatin1(step.title), step.detail));
+        list->addWidget(
+            new CursorAPIHelpStep(QString::fromLatin1(step.number), QString::fromLatin1(step.title), step.detail));
     stack->addLayout(list);
 
     auto* footer = new QHBoxLayout;

@@ -17,7 +17,9 @@
 namespace burnboard {
 
 FriendRequestRow::FriendRequestRow(AppState& state, const Friend& person, QWidget* parent)
-    : RoundedBox(12, [](const QPalette& p) { return Style::secondary(p, 0.07); }, parent), m_friend(person) {
+    : RoundedBox(
+          12, [](const QPalette& p) { return Style::secondary(p, 0.07); }, parent),
+      m_friend(person) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
     auto* text = new QVBoxLayout;
@@ -48,19 +50,22 @@ FriendRequestRow::FriendRequestRow(AppState& state, const Friend& person, QWidge
     }
 }
 
-FriendsCard::FriendsCard(AppState& state, QWidget* parent) : CleanCard(QStringLiteral("Friends"), parent), m_state(state) {
+FriendsCard::FriendsCard(AppState& state, QWidget* parent)
+    : CleanCard(QStringLiteral("Friends"), parent), m_state(state) {
     m_body = new QWidget;
     auto* stack = new QVBoxLayout(m_body);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
 
     auto* invite = new QHBoxLayout;
-    invite->addWidget(Style::label(QStringLiteral("Invite"), Style::Text::callout, QFont::Normal, Style::Tone::secondary));
+    invite->addWidget(
+        Style::label(QStringLiteral("Invite"), Style::Text::callout, QFont::Normal, Style::Tone::secondary));
     invite->addStretch(1);
     m_code = Style::label({}, Style::Text::callout, QFont::Bold);
     m_code->setFont(Style::monospaced(m_code->font()));
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    invite->addWidget(capsuleLabel(m_code, [](const QPalette& p) { return Style::secondary(p, 0.10); }, 10, 5));
+    invite->addWidget(capsuleLabel(
+        m_code, [](const QPalette& p) { return Style::secondary(p, 0.10); }, 10, 5));
     m_copyLink = new QPushButton(QStringLiteral("Copy invite link"));
     invite->addWidget(m_copyLink);
     stack->addLayout(invite);
@@ -89,7 +94,8 @@ FriendsCard::FriendsCard(AppState& state, QWidget* parent) : CleanCard(QStringLi
     stack->addWidget(m_pending);
     contentLayout()->addWidget(m_body);
 
-    connect(m_input, &QLineEdit::textChanged, this, [this] { m_add->setEnabled(!m_input->text().trimmed().isEmpty()); });
+    connect(m_input, &QLineEdit::textChanged, this,
+            [this] { m_add->setEnabled(!m_input->text().trimmed().isEmpty()); });
     connect(m_add, &QPushButton::clicked, this, &FriendsCard::add);
     connect(m_copyLink, &QPushButton::clicked, this, &FriendsCard::copyInviteLink);
     connect(&m_state, &AppState::dataChanged, this, &FriendsCard::render);
@@ -136,10 +142,11 @@ void FriendsCard::render() {
     if (profile) {
         m_code->setText(profile->inviteCode);
         // Friends' apps open only links to servers they may talk to.
-        const bool usable = JoinLink::isAcceptableServer(QUrl(m_state.backendURL().trimmed(), QUrl::StrictMode))
-                            && !JoinLink::inviteURL(m_state.backendURL(), profile->inviteCode).isEmpty();
+        const bool usable = JoinLink::isAcceptableServer(QUrl(m_state.backendURL().trimmed(), QUrl::StrictMode)) &&
+                            !JoinLink::inviteURL(m_state.backendURL(), profile->inviteCode).isEmpty();
         m_copyLink->setEnabled(usable);
-        m_copyLink->setToolTip(usable ? QStringLiteral("A link that opens your board in a friend's Burnboard") : QString());
+        m_copyLink->setToolTip(usable ? QStringLiteral("A link that opens your board in a friend's Burnboard")
+                                      : QString());
         m_noLink->setVisible(!usable);
     }
     const std::vector<Friend> pending = m_state.pendingFriends();

@@ -22,8 +22,8 @@ private:
     Friend m_friend;
 };
 
-// The user's invite code with a button that copies the invite link, the field to send a request by handle or share code, and the
-// requests still pending.
+// The user's invite code with a button that copies the invite link, the field to send a request by handle or share
+// code, and the requests still pending.
 class FriendsCard : public CleanCard {
     Q_OBJECT
 public:

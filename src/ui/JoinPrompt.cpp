@@ -24,9 +24,9 @@ JoinPrompt joinPrompt(JoinStep step, const JoinLink& link, const std::optional<Q
     switch (step) {
     case JoinStep::ownLink:
         return {QStringLiteral("This is your own invite link."),
-                QStringLiteral("Send it to friends: it opens your board in their Burnboard."), {}};
-    case JoinStep::alreadyFriends:
-        return {QStringLiteral("You and %1 are already friends.").arg(who), {}, {}};
+                QStringLiteral("Send it to friends: it opens your board in their Burnboard."),
+                {}};
+    case JoinStep::alreadyFriends: return {QStringLiteral("You and %1 are already friends.").arg(who), {}, {}};
     case JoinStep::askToRequest:
         return {QStringLiteral("Send %1 a friend request?").arg(who),
                 QStringLiteral("%1 invited you on %2, the server you already use.").arg(who, host),
@@ -40,8 +40,7 @@ JoinPrompt joinPrompt(JoinStep step, const JoinLink& link, const std::optional<Q
                     .arg(from, host, who),
                 QStringLiteral("Join")};
     }
-    case JoinStep::onboard:
-        break;
+    case JoinStep::onboard: break;
     }
     return {QStringLiteral("Joining %1 on %2").arg(who, host), {}, {}};
 }

@@ -29,7 +29,8 @@ QString asOfText(const QDateTime& asOf, const QDateTime& now, const QTimeZone& z
     const QString time = local.time().toString(QStringLiteral("HH:mm"));
     if (local.date() == now.toTimeZone(zone).date())
         return QStringLiteral("as of ") + time;
-    return QStringLiteral("as of ") + QLocale::c().toString(local.date(), QStringLiteral("d MMM")) + QStringLiteral(", ") + time;
+    return QStringLiteral("as of ") + QLocale::c().toString(local.date(), QStringLiteral("d MMM")) +
+           QStringLiteral(", ") + time;
 }
 
 } // namespace burnboard::LeaderboardText

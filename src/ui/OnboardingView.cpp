@@ -5,9 +5,9 @@
 #include "CursorKeyFields.h"
 #include "HandlePreview.h"
 #include "Icons.h"
-#include "desktop/StartAtLogin.h"
 #include "Style.h"
 #include "ViewJob.h"
+#include "desktop/StartAtLogin.h"
 #include "state/AppState.h"
 
 #include <QCheckBox>
@@ -32,8 +32,8 @@ QWidget* makeCursorConnectedLabel() {
     auto* icon = new QLabel;
     icon->setPixmap(Icons::symbol(QStringLiteral("checkmark.circle.fill"), Style::green(), 12));
     layout->addWidget(icon);
-    layout->addWidget(Style::label(QStringLiteral("Cursor API connected"), Style::Text::caption, QFont::Normal,
-                                   Style::Tone::green));
+    layout->addWidget(
+        Style::label(QStringLiteral("Cursor API connected"), Style::Text::caption, QFont::Normal, Style::Tone::green));
     layout->addStretch();
     return row;
 }
@@ -151,9 +151,9 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     cursorForm->setSpacing(8);
     m_cursorFields = new CursorKeyFields;
     cursorForm->addWidget(m_cursorFields);
-    auto* keyNote = Style::label(
-        QStringLiteral("Used locally to pull exact Cursor token usage. Stored in the system keyring."),
-        Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
+    auto* keyNote =
+        Style::label(QStringLiteral("Used locally to pull exact Cursor token usage. Stored in the system keyring."),
+                     Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
     Style::wrap(keyNote);
     cursorForm->addWidget(keyNote);
     cursor->addWidget(m_cursorForm);
@@ -167,7 +167,8 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     steps->addWidget(privacy);
     m_demoMode = new QCheckBox(QStringLiteral("Demo Mode"));
     m_demoMode->setChecked(true);
-    m_demoMode->setToolTip(QStringLiteral("Shows clearly marked sample leaderboard rows until local usage is connected."));
+    m_demoMode->setToolTip(
+        QStringLiteral("Shows clearly marked sample leaderboard rows until local usage is connected."));
     steps->addWidget(m_demoMode);
     form->addWidget(card);
 
@@ -314,8 +315,8 @@ QString OnboardingView::chosenServer() const {
 void OnboardingView::startTracking() {
     // Another server chosen here; an invitation that can be used brings its own.
     const auto& join = m_state.pendingJoin();
-    if (m_otherServerToggle->isChecked() && !m_otherServer->address().isEmpty() && !(join && join->usable())
-        && !handlePreview(m_handle->text()).handle.isEmpty())
+    if (m_otherServerToggle->isChecked() && !m_otherServer->address().isEmpty() && !(join && join->usable()) &&
+        !handlePreview(m_handle->text()).handle.isEmpty())
         m_state.setBackendURL(m_otherServer->address());
     // The state trims and normalises; the view hands over what was typed.
     m_state.createProfile(m_handle->text());

@@ -34,7 +34,8 @@ void PopupWindow::toggle(const QRect& iconRect) {
         return;
     }
     const QPoint cursor = QCursor::pos();
-    QScreen* screen = iconRect.isEmpty() ? QGuiApplication::screenAt(cursor) : QGuiApplication::screenAt(iconRect.center());
+    QScreen* screen =
+        iconRect.isEmpty() ? QGuiApplication::screenAt(cursor) : QGuiApplication::screenAt(iconRect.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen)

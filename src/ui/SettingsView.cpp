@@ -1,12 +1,12 @@
 #include "SettingsView.h"
 
 #include "AvatarView.h"
+#include "BackendField.h"
 #include "CursorAPIKeyHelpView.h"
 #include "CursorKeyFields.h"
-#include "BackendField.h"
 #include "SourceBadge.h"
-#include "desktop/StartAtLogin.h"
 #include "ViewJob.h"
+#include "desktop/StartAtLogin.h"
 #include "sources/SourceExplanations.h"
 #include "state/AppState.h"
 #include "state/AvatarImageData.h"
@@ -28,7 +28,6 @@ namespace burnboard {
 namespace {
 
 QColor controlBackground(const QPalette& p) { return Style::controlBackground(p); }
-
 
 QLabel* headline(const QString& text) { return Style::label(text, Style::Text::headline); }
 
@@ -57,8 +56,8 @@ ProfilePictureSection::ProfilePictureSection(AppState& state, QWidget* parent)
     m_handle = Style::label({}, Style::Text::body, QFont::DemiBold);
     Style::elide(m_handle);
     text->addWidget(m_handle);
-    auto* note = Style::label(QStringLiteral("Friends see this thumbnail next to your token count."), Style::Text::caption,
-                              QFont::Normal, Style::Tone::secondary);
+    auto* note = Style::label(QStringLiteral("Friends see this thumbnail next to your token count."),
+                              Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     Style::wrap(note);
     text->addWidget(note);
     person->addLayout(text, 1);
@@ -148,7 +147,7 @@ UsageSourceRow::UsageSourceRow(AppState& state, CodingApp app, QWidget* parent)
         m_fields = new CursorKeyFields;
         form->addWidget(m_fields);
         m_connect = new QPushButton(QStringLiteral("Connect Cursor API"));
-    m_connect->setMinimumWidth(m_connect->sizeHint().width() + 12);
+        m_connect->setMinimumWidth(m_connect->sizeHint().width() + 12);
         m_connect->setEnabled(false);
         form->addWidget(m_connect, 0, Qt::AlignLeft);
         m_help = new CursorAPIKeyHelpView;
@@ -159,7 +158,8 @@ UsageSourceRow::UsageSourceRow(AppState& state, CodingApp app, QWidget* parent)
         const AppTextMap emails = m_state.apiAccountEmails();
         if (const auto it = emails.find(app); it != emails.end())
             m_fields->emailField()->setText(it->second);
-        connect(m_fields, &CursorKeyFields::keyChanged, this, [this] { m_connect->setEnabled(!m_fields->keyIsBlank()); });
+        connect(m_fields, &CursorKeyFields::keyChanged, this,
+                [this] { m_connect->setEnabled(!m_fields->keyIsBlank()); });
         connect(m_connect, &QPushButton::clicked, this, [this] {
             m_state.saveAPIConnection(m_app, m_fields->keyField()->text(), m_fields->emailField()->text());
             m_fields->keyField()->clear();
@@ -313,9 +313,9 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     m_backend = backendField->field();
     m_backendWarning = backendField->warning();
     backend->addWidget(backendField);
-    auto* backendNote = Style::label(
-        QStringLiteral("The backend receives handles, friend requests, and aggregate token counts only."),
-        Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    auto* backendNote =
+        Style::label(QStringLiteral("The backend receives handles, friend requests, and aggregate token counts only."),
+                     Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     Style::wrap(backendNote);
     backend->addWidget(backendNote);
     content->addLayout(backend);
@@ -384,8 +384,8 @@ void SettingsView::confirmReset() {
         return;
     m_confirmation = new QMessageBox(QMessageBox::Warning, QStringLiteral("Reset local profile?"),
                                      QStringLiteral("Reset local profile?"), QMessageBox::Cancel, this);
-    m_confirmation->setInformativeText(QStringLiteral(
-        "This removes local profile, friend, and aggregate state from this computer. It does not delete backend data."));
+    m_confirmation->setInformativeText(QStringLiteral("This removes local profile, friend, and aggregate state from "
+                                                      "this computer. It does not delete backend data."));
     QPushButton* reset = m_confirmation->addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
     m_confirmation->setWindowModality(Qt::WindowModal);
     connect(m_confirmation, &QMessageBox::finished, this, [this, reset] {

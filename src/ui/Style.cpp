@@ -167,8 +167,8 @@ QColor readableOn(QColor color, const QList<QColor>& backgrounds) {
         color = mix(start, target, step / 20.0);
         bool enough = true;
         for (const QColor& background : backgrounds)
-            enough = enough &&
-                     contrast(over(withOpacity(color, start.alphaF()), background), background) >= minimumContrast;
+            enough =
+                enough && contrast(over(withOpacity(color, start.alphaF()), background), background) >= minimumContrast;
         if (enough)
             break;
     }
@@ -239,11 +239,10 @@ QString prominentButtonStyle() {
     const QColor fill = prominentButtonFill(palette);
     // Disabled: the accent faded, so the button still reads as the screen's main action.
     const QColor faded = withOpacity(fill, 0.35);
-    return QStringLiteral(
-               "QPushButton { background: %2; color: palette(highlighted-text); border: none;"
-               " border-radius: 8px; padding: 8px; font-weight: 600; }"
-               "QPushButton:disabled { background: %1; color: rgba(255, 255, 255, 200); }"
-               "QPushButton:pressed { background: palette(dark); }")
+    return QStringLiteral("QPushButton { background: %2; color: palette(highlighted-text); border: none;"
+                          " border-radius: 8px; padding: 8px; font-weight: 600; }"
+                          "QPushButton:disabled { background: %1; color: rgba(255, 255, 255, 200); }"
+                          "QPushButton:pressed { background: palette(dark); }")
         .arg(faded.name(QColor::HexArgb), fill.name(QColor::HexRgb));
 }
 

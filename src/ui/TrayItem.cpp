@@ -1,7 +1,7 @@
 #include "TrayItem.h"
 
-#include "desktop/StatusNotifierItem.h"
 #include "TrayTitle.h"
+#include "desktop/StatusNotifierItem.h"
 
 #include <QDBusServiceWatcher>
 #include <QIcon>

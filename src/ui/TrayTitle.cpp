@@ -24,7 +24,8 @@ QFont fontOfPixels(qreal pixels, const QPaintDevice& device) {
 }
 
 // The avatar in a circle of `size`: the picture, or initials on blue.
-void drawAvatar(QPainter& painter, const QRectF& square, const QString& handle, const std::optional<QString>& avatarDataURL) {
+void drawAvatar(QPainter& painter, const QRectF& square, const QString& handle,
+                const std::optional<QString>& avatarDataURL) {
     QPainterPath circle;
     circle.addEllipse(square);
     painter.save();

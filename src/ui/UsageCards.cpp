@@ -22,7 +22,8 @@ namespace {
 QWidget* makeSampleMark() {
     auto* text = Style::label(QStringLiteral("Sample"), Style::Text::caption2, QFont::Bold, Style::Tone::secondary);
     text->setObjectName(QStringLiteral("sample"));
-    auto* box = capsuleLabel(text, [](const QPalette& p) { return Style::secondary(p, 0.14); }, 6, 2);
+    auto* box = capsuleLabel(
+        text, [](const QPalette& p) { return Style::secondary(p, 0.14); }, 6, 2);
     box->setObjectName(QStringLiteral("sampleMark"));
     return box;
 }
@@ -132,8 +133,7 @@ LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, bool sample, s
     text->addLayout(nameRow);
     auto* summary = Style::label(row.figureKnown ? LeaderboardText::appSummary(row.breakdown)
                                                  : QStringLiteral("No figure from the server yet"),
-                                 Style::Text::caption2, QFont::Normal,
-                                 Style::Tone::secondary);
+                                 Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
     summary->setObjectName(QStringLiteral("summary"));
     // Wrapped, not elided: with a larger font the last assistant's count would go.
     Style::wrap(summary);
@@ -209,7 +209,8 @@ void LeaderboardCard::render() {
     const std::vector<Friend> friends = m_state.acceptedFriends();
     for (const LeaderboardRow& row : rows) {
         std::function<void()> remove;
-        const auto person = std::find_if(friends.begin(), friends.end(), [&](const Friend& f) { return f.id == row.id; });
+        const auto person =
+            std::find_if(friends.begin(), friends.end(), [&](const Friend& f) { return f.id == row.id; });
         if (!sample && !row.isCurrentUser && person != friends.end())
             remove = [this, person = *person] { confirmRemoval(person); };
         m_rows->layout()->addWidget(new LeaderboardRowView(row, sample, std::move(remove)));

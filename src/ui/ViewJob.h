@@ -13,11 +13,12 @@ namespace burnboard {
 template <typename View>
 void startViewJob(AppState& state, View* view, std::function<QCoro::Task<>()> operation,
                   std::function<void(View*)> then = {}) {
-    state.startJob([guard = QPointer<View>(view), op = std::move(operation), after = std::move(then)]() -> QCoro::Task<> {
-        co_await op();
-        if (guard && after)
-            after(guard.data());
-    });
+    state.startJob(
+        [guard = QPointer<View>(view), op = std::move(operation), after = std::move(then)]() -> QCoro::Task<> {
+            co_await op();
+            if (guard && after)
+                after(guard.data());
+        });
 }
 
 } // namespace burnboard

@@ -26,7 +26,8 @@ using namespace burnboard::test;
 namespace {
 
 QJsonValue post(httplib::Client& http, const char* path, const QJsonObject& body) {
-    const auto res = http.Post(path, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    const auto res =
+        http.Post(path, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
     EXPECT_TRUE(res && res->status == 200) << path;
     return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("id") : QJsonValue();
 }
@@ -49,16 +50,23 @@ TEST(FriendsEndToEnd, AFriendsFigureStaysInTheTrayWhileTheServerIsAway) {
     const QString bobId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     post(http, "/users", {{"userId", aliceId}, {"handle", "alice"}, {"inviteCode", alice.inviteCode}});
     post(http, "/users", {{"userId", bobId}, {"handle", "bob"}, {"inviteCode", "BBBBBBBB"}});
-    const auto request = http.Post("/friends/request", QJsonDocument(QJsonObject{{"fromUserId", bobId}, {"handleOrInviteCode", "alice"}}).toJson().toStdString(), "application/json");
+    const auto request = http.Post(
+        "/friends/request",
+        QJsonDocument(QJsonObject{{"fromUserId", bobId}, {"handleOrInviteCode", "alice"}}).toJson().toStdString(),
+        "application/json");
     ASSERT_TRUE(request && request->status == 200);
     const auto list = http.Get(("/friends/" + aliceId).toStdString());
     ASSERT_TRUE(list && list->status == 200);
-    const QString bobAlias = QJsonDocument::fromJson(QByteArray::fromStdString(list->body)).array().at(0)["id"].toString();
+    const QString bobAlias =
+        QJsonDocument::fromJson(QByteArray::fromStdString(list->body)).array().at(0)["id"].toString();
     post(http, "/friends/respond", {{"userId", aliceId}, {"friendId", bobAlias}, {"status", "accepted"}});
     const QString midnight = QDateTime(QDate::currentDate(), QTime(0, 0)).toUTC().toString(Qt::ISODate);
-    post(http, "/usage", {{"userId", bobId}, {"handle", "bob"},
-                          {"aggregates", QJsonArray{QJsonObject{{"app", "Claude Code"}, {"timeframe", "Today"},
-                                                                {"periodStart", midnight}, {"tokens", 42000}}}}});
+    post(http, "/usage",
+         {{"userId", bobId},
+          {"handle", "bob"},
+          {"aggregates",
+           QJsonArray{QJsonObject{
+               {"app", "Claude Code"}, {"timeframe", "Today"}, {"periodStart", midnight}, {"tokens", 42000}}}}});
 
     TempDir home;
     AppData data = AppData::empty();
@@ -73,16 +81,19 @@ TEST(FriendsEndToEnd, AFriendsFigureStaysInTheTrayWhileTheServerIsAway) {
         AppProcess burnboard(home.path());
         ASSERT_TRUE(burnboard.started());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.items.isEmpty(); }, 30'000)) << "the item registered";
-        panel.bus.connect(panel.items[0], QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
-                          QStringLiteral("XAyatanaNewLabel"), &panel, SLOT(newLabel(QString, QString)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return label(panel).contains("bob 42.0K"); }, 30'000)) << qPrintable(label(panel));
+        panel.bus.connect(panel.items[0], QStringLiteral("/StatusNotifierItem"),
+                          QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("XAyatanaNewLabel"), &panel,
+                          SLOT(newLabel(QString, QString)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return label(panel).contains("bob 42.0K"); }, 30'000))
+            << qPrintable(label(panel));
 
         server.kill();
         const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
         QFile file(log);
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write(QStringLiteral(R"({"type":"assistant","timestamp":"%1","requestId":"req_1","message":{"id":"msg_1",)"
-                                  R"("model":"m","usage":{"input_tokens":1000,"output_tokens":500}}})" "\n")
+                                  R"("model":"m","usage":{"input_tokens":1000,"output_tokens":500}}})"
+                                  "\n")
                        .arg(stamp)
                        .toUtf8());
         file.close();
@@ -92,11 +103,14 @@ TEST(FriendsEndToEnd, AFriendsFigureStaysInTheTrayWhileTheServerIsAway) {
         for (const QString& shown : panel.labels)
             EXPECT_FALSE(shown.contains("bob 0")) << qPrintable(shown);
         ::kill(burnboard.pid(), SIGTERM);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ::waitpid(burnboard.pid(), nullptr, WNOHANG) == burnboard.pid(); }, 30'000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return ::waitpid(burnboard.pid(), nullptr, WNOHANG) == burnboard.pid(); }, 30'000));
     }
     panel.items.clear();
     AppProcess again(home.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.items.isEmpty(); }, 30'000)) << "registered again";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label(panel).contains("alice 1.5K"); }, 30'000)) << qPrintable(label(panel));
-    EXPECT_TRUE(label(panel).contains("bob 42.0K")) << "after a restart without the server: " << qPrintable(label(panel));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label(panel).contains("alice 1.5K"); }, 30'000))
+        << qPrintable(label(panel));
+    EXPECT_TRUE(label(panel).contains("bob 42.0K"))
+        << "after a restart without the server: " << qPrintable(label(panel));
 }

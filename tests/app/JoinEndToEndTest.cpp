@@ -3,11 +3,11 @@
 #include "app/AppDelegate.h"
 #include "app/BurnboardMain.h"
 #include "state/AppState.h"
-#include "ui/MainWindow.h"
+#include "support/MessageBoxes.h"
 #include "ui/BackendField.h"
 #include "ui/FriendsCard.h"
+#include "ui/MainWindow.h"
 #include "ui/OnboardingView.h"
-#include "support/MessageBoxes.h"
 
 #include <httplib.h>
 
@@ -15,9 +15,9 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QJsonArray>
-#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -25,8 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QUrl>
 #include <QToolButton>
+#include <QUrl>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -87,9 +87,9 @@ struct Server {
     std::string add(const char* handle, const char* code) const {
         const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
         httplib::Client http("127.0.0.1", port);
-        const auto res = http.Post("/users",
-                                   R"({"userId":")" + id + R"(","handle":")" + handle + R"(","inviteCode":")" + code + "\"}",
-                                   "application/json");
+        const auto res = http.Post(
+            "/users", R"({"userId":")" + id + R"(","handle":")" + handle + R"(","inviteCode":")" + code + "\"}",
+            "application/json");
         EXPECT_TRUE(res && res->status == 200);
         return id;
     }
@@ -263,7 +263,8 @@ TEST(JoinEndToEnd, TheHostChoosesTheServerAtFirstStartAndACodeReadAloudJoins) {
         onboarding->startButton()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.askedBy(bo) == QStringList{"host"}; }, 20'000));
         EXPECT_EQ(state.backendURL(), server.url());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state.syncStatus() == "Friend request sent" || state.syncStatus() == "Synced"; }, 20'000))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return state.syncStatus() == "Friend request sent" || state.syncStatus() == "Synced"; }, 20'000))
             << state.syncStatus().toStdString();
     });
     EXPECT_TRUE(ran);
@@ -323,22 +324,25 @@ TEST(JoinEndToEnd, TheFriendsCardTakesEveryFormOfAnInvitationAndKeepsWhatFailed)
         onboarding->otherServerField()->field()->setText(server.url());
         QTest::keyClicks(onboarding->handleField(), "ana");
         onboarding->startButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state.syncStatus() == "Synced"; }, 20'000)) << state.syncStatus().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state.syncStatus() == "Synced"; }, 20'000))
+            << state.syncStatus().toStdString();
         FriendsCard* card = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (card = app.mainWindow()->findChild<FriendsCard*>()) != nullptr; }, 5'000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (card = app.mainWindow()->findChild<FriendsCard*>()) != nullptr; }, 5'000));
         EXPECT_TRUE(card->copyLinkButton()->isEnabled()) << "a loopback http server carries invite links";
         EXPECT_TRUE(card->noLinkReason()->isHidden());
 
         const QString enc = QString::fromUtf8(QUrl::toPercentEncoding(server.url()));
         struct Case {
             QString typed;
-            const std::string* to;  // who is asked, or nobody
+            const std::string* to; // who is asked, or nobody
             QString status;
         };
         const QString otherServer = "https://burnboard.other.example/join/CCCC2345";
         const std::vector<Case> cases = {
             {" " + server.url() + "/join/bbbb2345/\n", &bo, ""},
-            {otherServer, nullptr, "This invitation is for another server, burnboard.other.example: open the link itself to join there."},
+            {otherServer, nullptr,
+             "This invitation is for another server, burnboard.other.example: open the link itself to join there."},
             {"burnboard://join?server=" + enc + "&code=CCCC2345", &cy, ""},
             {"zzzz2345", nullptr, ""},
             {"\tdddd2345 ", &di, ""},
@@ -351,9 +355,11 @@ TEST(JoinEndToEnd, TheFriendsCardTakesEveryFormOfAnInvitationAndKeepsWhatFailed)
             card->addButton()->click();
             if (c.to) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return server.askedBy(*c.to) == QStringList{"ana"}; }, 15'000));
-                ASSERT_TRUE(QTest::qWaitFor([&] { return card->input()->text().isEmpty(); }, 5'000)) << "sent: the field empties";
+                ASSERT_TRUE(QTest::qWaitFor([&] { return card->input()->text().isEmpty(); }, 5'000))
+                    << "sent: the field empties";
             } else {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return state.syncStatus() != before && state.syncStatus() != "Synced"; }, 15'000));
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return state.syncStatus() != before && state.syncStatus() != "Synced"; }, 15'000));
                 if (!c.status.isEmpty()) {
                     EXPECT_EQ(state.syncStatus(), c.status);
                 }

@@ -31,9 +31,8 @@ namespace {
 
 QByteArray claudeLine(const QString& id, qint64 input, qint64 output) {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    return QStringLiteral(
-               R"({"type":"assistant","timestamp":"%1","requestId":"req_%2","message":{"id":"msg_%2",)"
-               R"("model":"m","usage":{"input_tokens":%3,"output_tokens":%4}}})")
+    return QStringLiteral(R"({"type":"assistant","timestamp":"%1","requestId":"req_%2","message":{"id":"msg_%2",)"
+                          R"("model":"m","usage":{"input_tokens":%3,"output_tokens":%4}}})")
                .arg(stamp, id)
                .arg(input)
                .arg(output)
@@ -91,16 +90,14 @@ TEST(QuitSignals, SigtermWhileUsageWaitsToBeWrittenKeepsIt) {
         ASSERT_TRUE(app.started());
         const pid_t pid = app.pid();
 
-        ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile) == 150; }))
-            << "the first refresh arrived";
+        ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile) == 150; })) << "the first refresh arrived";
         // A new response: read a few seconds later, uploaded, and kept in memory for up to a
         // minute before it is written.
         QFile file(log);
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write(claudeLine("2", 1000, 234));
         file.close();
-        ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile) == 1384; }))
-            << "the append arrived";
+        ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile) == 1384; })) << "the append arrived";
 
         ASSERT_EQ(::kill(pid, number), 0);
         int status = 0;

@@ -1,7 +1,7 @@
 // Counts that follow the work: a log written, a new day, only one refresh at a time.
+#include "desktop/AutoRefresh.h"
 #include "support/Await.h"
 #include "support/ServerProcess.h"
-#include "desktop/AutoRefresh.h"
 #include "support/StateFixture.h"
 
 #include <QElapsedTimer>
@@ -58,11 +58,12 @@ TEST(AutoRefresh, TheNextDayBeginsAtLocalMidnight) {
     } cases[] = {
         {"2026-12-15T23:59:59Z", utc, 1'000 + 2'000},
         {"2026-12-15T00:00:00Z", utc, 86'400'000 + 2'000},
-        {"2026-12-15T22:30:00Z", berlin, 30 * 60'000 + 2'000}, // 23:30 in Berlin
+        {"2026-12-15T22:30:00Z", berlin, 30 * 60'000 + 2'000},                  // 23:30 in Berlin
         {"2026-03-28T23:30:00Z", berlin, 22 * 3'600'000 + 30 * 60'000 + 2'000}, // 00:30 of a 23-hour day
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AutoRefresh::msecsUntilNextDay(QDateTime::fromString(c.now, Qt::ISODate), c.calendar), c.expected) << c.now;
+        EXPECT_EQ(AutoRefresh::msecsUntilNextDay(QDateTime::fromString(c.now, Qt::ISODate), c.calendar), c.expected)
+            << c.now;
 }
 
 TEST(AutoRefresh, ALineWrittenToALogShowsWithinSeconds) {
@@ -162,7 +163,8 @@ TEST(AutoRefresh, TheRunningAppSendsANewLogLineWithinTenSeconds) {
     SyncClient client(&network, std::chrono::seconds(5));
     const auto onServer = [&]() -> qint64 {
         try {
-            for (const LeaderboardRow& row : test::await(client.fetchLeaderboard(profile, Timeframe::today, server.url())))
+            for (const LeaderboardRow& row :
+                 test::await(client.fetchLeaderboard(profile, Timeframe::today, server.url())))
                 if (row.id == profile.id)
                     return row.totalTokens;
         } catch (const Error&) {

@@ -28,7 +28,8 @@ TEST(SingleInstance, ASecondClaimAsksTheFirstToShowItselfOrToOpenALink) {
         QString sent;
         QString received;
     } cases[] = {
-        {"burnboard://join?server=https%3A%2F%2Fb.example&code=ABCD2345", "burnboard://join?server=https%3A%2F%2Fb.example&code=ABCD2345"},
+        {"burnboard://join?server=https%3A%2F%2Fb.example&code=ABCD2345",
+         "burnboard://join?server=https%3A%2F%2Fb.example&code=ABCD2345"},
         // A line break cannot smuggle in a second message.
         {"https://b.example/join/ABCD2345\nshow", "https://b.example/join/ABCD2345show"},
     };

@@ -88,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string query = expand(rest.substr(0, queryEnd));
     const std::string body = expand(rest.substr(std::min(queryEnd + 1, rest.size())));
 
-    const std::string answer =
-        backend.http.answer(Backend::request(methods[data[0] & 7], path, query, body));
+    const std::string answer = backend.http.answer(Backend::request(methods[data[0] & 7], path, query, body));
     // "HTTP/1.1 NNN ..."
     if (answer.size() < 12 || answer.compare(0, 9, "HTTP/1.1 ") != 0 || answer[9] == '5') {
         std::fprintf(stderr, "answer: %.200s\n", answer.c_str());

@@ -22,7 +22,9 @@ namespace {
 const QDateTime distantPast(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 const QDateTime fileTime = QDateTime::fromString(QStringLiteral("2025-05-05T05:05:05Z"), Qt::ISODate);
 
-qint64 ms(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toMSecsSinceEpoch(); }
+qint64 ms(const char* iso) {
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toMSecsSinceEpoch();
+}
 
 // One Claude Code assistant line. `rid` empty leaves requestId out.
 std::string claudeLine(const std::string& mid, const std::string& rid, const std::string& when, int in, int out,
@@ -46,11 +48,15 @@ std::string codexCount(const std::string& when, int runningTotal, int in, int ou
     return R"({"timestamp":")" + when +
            R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":)" +
            codexUsage(0, 0, runningTotal) + R"(,"last_token_usage":)" +
-           codexUsage(in, out, lastTotal < 0 ? in + out : lastTotal) + R"(,"model_context_window":272000},"rate_limits":null}})" "\n";
+           codexUsage(in, out, lastTotal < 0 ? in + out : lastTotal) +
+           R"(,"model_context_window":272000},"rate_limits":null}})"
+           "\n";
 }
 
 std::string codexMeta(const std::string& when, const std::string& id) {
-    return R"({"timestamp":")" + when + R"(","type":"session_meta","payload":{"id":")" + id + R"(","cwd":"/p"}})" "\n";
+    return R"({"timestamp":")" + when + R"(","type":"session_meta","payload":{"id":")" + id +
+           R"(","cwd":"/p"}})"
+           "\n";
 }
 
 struct Event {
@@ -60,7 +66,8 @@ struct Event {
 };
 
 void PrintTo(const Event& e, std::ostream* os) {
-    *os << e.tokens << "@" << QDateTime::fromMSecsSinceEpoch(e.msecs, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
+    *os << e.tokens << "@"
+        << QDateTime::fromMSecsSinceEpoch(e.msecs, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
 }
 
 struct Case {
@@ -74,7 +81,8 @@ std::vector<Event> read(const Case& c) {
     TempDir root;
     for (const auto& [path, content] : c.files)
         root.write(path, QByteArray::fromStdString(content), fileTime);
-    const AssistantLogReader reader(c.app, "source", c.app == CodingApp::codex ? QStringList{"total_token_usage"} : QStringList{});
+    const AssistantLogReader reader(c.app, "source",
+                                    c.app == CodingApp::codex ? QStringList{"total_token_usage"} : QStringList{});
     std::vector<Event> events;
     for (const TokenUsageEvent& e : reader.events(distantPast, {root.path()})) {
         EXPECT_EQ(e.app, c.app);
@@ -92,7 +100,8 @@ TEST(AssistantLogs, ClaudeCodeShapes) {
     const Case cases[] = {
         {"dates with milliseconds and offsets are the lines' own",
          CodingApp::claudeCode,
-         {{"p/s.jsonl", claudeLine("m1", "r1", t1, 10, 5) + claudeLine("m2", "r2", "2025-11-29T23:30:00.5+02:00", 1, 1)}},
+         {{"p/s.jsonl",
+           claudeLine("m1", "r1", t1, 10, 5) + claudeLine("m2", "r2", "2025-11-29T23:30:00.5+02:00", 1, 1)}},
          {{15, ms("2025-11-29T15:18:19.537Z")}, {2, ms("2025-11-29T21:30:00.500Z")}}},
         {"one response in several lines counts once, from its final line",
          CodingApp::claudeCode,
@@ -118,7 +127,9 @@ TEST(AssistantLogs, ClaudeCodeShapes) {
                t3 + "\"}\n"},
           {"p/s/subagents/agent-a1.jsonl", claudeLine("m9", "r9", t2, 700, 70)},
           {"p/agent-a2.jsonl", claudeLine("m8", "r8", t3, 5, 5)}},
-         {{11, ms("2025-11-29T15:18:19.537Z")}, {770, ms("2025-11-29T15:18:21.001Z")}, {10, ms("2025-11-29T15:18:25.250Z")}}},
+         {{11, ms("2025-11-29T15:18:19.537Z")},
+          {770, ms("2025-11-29T15:18:21.001Z")},
+          {10, ms("2025-11-29T15:18:25.250Z")}}},
         {"usage iterations repeat the request and never add",
          CodingApp::claudeCode,
          {{"p/s.jsonl",
@@ -128,7 +139,8 @@ TEST(AssistantLogs, ClaudeCodeShapes) {
         {"a resumed session's copied history counts once across files",
          CodingApp::claudeCode,
          {{"p/a.jsonl", claudeLine("m1", "r1", t1, 3, 1) + claudeLine("m1", "r1", t2, 3, 30)},
-          {"p/b.jsonl", claudeLine("m1", "r1", t1, 3, 1) + claudeLine("m1", "r1", t2, 3, 30) + claudeLine("m2", "r2", t3, 4, 4)}},
+          {"p/b.jsonl",
+           claudeLine("m1", "r1", t1, 3, 1) + claudeLine("m1", "r1", t2, 3, 30) + claudeLine("m2", "r2", t3, 4, 4)}},
          {{33, ms("2025-11-29T15:18:21.001Z")}, {8, ms("2025-11-29T15:18:25.250Z")}}},
         {"error placeholders with zero usage and unparsable lines add nothing",
          CodingApp::claudeCode,
@@ -137,7 +149,8 @@ TEST(AssistantLogs, ClaudeCodeShapes) {
          {{4, ms("2025-11-29T15:18:21.001Z")}}},
         {"a file without assistant lines is read by the generic parser",
          CodingApp::claudeCode,
-         {{"p/other.jsonl", R"({"timestamp":"2025-01-02T03:04:05Z","usage":{"input_tokens":100,"output_tokens":50}})" "\n"},
+         {{"p/other.jsonl", R"({"timestamp":"2025-01-02T03:04:05Z","usage":{"input_tokens":100,"output_tokens":50}})"
+                            "\n"},
           {"p/s.jsonl", claudeLine("m1", "r1", t1, 1, 1)}},
          {{150, ms("2025-01-02T03:04:05Z")}, {2, ms("2025-11-29T15:18:19.537Z")}}},
     };
@@ -148,13 +161,17 @@ TEST(AssistantLogs, ClaudeCodeShapes) {
 TEST(AssistantLogs, CodexShapes) {
     const std::string t0 = "2025-11-29T10:00:00.000Z", t1 = "2025-11-29T10:00:09.000Z", t2 = "2025-11-29T10:01:00.000Z",
                       t3 = "2025-11-29T10:02:00.000Z", t4 = "2025-11-29T12:00:00.000Z";
-    const std::string session = codexMeta(t0, "S1") +
-                                R"({"timestamp":")" + t0 + R"(","type":"event_msg","payload":{"type":"token_count","info":null,"rate_limits":{}}})" "\n" +
+    const std::string session = codexMeta(t0, "S1") + R"({"timestamp":")" + t0 +
+                                R"(","type":"event_msg","payload":{"type":"token_count","info":null,"rate_limits":{}}})"
+                                "\n" +
                                 codexCount(t1, 9400, 9000, 400) + codexCount(t1, 9400, 9000, 400) +
                                 codexCount(t2, 10000, 500, 100);
     const std::vector<Event> sessionEvents{{9400, ms("2025-11-29T10:00:09Z")}, {600, ms("2025-11-29T10:01:00Z")}};
     const Case cases[] = {
-        {"each turn once: repeats and a null info add nothing", CodingApp::codex, {{"s/r.jsonl", session}}, sessionEvents},
+        {"each turn once: repeats and a null info add nothing",
+         CodingApp::codex,
+         {{"s/r.jsonl", session}},
+         sessionEvents},
         {"a compaction estimate and a context-window filler are not usage",
          CodingApp::codex,
          {{"s/r.jsonl", session + codexCount(t3, 10000, 0, 0, 50000) + codexCount(t3, 272000, 0, 0, 300) +
@@ -163,8 +180,9 @@ TEST(AssistantLogs, CodexShapes) {
         {"usage records beside the counts are not counted again",
          CodingApp::codex,
          {{"s/r.jsonl", session + R"({"timestamp":")" + t3 +
-                            R"(","type":"token_usage_record","payload":{"response_id":"x","usage":)" + codexUsage(600, 100, 700) +
-                            R"(,"thread_token_usage":)" + codexUsage(10600, 100, 10700) + "}}\n"}},
+                            R"(","type":"token_usage_record","payload":{"response_id":"x","usage":)" +
+                            codexUsage(600, 100, 700) + R"(,"thread_token_usage":)" + codexUsage(10600, 100, 10700) +
+                            "}}\n"}},
          sessionEvents},
         {"an archived copy of a session counts once",
          CodingApp::codex,
@@ -182,7 +200,9 @@ TEST(AssistantLogs, CodexShapes) {
          {{9400, ms("2025-11-29T10:00:09Z")}, {600, ms("2025-11-29T10:01:00Z")}, {2100, ms("2025-11-29T10:02:00Z")}}},
         {"a file without token_count lines is read by the generic parser, running totals skipped",
          CodingApp::codex,
-         {{"s/old.jsonl", R"({"timestamp":"2025-01-02T03:04:05Z","info":{"total_token_usage":{"total_tokens":900},"last_token_usage":{"total_tokens":40}}})" "\n"}},
+         {{"s/old.jsonl",
+           R"({"timestamp":"2025-01-02T03:04:05Z","info":{"total_token_usage":{"total_tokens":900},"last_token_usage":{"total_tokens":40}}})"
+           "\n"}},
          {{40, ms("2025-01-02T03:04:05Z")}}},
     };
     for (const Case& c : cases)
@@ -195,7 +215,8 @@ TEST(AssistantLogs, OnlyTheMonthsResponsesAndAFileReachedTwiceCountsOnce) {
                                                       claudeLine("m2", "r2", "2025-11-01T00:00:00.000Z", 2, 2)));
     const AssistantLogReader reader(CodingApp::claudeCode, "source");
     const QDateTime november(QDate(2025, 11, 1), QTime(0, 0), Qt::UTC);
-    const auto events = reader.events(november, {root.path(), root.filePath("p"), root.filePath("p/s.jsonl"), root.filePath("missing")});
+    const auto events = reader.events(
+        november, {root.path(), root.filePath("p"), root.filePath("p/s.jsonl"), root.filePath("missing")});
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].tokens, 4);
 }
@@ -236,9 +257,8 @@ std::vector<Event> sorted(const std::vector<TokenUsageEvent>& events) {
     std::vector<Event> out;
     for (const TokenUsageEvent& e : events)
         out.push_back({e.tokens, e.timestamp.toMSecsSinceEpoch()});
-    std::sort(out.begin(), out.end(), [](const Event& a, const Event& b) {
-        return std::tie(a.msecs, a.tokens) < std::tie(b.msecs, b.tokens);
-    });
+    std::sort(out.begin(), out.end(),
+              [](const Event& a, const Event& b) { return std::tie(a.msecs, a.tokens) < std::tie(b.msecs, b.tokens); });
     return out;
 }
 
@@ -257,7 +277,8 @@ struct LineMaker {
     int total = 0;
     std::string line() {
         const std::string when = "2025-11-" + std::to_string(10 + random.bounded(10)) + "T10:00:0" +
-                                 std::to_string(random.bounded(10)) + "." + std::to_string(100 + random.bounded(900)) + "Z";
+                                 std::to_string(random.bounded(10)) + "." + std::to_string(100 + random.bounded(900)) +
+                                 "Z";
         if (app == CodingApp::claudeCode) {
             // Sometimes a later, larger line of an earlier response.
             const int id = next > 0 && random.bounded(3) == 0 ? int(random.bounded(next)) : next++;
@@ -362,10 +383,14 @@ TEST(AssistantLogs, IncrementalReadsEqualFullReads) {
                     break;
                 }
                 const QStringList roots = {root.filePath("p0"), root.filePath("p1"), root.filePath("p2")};
-                const std::vector<TokenUsageEvent> incremental = reader.events(november, roots, &cache, changed ? &*changed : nullptr);
+                const std::vector<TokenUsageEvent> incremental =
+                    reader.events(november, roots, &cache, changed ? &*changed : nullptr);
                 const std::vector<TokenUsageEvent> full = reader.events(november, roots);
-                ASSERT_EQ(sorted(incremental), sorted(full)) << rawValue(app).toStdString() << " seed " << seed << " step " << step << " op " << op;
-                ASSERT_EQ(ids(incremental), ids(full)) << rawValue(app).toStdString() << " seed " << seed << " step " << step << " op " << op << " changed " << (changed ? changed->join(",").toStdString() : "-");
+                ASSERT_EQ(sorted(incremental), sorted(full))
+                    << rawValue(app).toStdString() << " seed " << seed << " step " << step << " op " << op;
+                ASSERT_EQ(ids(incremental), ids(full))
+                    << rawValue(app).toStdString() << " seed " << seed << " step " << step << " op " << op
+                    << " changed " << (changed ? changed->join(",").toStdString() : "-");
                 ASSERT_EQ(ids(full).size(), full.size()) << "each response its own id";
             }
         }

@@ -1,5 +1,5 @@
-#include "model/DecimalText.h"
 #include "logs/LogValues.h"
+#include "model/DecimalText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "logs/UsageAdapterError.h"
 #include "logs/UsageLogParser.h"
+#include "logs/UsageAdapterError.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -46,67 +46,99 @@ std::string nested(int depth) { return std::string(depth, '[') + std::string(dep
 std::vector<ContentCase> contentCases() {
     const qint64 t0 = ms("2025-01-02T03:04:05Z");
     return {
-        {"NestedComponentsDatedByOuterTimestamp", "a.jsonl",
-         "{\"timestamp\":\"2025-01-02T03:04:05Z\",\"message\":{\"usage\":{\"input_tokens\":100,\"output_tokens\":50}}}\n"
-         "{\"timestamp\":\"2025-01-02T03:04:05Z\",\"message\":{\"usage\":{\"input_tokens\":100,\"output_tokens\":50}}}\n",
+        {"NestedComponentsDatedByOuterTimestamp",
+         "a.jsonl",
+         "{\"timestamp\":\"2025-01-02T03:04:05Z\",\"message\":{\"usage\":{\"input_tokens\":100,\"output_tokens\":50}}}"
+         "\n"
+         "{\"timestamp\":\"2025-01-02T03:04:05Z\",\"message\":{\"usage\":{\"input_tokens\":100,\"output_tokens\":50}}}"
+         "\n",
          {{150, t0}, {150, t0}}},
-        {"FractionalSecondsFallBackToFileTime", "a.jsonl",
+        {"FractionalSecondsFallBackToFileTime",
+         "a.jsonl",
          "{\"timestamp\":\"2025-01-02T03:04:05.678Z\",\"usage\":{\"input_tokens\":100,\"output_tokens\":50}}\n",
          {{150, MTIME}}},
         {"TotalWinsOverComponents", "a.json", R"({"total_tokens":500,"input_tokens":100})", {{500, MTIME}}},
-        {"ZeroTotalDescends", "a.json", R"({"total_tokens":0,"input_tokens":100,"inner":{"total_tokens":7}})",
+        {"ZeroTotalDescends",
+         "a.json",
+         R"({"total_tokens":0,"input_tokens":100,"inner":{"total_tokens":7}})",
          {{7, MTIME}}},
         {"NegativeTotalDescends", "a.json", R"({"totalTokens":-5,"inner":[{"totalTokens":9}]})", {{9, MTIME}}},
-        {"NullFirstTotalKeyStillDecides", "a.json", R"({"total_tokens":null,"totalTokens":10,"input_tokens":3})",
+        {"NullFirstTotalKeyStillDecides",
+         "a.json",
+         R"({"total_tokens":null,"totalTokens":10,"input_tokens":3})",
          {{3, MTIME}}},
         {"NullFirstTotalKeyWithoutComponents", "a.json", R"({"total_tokens":null,"totalTokens":10})", {}},
         {"OuterFigureHidesNestedOne", "a.json", R"({"total_tokens":5,"inner":{"total_tokens":7}})", {{5, MTIME}}},
-        {"AllEightComponentsAdded", "a.json",
+        {"AllEightComponentsAdded",
+         "a.json",
          R"({"input_tokens":1,"output_tokens":2,"cache_creation_input_tokens":4,"cache_read_input_tokens":8,)"
          R"("prompt_tokens":16,"completion_tokens":32,"reasoning_tokens":64,"cached_tokens":128,"other_tokens":256})",
          {{255, MTIME}}},
-        {"NumbersAsTextAndFractions", "a.jsonl", "{\"prompt_tokens\":\"120\"}\n{\"prompt_tokens\":12.9}\n"
-                                                 "{\"prompt_tokens\":\" 5\"}\n{\"prompt_tokens\":\"+7\"}\n",
+        {"NumbersAsTextAndFractions",
+         "a.jsonl",
+         "{\"prompt_tokens\":\"120\"}\n{\"prompt_tokens\":12.9}\n"
+         "{\"prompt_tokens\":\" 5\"}\n{\"prompt_tokens\":\"+7\"}\n",
          {{120, MTIME}, {12, MTIME}, {7, MTIME}}},
-        {"BooleansAreNotFigures", "a.jsonl", "{\"total_tokens\":true,\"input_tokens\":2}\n{\"input_tokens\":true}\n",
+        {"BooleansAreNotFigures",
+         "a.jsonl",
+         "{\"total_tokens\":true,\"input_tokens\":2}\n{\"input_tokens\":true}\n",
          {{2, MTIME}}},
-        {"EpochSecondsAndMilliseconds", "a.jsonl",
+        {"EpochSecondsAndMilliseconds",
+         "a.jsonl",
          "{\"timestamp\":1000000000,\"total_tokens\":1}\n{\"timestamp\":1000000000000,\"total_tokens\":2}\n"
          "{\"timestamp\":10000000000,\"total_tokens\":3}\n{\"timestamp\":1.5,\"total_tokens\":4}\n"
          "{\"timestamp\":\"1000000000\",\"total_tokens\":5}\n",
          {{1, 1'000'000'000'000}, {2, 1'000'000'000'000}, {3, 10'000'000'000'000}, {4, 1500}, {5, MTIME}}},
-        {"DateKeysInOrderSkippingUnreadable", "a.jsonl",
+        {"DateKeysInOrderSkippingUnreadable",
+         "a.jsonl",
          "{\"timestamp\":\"soon\",\"created_at\":\"2025-01-02T03:04:05Z\",\"date\":0,\"total_tokens\":1}\n"
          "{\"time\":\"2025-01-02T05:04:05+02:00\",\"createdAt\":null,\"total_tokens\":2}\n"
          "{\"date\":\"2025-01-02T03:04:05-01:30\",\"total_tokens\":3}\n",
          {{1, t0}, {2, t0}, {3, t0 + 90 * 60'000}}},
-        {"NearestEnclosingDateWins", "a.json",
+        {"NearestEnclosingDateWins",
+         "a.json",
          R"({"timestamp":"2025-01-02T03:04:05Z","a":{"b":[{"total_tokens":1}],"c":{"createdAt":0,"d":{"total_tokens":2}}}})",
          {{1, t0}, {2, 0}}},
-        {"StartDateIsInclusive", "a.jsonl",
+        {"StartDateIsInclusive",
+         "a.jsonl",
          "{\"timestamp\":1000000000000,\"total_tokens\":1}\n{\"timestamp\":999999999999,\"total_tokens\":2}\n",
-         {{1, 1'000'000'000'000}}, {}, 1'000'000'000'000},
-        {"PrettyPrintedDocumentFallsBackToWholePass", "a.json", "{\n  \"usage\": {\n    \"total_tokens\": 42\n  }\n}\n",
+         {{1, 1'000'000'000'000}},
+         {},
+         1'000'000'000'000},
+        {"PrettyPrintedDocumentFallsBackToWholePass",
+         "a.json",
+         "{\n  \"usage\": {\n    \"total_tokens\": 42\n  }\n}\n",
          {{42, MTIME}}},
-        {"OneCompleteLineInsidePrettyArrayWins", "a.json", "[\n  {\"total_tokens\": 1},\n  {\"total_tokens\": 2}\n]\n",
+        {"OneCompleteLineInsidePrettyArrayWins",
+         "a.json",
+         "[\n  {\"total_tokens\": 1},\n  {\"total_tokens\": 2}\n]\n",
          {{2, MTIME}}},
-        {"MalformedLinesSkipped", "a.jsonl", "{\"total_tokens\":1}\n{\"total_tokens\":\nnot json\n\n42\n\"x\"\n{\"total_tokens\":2}",
+        {"MalformedLinesSkipped",
+         "a.jsonl",
+         "{\"total_tokens\":1}\n{\"total_tokens\":\nnot json\n\n42\n\"x\"\n{\"total_tokens\":2}",
          {{1, MTIME}, {2, MTIME}}},
-        {"CarriageReturnLineEnds", "a.log", "{\"total_tokens\":1}\r\n{\"total_tokens\":2}\r\n", {{1, MTIME}, {2, MTIME}}},
+        {"CarriageReturnLineEnds",
+         "a.log",
+         "{\"total_tokens\":1}\r\n{\"total_tokens\":2}\r\n",
+         {{1, MTIME}, {2, MTIME}}},
         {"LinesWithoutFiguresGiveNothing", "a.jsonl", "{\"a\":1}\n{\"b\":2}\n", {}},
         {"TruncatedDocument", "a.json", R"({"usage":{"total_tokens":5)", {}},
         {"InvalidUtf8IsSkipped", "a.jsonl", "{\"total_tokens\":1,\"s\":\"\xff\xfe\"}\n{\"total_tokens\":2}\n", {}},
         {"BinaryContent", "a.txt", std::string("\x00\x01\x02\x7f\xc3\x28\n\x00", 8), {}},
         {"DeepNestingSkipsOnlyThatLine", "a.jsonl", nested(100'000) + "\n{\"total_tokens\":3}\n", {{3, MTIME}}},
-        {"SumsAndHugeNumbersSaturate", "a.jsonl",
+        {"SumsAndHugeNumbersSaturate",
+         "a.jsonl",
          "{\"total_tokens\":1e30}\n{\"total_tokens\":18446744073709551615}\n"
          "{\"input_tokens\":9223372036854775807,\"output_tokens\":5}\n"
-         "{\"total_tokens\":\"99999999999999999999\",\"input_tokens\":6}\n{\"total_tokens\":123456789012345678901234567890}\n",
+         "{\"total_tokens\":\"99999999999999999999\",\"input_tokens\":6}\n{\"total_tokens\":"
+         "123456789012345678901234567890}\n",
          {{INT64_MAX, MTIME}, {INT64_MAX, MTIME}, {INT64_MAX, MTIME}, {6, MTIME}}}, // the last literal does not parse
-        {"SkippedMembersAreNotEntered", "a.jsonl",
+        {"SkippedMembersAreNotEntered",
+         "a.jsonl",
          "{\"timestamp\":\"2025-01-02T03:04:05Z\",\"payload\":{\"info\":{\"total_token_usage\":{\"total_tokens\":300},"
          "\"last_token_usage\":{\"total_tokens\":100}}}}\n",
-         {{100, t0}}, {QStringLiteral("total_token_usage")}},
+         {{100, t0}},
+         {QStringLiteral("total_token_usage")}},
         {"EmptyFile", "a.jsonl", "", {}},
     };
 }
@@ -262,7 +294,8 @@ TEST(UsageLogParser, LargeFilesGiveTheSameAnswersAsSmallOnes) {
         ++count;
     }
     const QByteArray longLine = "{\"blob\":\"" + QByteArray(5'000'000, 'y') + "\",\"total_tokens\":11}";
-    QByteArray pretty = "{\n  \"blob\": \"" + QByteArray(3'000'000, 'z') + "\",\n  \"usage\": {\n    \"total_tokens\": 5\n  }\n}\n";
+    QByteArray pretty =
+        "{\n  \"blob\": \"" + QByteArray(3'000'000, 'z') + "\",\n  \"usage\": {\n    \"total_tokens\": 5\n  }\n}\n";
     QByteArray invalidAtEnd = lines + "{\"s\":\"\xff\"}\n";
     QByteArray oneDocument = "{\"blob\":\"" + QByteArray(3'000'000, 'w') + "\",\"total_tokens\":9}";
 

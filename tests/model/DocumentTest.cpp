@@ -23,10 +23,13 @@ QJsonObject parse(const QByteArray& text) {
 }
 
 // A readable document with every member; cases below change one thing.
-QByteArray document(const QByteArray& profile = R"("profile":{"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"ABCDEFGH","createdAt":"2025-01-01T00:00:00Z"},)",
-                    const QByteArray& settings = R"({"enabledApps":["Codex"],"customPaths":[],"apiAccountEmails":["Cursor","a@b.c"]})",
-                    const QByteArray& extra = R"("demoMode":false,"lastRefreshAt":"2025-01-02T00:00:00Z")",
-                    const QByteArray& friends = R"([{"id":"0a7e3f00-1111-4222-8333-444455556667","handle":"bo","status":"pending","direction":"inbound","createdAt":"2025-01-01T00:00:00Z"}])") {
+QByteArray document(
+    const QByteArray& profile =
+        R"("profile":{"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"ABCDEFGH","createdAt":"2025-01-01T00:00:00Z"},)",
+    const QByteArray& settings = R"({"enabledApps":["Codex"],"customPaths":[],"apiAccountEmails":["Cursor","a@b.c"]})",
+    const QByteArray& extra = R"("demoMode":false,"lastRefreshAt":"2025-01-02T00:00:00Z")",
+    const QByteArray& friends =
+        R"([{"id":"0a7e3f00-1111-4222-8333-444455556667","handle":"bo","status":"pending","direction":"inbound","createdAt":"2025-01-01T00:00:00Z"}])") {
     return "{" + profile + R"("friends":)" + friends + R"(,"usageEvents":[],"sourceSettings":)" + settings +
            R"(,"backendURL":"https://x.example/api",)" + extra + "}";
 }
@@ -52,7 +55,8 @@ TEST(AppDocument, EmptyDocumentIsWrittenExactly) {
     "usageEvents": [
     ]
 }
-)").arg(AppData::defaultBackendURL());
+)")
+                                 .arg(AppData::defaultBackendURL());
     EXPECT_EQ(QString::fromUtf8(QJsonDocument(toJson(AppData::empty())).toJson(QJsonDocument::Indented)), expected);
     EXPECT_TRUE(AppData::defaultBackendURL().startsWith("https://"));
     EXPECT_TRUE(AppData::defaultBackendURL().endsWith("/api"));
@@ -73,16 +77,24 @@ TEST(AppDocument, UnreadableDocumentsFailWhole) {
         {"demoMode as text", document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":"true")")},
         {"fractional date", document({}, R"({"enabledApps":[],"customPaths":[]})",
                                      R"("demoMode":true,"lastRefreshAt":"2025-01-02T00:00:00.5Z")")},
-        {"date without time", document({}, R"({"enabledApps":[],"customPaths":[]})",
-                                       R"("demoMode":true,"lastRefreshAt":"2025-01-02")")},
-        {"date as number", document({}, R"({"enabledApps":[],"customPaths":[]})",
-                                    R"("demoMode":true,"lastRefreshAt":1735776000)")},
-        {"status in other case", document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true)",
-                                          R"([{"id":"0A7E3F00-1111-4222-8333-444455556667","handle":"bo","status":"Pending","direction":"inbound","createdAt":"2025-01-01T00:00:00Z"}])")},
-        {"unknown direction", document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true)",
-                                       R"([{"id":"0A7E3F00-1111-4222-8333-444455556667","handle":"bo","status":"pending","direction":"sideways","createdAt":"2025-01-01T00:00:00Z"}])")},
-        {"profile id not a UUID", document(R"("profile":{"id":"ana","handle":"ana","inviteCode":"ABCDEFGH","createdAt":"2025-01-01T00:00:00Z"},)")},
-        {"profile without invite code", document(R"("profile":{"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","createdAt":"2025-01-01T00:00:00Z"},)")},
+        {"date without time",
+         document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true,"lastRefreshAt":"2025-01-02")")},
+        {"date as number",
+         document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true,"lastRefreshAt":1735776000)")},
+        {"status in other case",
+         document(
+             {}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true)",
+             R"([{"id":"0A7E3F00-1111-4222-8333-444455556667","handle":"bo","status":"Pending","direction":"inbound","createdAt":"2025-01-01T00:00:00Z"}])")},
+        {"unknown direction",
+         document(
+             {}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true)",
+             R"([{"id":"0A7E3F00-1111-4222-8333-444455556667","handle":"bo","status":"pending","direction":"sideways","createdAt":"2025-01-01T00:00:00Z"}])")},
+        {"profile id not a UUID",
+         document(
+             R"("profile":{"id":"ana","handle":"ana","inviteCode":"ABCDEFGH","createdAt":"2025-01-01T00:00:00Z"},)")},
+        {"profile without invite code",
+         document(
+             R"("profile":{"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","createdAt":"2025-01-01T00:00:00Z"},)")},
         {"friends not an array", document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true)", "{}")},
     };
     for (const auto& c : cases)
@@ -97,8 +109,10 @@ TEST(AppDocument, ReadableEdgeCases) {
     EXPECT_EQ(full.friends.at(0).id, QUuid::fromString(u"0A7E3F00-1111-4222-8333-444455556667"));
     EXPECT_EQ(full.sourceSettings.apiAccountEmails, (AppTextMap{{CodingApp::cursor, "a@b.c"}}));
 
-    const AppData nulls = appDataFromJson(parse(document(R"("profile":null,)", R"({"enabledApps":["Codex","Codex"],"customPaths":["Codex","/a","Codex","/b"],"apiAccountEmails":null})",
-                                                         R"("demoMode":true,"unknown":[1,2])")));
+    const AppData nulls = appDataFromJson(parse(document(
+        R"("profile":null,)",
+        R"({"enabledApps":["Codex","Codex"],"customPaths":["Codex","/a","Codex","/b"],"apiAccountEmails":null})",
+        R"("demoMode":true,"unknown":[1,2])")));
     EXPECT_FALSE(nulls.profile);
     EXPECT_FALSE(nulls.lastRefreshAt);
     EXPECT_EQ(nulls.sourceSettings.enabledApps, (AppSet{CodingApp::codex}));
@@ -114,8 +128,12 @@ TEST(AppDocument, ReadableEdgeCases) {
     // "off" is written, so older files and the empty document stay as they were.
     EXPECT_TRUE(full.autoRefresh);
     EXPECT_TRUE(nulls.autoRefresh);
-    EXPECT_FALSE(appDataFromJson(parse(document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true,"autoRefresh":false)"))).autoRefresh);
-    EXPECT_THROW(appDataFromJson(parse(document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true,"autoRefresh":"no")"))), DecodingError);
+    EXPECT_FALSE(appDataFromJson(parse(document({}, R"({"enabledApps":[],"customPaths":[]})",
+                                                R"("demoMode":true,"autoRefresh":false)")))
+                     .autoRefresh);
+    EXPECT_THROW(appDataFromJson(parse(
+                     document({}, R"({"enabledApps":[],"customPaths":[]})", R"("demoMode":true,"autoRefresh":"no")"))),
+                 DecodingError);
     AppData manual = AppData::empty();
     EXPECT_FALSE(toJson(manual).contains("autoRefresh"));
     manual.autoRefresh = false;
@@ -127,12 +145,13 @@ TEST(AppDocument, ReadableEdgeCases) {
     EXPECT_FALSE(full.friendTotals);
     AppData kept = AppData::empty();
     kept.friendTotals = FriendTotals{"https://b.example", QUuid::createUuid(), {}};
-    kept.friendTotals->put({Timeframe::today, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC),
+    kept.friendTotals->put({Timeframe::today,
+                            QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC),
                             QDateTime::fromSecsSinceEpoch(1'700'000'100, Qt::UTC),
                             {{QUuid::createUuid(), 42, {{CodingApp::claudeCode, 40}, {CodingApp::codex, 2}}}}});
     EXPECT_EQ(appDataFromJson(toJson(kept)), kept);
-    const AppData brokenTotals = appDataFromJson(parse(document(
-        {}, R"({"enabledApps":["Codex"],"customPaths":[]})", R"("demoMode":false,"friendTotals":{"boards":7})")));
+    const AppData brokenTotals = appDataFromJson(parse(document({}, R"({"enabledApps":["Codex"],"customPaths":[]})",
+                                                                R"("demoMode":false,"friendTotals":{"boards":7})")));
     EXPECT_FALSE(brokenTotals.friendTotals);
     EXPECT_FALSE(brokenTotals.demoMode);
     EXPECT_EQ(brokenTotals.sourceSettings.enabledApps, (AppSet{CodingApp::codex}));
@@ -145,8 +164,13 @@ TEST(AppDocument, ReadableEdgeCases) {
 }
 
 TEST(SocialRecords, FriendAndRowRoundTrips) {
-    const Friend person{QUuid::createUuid(), "bo", "ZZZZ2222", std::nullopt, FriendRequestStatus::accepted,
-                        FriendRequestDirection::outbound, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC)};
+    const Friend person{QUuid::createUuid(),
+                        "bo",
+                        "ZZZZ2222",
+                        std::nullopt,
+                        FriendRequestStatus::accepted,
+                        FriendRequestDirection::outbound,
+                        QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC)};
     const QJsonObject json = toJson(person);
     EXPECT_FALSE(json.contains("avatarDataURL"));
     EXPECT_EQ(json.value("status").toString(), "accepted");
@@ -185,10 +209,21 @@ TEST(TokenText, AbbreviationTable) {
         qint64 n;
         const char* text;
     } cases[] = {
-        {0, "0"},           {999, "999"},         {1000, "1.0K"},        {1234, "1.2K"},
-        {2500, "2.5K"},     {1050, "1.1K"},       {999'950, "1000.0K"},  {999'999, "1000.0K"},
-        {1'000'000, "1.0M"}, {1'049'999, "1.0M"}, {1'050'001, "1.1M"},   {2'345'678, "2.3M"},
-        {1'000'000'000, "1000.0M"}, {-5000, "-5000"}, {INT64_MAX, "9223372036854.8M"},
+        {0, "0"},
+        {999, "999"},
+        {1000, "1.0K"},
+        {1234, "1.2K"},
+        {2500, "2.5K"},
+        {1050, "1.1K"},
+        {999'950, "1000.0K"},
+        {999'999, "1000.0K"},
+        {1'000'000, "1.0M"},
+        {1'049'999, "1.0M"},
+        {1'050'001, "1.1M"},
+        {2'345'678, "2.3M"},
+        {1'000'000'000, "1000.0M"},
+        {-5000, "-5000"},
+        {INT64_MAX, "9223372036854.8M"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tokenAbbreviation(c.n), c.text) << c.n;
@@ -229,8 +264,16 @@ TEST(AppDocument, DateTextMatchesTheGeneralFormatter) {
         const qint64 secs = msecs / 1000 - ((msecs % 1000) < 0 ? 1 : 0);
         return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + "Z";
     };
-    std::vector<qint64> cases = {0, -1, 999, -999, -1000, 951'782'400'000 /* 2000-02-29 */, 4'107'542'399'000,
-                                 -2'203'891'200'000 /* 1900-03-01 */, -62'135'596'800'000, 253'402'300'799'999};
+    std::vector<qint64> cases = {0,
+                                 -1,
+                                 999,
+                                 -999,
+                                 -1000,
+                                 951'782'400'000 /* 2000-02-29 */,
+                                 4'107'542'399'000,
+                                 -2'203'891'200'000 /* 1900-03-01 */,
+                                 -62'135'596'800'000,
+                                 253'402'300'799'999};
     for (qint64 msecs = -62'135'596'800'000; msecs < 253'402'300'799'999; msecs += 7'777'777'777'777 / 100)
         cases.push_back(msecs);
     for (qint64 msecs : cases)

@@ -17,8 +17,10 @@ struct ParseCase {
 TEST(JoinLink, ParsesBothFormsAndRefusesEverythingElse) {
     const ParseCase cases[] = {
         // The join page's button and the page's own address.
-        {"burnboard://join?server=https%3A%2F%2Fboard.example.org%2Fapi&code=ABCD2345", "https://board.example.org/api", "ABCD2345"},
-        {"burnboard://join?code=ABCD2345&server=https://board.example.org/api", "https://board.example.org/api", "ABCD2345"},
+        {"burnboard://join?server=https%3A%2F%2Fboard.example.org%2Fapi&code=ABCD2345", "https://board.example.org/api",
+         "ABCD2345"},
+        {"burnboard://join?code=ABCD2345&server=https://board.example.org/api", "https://board.example.org/api",
+         "ABCD2345"},
         {"  https://board.example.org/join/ABCD2345\n", "https://board.example.org/api", "ABCD2345"},
         {"https://board.example.org:8443/join/ABCD2345", "https://board.example.org:8443/api", "ABCD2345"},
         // A trailing slash, as chat programs add; codes in either case.
@@ -29,7 +31,8 @@ TEST(JoinLink, ParsesBothFormsAndRefusesEverythingElse) {
         {"http://127.0.0.1:8787/join/ABCD2345", "http://127.0.0.1:8787/api", "ABCD2345"},
         {"burnboard://join?server=http%3A%2F%2Flocalhost%3A9000&code=ABCD2345", "http://localhost:9000", "ABCD2345"},
         {"burnboard://join?server=http%3A%2F%2F%5B%3A%3A1%5D%3A9000&code=ABCD2345", "http://[::1]:9000", "ABCD2345"},
-        {"burnboard://join?server=http%3A%2F%2F192.168.1.2%3A8787&code=ABCD2345", "http://192.168.1.2:8787", "ABCD2345"},
+        {"burnboard://join?server=http%3A%2F%2F192.168.1.2%3A8787&code=ABCD2345", "http://192.168.1.2:8787",
+         "ABCD2345"},
         {"http://10.0.0.5/join/ABCD2345", "http://10.0.0.5/api", "ABCD2345"},
         {"http://172.16.4.1/join/ABCD2345", "http://172.16.4.1/api", "ABCD2345"},
         {"http://172.31.255.1/join/ABCD2345", "http://172.31.255.1/api", "ABCD2345"},
@@ -139,10 +142,12 @@ TEST(JoinLink, InviteURLIsTheBackendOriginWithTheCode) {
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(JoinLink::inviteURL(QString::fromUtf8(c.backend), QStringLiteral("ABCD2345")).toStdString(), c.expected)
+        EXPECT_EQ(JoinLink::inviteURL(QString::fromUtf8(c.backend), QStringLiteral("ABCD2345")).toStdString(),
+                  c.expected)
             << c.backend;
     // What the app hands out opens the same join in the friend's app.
-    const auto opened = JoinLink::parse(JoinLink::inviteURL(QStringLiteral("https://board.example.org/api"), QStringLiteral("ABCD2345")));
+    const auto opened = JoinLink::parse(
+        JoinLink::inviteURL(QStringLiteral("https://board.example.org/api"), QStringLiteral("ABCD2345")));
     ASSERT_TRUE(opened);
     EXPECT_TRUE(JoinLink::sameServer(opened->server, QStringLiteral("https://board.example.org/api")));
 }

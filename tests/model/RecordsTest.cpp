@@ -47,30 +47,29 @@ TEST_P(TimeframeStart, IsFirstInstantOfTheStretch) {
     EXPECT_EQ(startDate(c.timeframe, utc(c.now), calendar), utc(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TimeframeStart,
-    testing::Values(
-        // Sunday 2025-06-15 in Berlin (UTC+2).
-        StartCase{"MondayWeekOnSunday", Timeframe::week, "Europe/Berlin", Qt::Monday, "2025-06-15T12:00:00Z",
-                  "2025-06-08T22:00:00Z"},
-        StartCase{"SundayWeekOnSunday", Timeframe::week, "Europe/Berlin", Qt::Sunday, "2025-06-15T12:00:00Z",
-                  "2025-06-14T22:00:00Z"},
-        StartCase{"MondayWeekOnMonday", Timeframe::week, "Europe/Berlin", Qt::Monday, "2025-06-16T00:30:00Z",
-                  "2025-06-15T22:00:00Z"},
-        StartCase{"TodayInLocalZone", Timeframe::today, "Europe/Berlin", Qt::Monday, "2025-06-15T23:30:00Z",
-                  "2025-06-15T22:00:00Z"},
-        StartCase{"MonthFirstInstantIsItself", Timeframe::month, "UTC", Qt::Monday, "2025-03-01T00:00:00Z",
-                  "2025-03-01T00:00:00Z"},
-        StartCase{"MonthLastInstant", Timeframe::month, "UTC", Qt::Monday, "2025-03-31T23:59:59Z",
-                  "2025-03-01T00:00:00Z"},
-        StartCase{"MonthAcrossZoneChange", Timeframe::month, "Europe/Berlin", Qt::Monday, "2025-04-10T10:00:00Z",
-                  "2025-03-31T22:00:00Z"},
-        // In São Paulo 2018-11-04 began at 01:00 (-02:00): midnight did not exist.
-        StartCase{"TodayWithoutMidnight", Timeframe::today, "America/Sao_Paulo", Qt::Sunday,
-                  "2018-11-04T15:00:00Z", "2018-11-04T03:00:00Z"},
-        StartCase{"WeekStartingOnDayWithoutMidnight", Timeframe::week, "America/Sao_Paulo", Qt::Sunday,
-                  "2018-11-07T15:00:00Z", "2018-11-04T03:00:00Z"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TimeframeStart,
+                         testing::Values(
+                             // Sunday 2025-06-15 in Berlin (UTC+2).
+                             StartCase{"MondayWeekOnSunday", Timeframe::week, "Europe/Berlin", Qt::Monday,
+                                       "2025-06-15T12:00:00Z", "2025-06-08T22:00:00Z"},
+                             StartCase{"SundayWeekOnSunday", Timeframe::week, "Europe/Berlin", Qt::Sunday,
+                                       "2025-06-15T12:00:00Z", "2025-06-14T22:00:00Z"},
+                             StartCase{"MondayWeekOnMonday", Timeframe::week, "Europe/Berlin", Qt::Monday,
+                                       "2025-06-16T00:30:00Z", "2025-06-15T22:00:00Z"},
+                             StartCase{"TodayInLocalZone", Timeframe::today, "Europe/Berlin", Qt::Monday,
+                                       "2025-06-15T23:30:00Z", "2025-06-15T22:00:00Z"},
+                             StartCase{"MonthFirstInstantIsItself", Timeframe::month, "UTC", Qt::Monday,
+                                       "2025-03-01T00:00:00Z", "2025-03-01T00:00:00Z"},
+                             StartCase{"MonthLastInstant", Timeframe::month, "UTC", Qt::Monday, "2025-03-31T23:59:59Z",
+                                       "2025-03-01T00:00:00Z"},
+                             StartCase{"MonthAcrossZoneChange", Timeframe::month, "Europe/Berlin", Qt::Monday,
+                                       "2025-04-10T10:00:00Z", "2025-03-31T22:00:00Z"},
+                             // In São Paulo 2018-11-04 began at 01:00 (-02:00): midnight did not exist.
+                             StartCase{"TodayWithoutMidnight", Timeframe::today, "America/Sao_Paulo", Qt::Sunday,
+                                       "2018-11-04T15:00:00Z", "2018-11-04T03:00:00Z"},
+                             StartCase{"WeekStartingOnDayWithoutMidnight", Timeframe::week, "America/Sao_Paulo",
+                                       Qt::Sunday, "2018-11-07T15:00:00Z", "2018-11-04T03:00:00Z"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TokenAggregate, IdUsesShortestEpochSecondsWithFraction) {
     const struct {
@@ -101,8 +100,8 @@ TEST(TokenUsageEvent, JsonRoundTripKeepsLargeIntegersExact) {
     EXPECT_TRUE(text.contains("9007199254740993")) << text.constData();
     EXPECT_EQ(tokenUsageEventFromJson(QJsonDocument::fromJson(text).object()), event);
 
-    const TokenUsageEvent other = TokenUsageEvent::make(event.app, event.timestamp, event.tokens,
-                                                        event.sourceDescription);
+    const TokenUsageEvent other =
+        TokenUsageEvent::make(event.app, event.timestamp, event.tokens, event.sourceDescription);
     EXPECT_NE(other, event) << "events differing only in id are different";
 }
 
@@ -129,7 +128,8 @@ TEST(TokenUsageEvent, StrictReadingRejectsEachBadMember) {
 TEST(TokenAggregate, JsonRoundTrip) {
     const TokenAggregate aggregate{CodingApp::claudeCode, Timeframe::week, utc("2025-06-08T22:00:00Z"), 42};
     EXPECT_EQ(tokenAggregateFromJson(toJson(aggregate)), aggregate);
-    EXPECT_THROW(tokenAggregateFromJson(object(R"({"app":"Codex","timeframe":"week","periodStart":"2025-06-08T22:00:00Z","tokens":1})")),
+    EXPECT_THROW(tokenAggregateFromJson(
+                     object(R"({"app":"Codex","timeframe":"week","periodStart":"2025-06-08T22:00:00Z","tokens":1})")),
                  DecodingError);
 }
 

@@ -16,11 +16,13 @@ TEST(DatabaseLocation, MessagesNameTheDatabaseWithoutItsPassword) {
         const char* described;
         bool password, keywords;
     } cases[] = {
-        {"/var/lib/burnboard-server/leaderboard.sqlite3", "/var/lib/burnboard-server/leaderboard.sqlite3", false, false},
+        {"/var/lib/burnboard-server/leaderboard.sqlite3", "/var/lib/burnboard-server/leaderboard.sqlite3", false,
+         false},
         {"/srv/a=b.sqlite3", "/srv/a=b.sqlite3", false, false},
         {"postgresql://ana:s3cret@db.example:5433/board", "PostgreSQL database board on db.example:5433", true, false},
         {"postgres://ana@db.example/board?sslmode=require", "PostgreSQL database board on db.example", false, false},
-        {"postgresql:///board?host=/run/postgresql&password=s3cret", "PostgreSQL database board on /run/postgresql", true, false},
+        {"postgresql:///board?host=/run/postgresql&password=s3cret", "PostgreSQL database board on /run/postgresql",
+         true, false},
         {"postgresql://[::1", "a PostgreSQL URI that cannot be read", false, false},
         // Not taken: as a file name it would be a SQLite file named after the password.
         {"host=db.example password=s3cret", "host=db.example password=s3cret", false, true},

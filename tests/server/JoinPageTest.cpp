@@ -1,8 +1,8 @@
 #include "JoinPage.h"
 #include "model/JoinLink.h"
-#include "sync/SyncClient.h"
 #include "support/Await.h"
 #include "support/ServerProcess.h"
+#include "sync/SyncClient.h"
 
 #include <httplib.h>
 
@@ -26,7 +26,8 @@ UserProfile registered(const ServerProcess& server, const QString& handle, const
 
 // The app link behind the page's button, as a browser would follow it.
 std::optional<JoinLink> buttonLink(const std::string& page) {
-    const auto match = QRegularExpression(QStringLiteral(R"(href="(burnboard:[^"]*)\")")).match(QString::fromStdString(page));
+    const auto match =
+        QRegularExpression(QStringLiteral(R"(href="(burnboard:[^"]*)\")")).match(QString::fromStdString(page));
     if (!match.hasMatch())
         return std::nullopt;
     return JoinLink::parse(match.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")));
@@ -86,9 +87,13 @@ TEST(JoinPage, TheButtonNamesTheAddressFriendsUse) {
         const char* expected; // nullptr: the loopback address the test connects to
     } cases[] = {
         {{}, {{"Host", "board.example.org"}, {"X-Forwarded-Proto", "https"}}, "http://board.example.org/api"},
-        {{"--trust-proxy=127.0.0.1"}, {{"Host", "board.example.org"}, {"X-Forwarded-Proto", "https"}}, "https://board.example.org/api"},
+        {{"--trust-proxy=127.0.0.1"},
+         {{"Host", "board.example.org"}, {"X-Forwarded-Proto", "https"}},
+         "https://board.example.org/api"},
         {{"--trust-proxy=127.0.0.1"}, {{"Host", "board.example.org:8443"}}, "http://board.example.org:8443/api"},
-        {{"--public-url=https://friends.example/board"}, {{"Host", "ignored.example"}}, "https://friends.example/board"},
+        {{"--public-url=https://friends.example/board"},
+         {{"Host", "ignored.example"}},
+         "https://friends.example/board"},
         {{}, {}, nullptr},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,6 @@
+#include "Schema.h"
 #include "Database.h"
 #include "LeaderboardService.h"
-#include "Schema.h"
 #include "support/ServerProcess.h"
 #include "support/TestDatabase.h"
 
@@ -46,7 +46,8 @@ TEST(Schema, ADatabaseFromBeforeVersionsIsUpgradedWithItsData) {
         db.exec("CREATE TABLE settings(key TEXT PRIMARY KEY, value BLOB NOT NULL);"
                 "CREATE TABLE users(id TEXT PRIMARY KEY, handle TEXT NOT NULL, handle_key TEXT NOT NULL UNIQUE,"
                 "  invite_code TEXT NOT NULL UNIQUE, avatar TEXT, created_at INTEGER NOT NULL);"
-                "CREATE TABLE requests(from_id TEXT NOT NULL REFERENCES users(id), to_id TEXT NOT NULL REFERENCES users(id),"
+                "CREATE TABLE requests(from_id TEXT NOT NULL REFERENCES users(id), to_id TEXT NOT NULL REFERENCES "
+                "users(id),"
                 "  status TEXT NOT NULL, created_at INTEGER NOT NULL, PRIMARY KEY(from_id, to_id));"
                 "CREATE INDEX requests_to ON requests(to_id);"
                 "CREATE TABLE aggregates(user_id TEXT NOT NULL REFERENCES users(id), app TEXT NOT NULL,"
@@ -77,7 +78,9 @@ TEST(Schema, ADatabaseOfANewerServerIsRefused) {
     EXPECT_THROW(LeaderboardService{path}, DatabaseError);
 
     QProcess server;
-    server.start(QStringLiteral(BURNBOARD_SERVER), {"--listen", QStringLiteral("127.0.0.1:%1").arg(burnboard::test::freeLoopbackPort()), "--db", QString::fromStdString(path)});
+    server.start(QStringLiteral(BURNBOARD_SERVER),
+                 {"--listen", QStringLiteral("127.0.0.1:%1").arg(burnboard::test::freeLoopbackPort()), "--db",
+                  QString::fromStdString(path)});
     ASSERT_TRUE(server.waitForFinished(10'000));
     EXPECT_EQ(server.exitCode(), 1);
     EXPECT_TRUE(server.readAllStandardError().contains("newer than this server knows"));

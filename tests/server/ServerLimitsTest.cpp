@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <poll.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,7 +44,11 @@ httplib::Headers forwardedFor(const std::string& address) { return {{"X-Forwarde
 int status(const httplib::Result& res) { return res ? res->status : -1; }
 
 std::string errorText(const httplib::Result& res) {
-    return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("error").toString().toStdString()
+    return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body))
+                     .object()
+                     .value("error")
+                     .toString()
+                     .toStdString()
                : std::string("no answer");
 }
 
@@ -77,7 +81,8 @@ TEST(ServerLimits, NewAccountsPerAddress) {
     EXPECT_EQ(status(raw.Post("/users", userBody(first, "ana", "AAAAAAAA"), "application/json")), 200);
     // Without a trusted proxy, the forwarded address is the client's own invention.
     EXPECT_EQ(status(raw.Post("/users", forwardedFor("203.0.113.9"), userBody(newId(), "dy", "DDDDDDDD"),
-                              "application/json")), 429);
+                              "application/json")),
+              429);
 }
 
 TEST(ServerLimits, ForwardedAddressCountsOnlyFromTheTrustedProxy) {
@@ -97,7 +102,8 @@ TEST(ServerLimits, ForwardedAddressCountsOnlyFromTheTrustedProxy) {
     for (const auto& c : cases) {
         const std::string name(3, handle++);
         EXPECT_EQ(status(raw.Post("/users", forwardedFor(c.forwarded), userBody(newId(), name, "AAAAAAAA"),
-                                  "application/json")), c.status)
+                                  "application/json")),
+                  c.status)
             << c.forwarded;
     }
 }
@@ -234,14 +240,16 @@ TEST(BoardCache, ABoardIsNotServedPastItsFirstFiguresPeriod) {
     burnboard::server::LeaderboardService service(database.path(), {}, [&] { return now; });
     const QString id = QString::fromStdString(newId());
     service.upsertUser(QJsonObject{{"userId", id}, {"handle", "ana"}, {"inviteCode", "AAAAAAAA"}});
-    const auto stamp = [](qint64 secs) {
-        return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(Qt::ISODate);
-    };
+    const auto stamp = [](qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(Qt::ISODate); };
     // Today's figure started a day minus 100 s ago; the month's goes on.
     service.uploadAggregates(QJsonObject{
-        {"userId", id}, {"handle", "ana"},
-        {"aggregates", QJsonArray{QJsonObject{{"app", "Codex"}, {"timeframe", "Today"}, {"periodStart", stamp(now - 86'300)}, {"tokens", 7}},
-                                  QJsonObject{{"app", "Codex"}, {"timeframe", "Month"}, {"periodStart", stamp(now - 86'300)}, {"tokens", 9}}}}});
+        {"userId", id},
+        {"handle", "ana"},
+        {"aggregates",
+         QJsonArray{
+             QJsonObject{{"app", "Codex"}, {"timeframe", "Today"}, {"periodStart", stamp(now - 86'300)}, {"tokens", 7}},
+             QJsonObject{
+                 {"app", "Codex"}, {"timeframe", "Month"}, {"periodStart", stamp(now - 86'300)}, {"tokens", 9}}}}});
     const auto total = [](const burnboard::server::Board& board) {
         return QJsonDocument::fromJson(board.body).array().at(0).toObject().value("totalTokens").toInteger();
     };

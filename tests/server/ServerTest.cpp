@@ -1,16 +1,16 @@
 #include "model/InviteCode.h"
 #include "model/JsonFields.h"
-#include "sync/SyncClient.h"
 #include "support/Await.h"
 #include "support/HandleCases.h"
 #include "support/ServerProcess.h"
 #include "support/TestDatabase.h"
+#include "sync/SyncClient.h"
 
 #include <httplib.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpSocket>
@@ -46,7 +46,6 @@ std::vector<TokenAggregate> usage(qint64 cursor, qint64 claude, qint64 codex, co
 
 class Server : public testing::Test {
 protected:
-
     ServerProcess server;
     QNetworkAccessManager network;
     SyncClient client{&network};
@@ -106,7 +105,8 @@ TEST_F(Server, FriendsAndLeaderboardsOfThreeUsers) {
     EXPECT_EQ(rows[1].id, ana.id);
     EXPECT_TRUE(rows[1].isCurrentUser);
     EXPECT_EQ(rows[1].totalTokens, 60);
-    EXPECT_EQ(rows[1].breakdown, (AppTokenMap{{CodingApp::cursor, 10}, {CodingApp::claudeCode, 20}, {CodingApp::codex, 30}}));
+    EXPECT_EQ(rows[1].breakdown,
+              (AppTokenMap{{CodingApp::cursor, 10}, {CodingApp::claudeCode, 20}, {CodingApp::codex, 30}}));
     EXPECT_EQ(rows[1].rank, 2);
     EXPECT_EQ(await(client.fetchLeaderboard(cy, Timeframe::month, url())).size(), 1u);
 }
@@ -151,8 +151,10 @@ TEST_F(Server, AHandleCannotTakeOverAnInviteCode) {
         bool secondCodeRedrawn;
     } cases[] = {
         {"handle spelling a code", person("ana", "K7MQ2XPA"), person("k7mq2xpa", "BBBBBBBB"), "k7mq2xpa2", false},
-        {"handle spelling a code in capitals", person("ana", "K7MQ2XPA"), person("K7MQ2XPA", "BBBBBBBB"), "K7MQ2XPA2", false},
-        {"handle with a Kelvin sign", person("ana", "K7MQ2XPA"), person("\u212A7mq2xpa", "BBBBBBBB"), "\u212A7mq2xpa2", false},
+        {"handle spelling a code in capitals", person("ana", "K7MQ2XPA"), person("K7MQ2XPA", "BBBBBBBB"), "K7MQ2XPA2",
+         false},
+        {"handle with a Kelvin sign", person("ana", "K7MQ2XPA"), person("\u212A7mq2xpa", "BBBBBBBB"), "\u212A7mq2xpa2",
+         false},
         {"code spelling a handle", person("hjkmnpqr", "AAAAAAAA"), person("bo", "HJKMNPQR"), "", true},
     };
     for (const auto& c : cases) {
@@ -229,8 +231,10 @@ TEST_F(Server, APeriodCountsOnlyWhileCurrent) {
 TEST_F(Server, AnAcknowledgedUploadIsOnTheNextBoard) {
     const std::string id = "0A7E3F00-1111-4222-8333-444455556666";
     httplib::Client raw("127.0.0.1", server.port());
-    ASSERT_EQ(raw.Post("/users", R"({"userId":")" + id + R"(","handle":"ana","inviteCode":"AAAAAAAA"})",
-                       "application/json")->status, 200);
+    ASSERT_EQ(
+        raw.Post("/users", R"({"userId":")" + id + R"(","handle":"ana","inviteCode":"AAAAAAAA"})", "application/json")
+            ->status,
+        200);
     const std::string board = "/leaderboard/" + id + "?timeframe=Month";
     std::atomic<bool> stop{false};
     std::thread reader([&, port = server.port()] {
@@ -242,15 +246,20 @@ TEST_F(Server, AnAcknowledgedUploadIsOnTheNextBoard) {
     qint64 shown = 0;
     int n = 1;
     for (; n <= 300; ++n) {
-        const std::string body = R"({"userId":")" + id + R"(","handle":"ana","aggregates":[{"app":"Codex",)"
-                                 R"("timeframe":"Month","periodStart":")" + start + R"(","tokens":)" +
-                                 std::to_string(n) + "}]}";
+        const std::string body = R"({"userId":")" + id +
+                                 R"(","handle":"ana","aggregates":[{"app":"Codex",)"
+                                 R"("timeframe":"Month","periodStart":")" +
+                                 start + R"(","tokens":)" + std::to_string(n) + "}]}";
         auto stored = raw.Post("/usage", body, "application/json");
         auto res = raw.Get(board.c_str());
         if (!stored || stored->status != 200 || !res)
             break;
-        shown = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).array().at(0).toObject()
-                    .value("totalTokens").toInteger();
+        shown = QJsonDocument::fromJson(QByteArray::fromStdString(res->body))
+                    .array()
+                    .at(0)
+                    .toObject()
+                    .value("totalTokens")
+                    .toInteger();
         if (shown != n)
             break;
     }
@@ -292,7 +301,8 @@ TEST_F(Server, UnchangedBoardsAndFriendListsAreAnswered304) {
         if (path.rfind("/friends/", 0) == 0)
             await(client.uploadAggregates(bo, usage(1, 2, 3, QDateTime::currentDateTimeUtc().addSecs(-60)), url()));
         else
-            await(client.respondToRequest(bo, await(client.fetchFriends(bo, url()))[0].id, FriendRequestStatus::accepted, url()));
+            await(client.respondToRequest(bo, await(client.fetchFriends(bo, url()))[0].id,
+                                          FriendRequestStatus::accepted, url()));
         auto changed = raw.Get(path.c_str(), httplib::Headers{{"If-None-Match", tag}});
         ASSERT_TRUE(changed);
         if (path.rfind("/friends/", 0) == 0) {
@@ -347,13 +357,15 @@ TEST_F(Server, FriendshipsAndRequestsCanBeUndone) {
 
     // Friends, then removed by the one who was asked: gone from both lists and both boards.
     await(client.sendFriendRequest(ana, "bo", url()));
-    await(client.respondToRequest(bo, only(await(client.fetchFriends(bo, url()))).id, FriendRequestStatus::accepted, url()));
+    await(client.respondToRequest(bo, only(await(client.fetchFriends(bo, url()))).id, FriendRequestStatus::accepted,
+                                  url()));
     ASSERT_EQ(await(client.fetchLeaderboard(ana, Timeframe::today, url())).size(), 2u);
     EXPECT_TRUE(await(client.removeFriend(bo, only(await(client.fetchFriends(bo, url()))).id, url())).empty());
     EXPECT_TRUE(await(client.fetchFriends(ana, url())).empty());
     EXPECT_EQ(await(client.fetchLeaderboard(ana, Timeframe::today, url())).size(), 1u);
     EXPECT_EQ(await(client.fetchLeaderboard(bo, Timeframe::week, url())).size(), 1u);
-    EXPECT_EQ(errorOf(client.removeFriend(bo, toBo.id, url())), "You have no friend or request of yours with that user.");
+    EXPECT_EQ(errorOf(client.removeFriend(bo, toBo.id, url())),
+              "You have no friend or request of yours with that user.");
 
     // Declined: the requester no longer sees it; the one who declined still does, so asking
     // again does not reach them.
@@ -382,19 +394,30 @@ TEST_F(Server, BadRequestsGetAJsonSentenceNeverA5xx) {
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":7,"inviteCode":"AAAAAAAA"})"},
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"a b","inviteCode":"AAAAAAAA"})"},
         {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAA0000"})"},
-        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"javascript:x"})"},
-        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"data:image/png\u0000"})"},
-        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":")" + std::string(2000, 'a') + R"(","inviteCode":"AAAAAAAA"})"},
-        {"POST", "/users", "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"data:image/png;base64,)" + std::string(250'000, 'A') + "\"}"},
+        {"POST", "/users",
+         "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"javascript:x"})"},
+        {"POST", "/users",
+         "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"data:image/png\u0000"})"},
+        {"POST", "/users",
+         "{\"userId\":" + id + R"(,"handle":")" + std::string(2000, 'a') + R"(","inviteCode":"AAAAAAAA"})"},
+        {"POST", "/users",
+         "{\"userId\":" + id + R"(,"handle":"ana","inviteCode":"AAAAAAAA","avatarDataURL":"data:image/png;base64,)" +
+             std::string(250'000, 'A') + "\"}"},
         {"POST", "/friends/request", "{\"fromUserId\":" + id + "}"},
         {"POST", "/friends/request", "{\"fromUserId\":" + id + R"(,"handleOrInviteCode":"bo"})"},
         {"POST", "/friends/respond", "{\"userId\":" + id + ",\"friendId\":" + id + R"(,"status":"pending"})"},
         {"POST", "/friends/respond", "{\"userId\":" + id + ",\"friendId\":" + id + R"(,"status":"ACCEPTED"})"},
         {"POST", "/friends/remove", "{\"userId\":" + id + "}"},
         {"POST", "/usage", "{\"userId\":" + id + R"(,"handle":"ana","aggregates":{}})"},
-        {"POST", "/usage", "{\"userId\":" + id + R"(,"handle":"ana","aggregates":[{"app":"cursor","timeframe":"Today","periodStart":"2025-01-01T00:00:00Z","tokens":1}]})"},
-        {"POST", "/usage", "{\"userId\":" + id + R"(,"handle":"ana","aggregates":[{"app":"Cursor","timeframe":"Today","periodStart":"2025-01-01","tokens":1}]})"},
-        {"POST", "/usage", "{\"userId\":" + id + R"(,"handle":"ana","aggregates":[{"app":"Cursor","timeframe":"Today","periodStart":"2025-01-01T00:00:00Z","tokens":1.5}]})"},
+        {"POST", "/usage",
+         "{\"userId\":" + id +
+             R"(,"handle":"ana","aggregates":[{"app":"cursor","timeframe":"Today","periodStart":"2025-01-01T00:00:00Z","tokens":1}]})"},
+        {"POST", "/usage",
+         "{\"userId\":" + id +
+             R"(,"handle":"ana","aggregates":[{"app":"Cursor","timeframe":"Today","periodStart":"2025-01-01","tokens":1}]})"},
+        {"POST", "/usage",
+         "{\"userId\":" + id +
+             R"(,"handle":"ana","aggregates":[{"app":"Cursor","timeframe":"Today","periodStart":"2025-01-01T00:00:00Z","tokens":1.5}]})"},
         {"POST", "/usage", "{\"userId\":" + id + R"(,"handle":"ana","aggregates":[]})"},
         {"GET", "/friends/not-a-uuid", ""},
         {"GET", "/friends/0A7E3F00-1111-4222-8333-444455556666", ""},
@@ -410,7 +433,7 @@ TEST_F(Server, BadRequestsGetAJsonSentenceNeverA5xx) {
         httplib::Result res = std::string(c.method) == "GET"      ? raw.Get(c.path.c_str())
                               : std::string(c.method) == "DELETE" ? raw.Delete(c.path.c_str())
                               : std::string(c.method) == "PUT"    ? raw.Put(c.path.c_str(), c.body, "application/json")
-                                                                  : raw.Post(c.path.c_str(), c.body, "application/json");
+                                                               : raw.Post(c.path.c_str(), c.body, "application/json");
         ASSERT_TRUE(res) << c.method << " " << c.path;
         EXPECT_GE(res->status, 400) << c.method << " " << c.path << " " << c.body.substr(0, 80);
         EXPECT_LT(res->status, 500) << c.method << " " << c.path << " " << c.body.substr(0, 80);
@@ -425,7 +448,8 @@ TEST_F(Server, BadRequestsGetAJsonSentenceNeverA5xx) {
 // in flight, closes the database cleanly (no write-ahead log left behind) and exits with 0.
 TEST(ServerStop, TerminationAnswersTheRequestInFlightAndExitsWithZero) {
     ServerProcess server;
-    const std::string body = R"({"userId":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"AAAAAAAA"})";
+    const std::string body =
+        R"({"userId":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"AAAAAAAA"})";
     QTcpSocket inFlight;
     inFlight.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
     ASSERT_TRUE(inFlight.waitForConnected(5'000));
@@ -435,9 +459,10 @@ TEST(ServerStop, TerminationAnswersTheRequestInFlightAndExitsWithZero) {
     while (!health.endsWith("}") && inFlight.waitForReadyRead(5'000))
         health += inFlight.readAll();
     ASSERT_TRUE(health.startsWith("HTTP/1.1 200")) << health.constData();
-    inFlight.write(QByteArray::fromStdString("POST /users HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                                             "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-                                             body.substr(0, 10)));
+    inFlight.write(
+        QByteArray::fromStdString("POST /users HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: " +
+                                  std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10)));
     ASSERT_TRUE(inFlight.waitForBytesWritten(5'000));
     server.terminate();
     // No new connection is taken once it stops.
@@ -480,7 +505,8 @@ TEST(ServerCrash, AcknowledgedUploadsSurviveKill) {
             httplib::Client raw("127.0.0.1", port);
             raw.set_connection_timeout(1);
             for (std::int64_t n = lastAck + 1; !stop; ++n) {
-                const std::string body = R"({"userId":")" + id + R"(","handle":"ana","aggregates":[{"app":"Codex",)"
+                const std::string body = R"({"userId":")" + id +
+                                         R"(","handle":"ana","aggregates":[{"app":"Codex",)"
                                          R"("timeframe":"Month","periodStart":")" +
                                          json::dateText(QDateTime::currentDateTimeUtc()).toStdString() +
                                          R"(","tokens":)" + std::to_string(n) + "}]}";

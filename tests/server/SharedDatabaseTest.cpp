@@ -36,8 +36,9 @@ struct Answer {
 Answer call(int port, const std::string& method, const std::string& path, const QJsonObject& body = {}) {
     httplib::Client client("127.0.0.1", port);
     client.set_connection_timeout(2);
-    const auto res = method == "GET" ? client.Get(path)
-                                     : client.Post(path, QJsonDocument(body).toJson().toStdString(), "application/json");
+    const auto res = method == "GET"
+                         ? client.Get(path)
+                         : client.Post(path, QJsonDocument(body).toJson().toStdString(), "application/json");
     if (!res)
         return {};
     return {res->status, QJsonDocument::fromJson(QByteArray::fromStdString(res->body))};
@@ -61,8 +62,8 @@ QJsonObject upload(const QString& id, qint64 tokens) {
     const QString now = json::dateText(QDateTime::currentDateTimeUtc());
     return {{"userId", id},
             {"handle", "x"},
-            {"aggregates", QJsonArray{QJsonObject{{"app", "Codex"}, {"timeframe", "Month"}, {"periodStart", now},
-                                                  {"tokens", tokens}}}}};
+            {"aggregates", QJsonArray{QJsonObject{
+                               {"app", "Codex"}, {"timeframe", "Month"}, {"periodStart", now}, {"tokens", tokens}}}}};
 }
 
 // The Month total of `id` on its own board, or -1.
@@ -92,7 +93,8 @@ protected:
 
     // A server whose sessions the database tells apart by their application name.
     std::unique_ptr<ServerProcess> taggedServer(const std::string& name) const {
-        return std::make_unique<ServerProcess>(database->location() + "&application_name=" + QString::fromStdString(name),
+        return std::make_unique<ServerProcess>(database->location() +
+                                                   "&application_name=" + QString::fromStdString(name),
                                                QStringList{"--accounts-per-hour", "0"});
     }
     // The database's sessions for that server.
@@ -132,7 +134,8 @@ TEST_F(SharedDatabase, TheSameHandleRegisteredOnBothAtOnceGivesTwoHandles) {
         EXPECT_NE(answers[0].json["handle"].toString(), answers[1].json["handle"].toString()) << "round " << round;
         EXPECT_NE(answers[0].json["inviteCode"].toString(), answers[1].json["inviteCode"].toString());
         EXPECT_TRUE(answers[0].json["handle"].toString() == handle || answers[1].json["handle"].toString() == handle)
-            << answers[0].json["handle"].toString().toStdString() << " " << answers[1].json["handle"].toString().toStdString();
+            << answers[0].json["handle"].toString().toStdString() << " "
+            << answers[1].json["handle"].toString().toStdString();
     }
 }
 
@@ -141,14 +144,18 @@ TEST_F(SharedDatabase, ClientsAlternatingBetweenServersSeeOneBoard) {
     ASSERT_EQ(call(port(0), "POST", "/users", registration(ana, "ana", "AAAAAAAA")).status, 200);
     ASSERT_EQ(call(port(1), "POST", "/users", registration(bo, "bo", "BBBBBBBB")).status, 200);
     // Asked on one, answered on the other: the alias made by one server names the sender on both.
-    ASSERT_EQ(call(port(0), "POST", "/friends/request", {{"fromUserId", ana}, {"handleOrInviteCode", "bo"}}).status, 200);
+    ASSERT_EQ(call(port(0), "POST", "/friends/request", {{"fromUserId", ana}, {"handleOrInviteCode", "bo"}}).status,
+              200);
     const Answer inbound = call(port(1), "GET", "/friends/" + bo.toStdString());
     ASSERT_EQ(inbound.json.array().size(), 1);
     const QString alias = inbound.json.array().at(0)["id"].toString();
-    EXPECT_EQ(call(port(0), "POST", "/friends/respond", {{"userId", ana}, {"friendId", alias}, {"status", "accepted"}}).status,
-              404) << "only the receiver answers, on any server";
-    ASSERT_EQ(call(port(0), "POST", "/friends/respond", {{"userId", bo}, {"friendId", alias}, {"status", "accepted"}}).status,
-              200);
+    EXPECT_EQ(call(port(0), "POST", "/friends/respond", {{"userId", ana}, {"friendId", alias}, {"status", "accepted"}})
+                  .status,
+              404)
+        << "only the receiver answers, on any server";
+    ASSERT_EQ(
+        call(port(0), "POST", "/friends/respond", {{"userId", bo}, {"friendId", alias}, {"status", "accepted"}}).status,
+        200);
 
     // Each write on one server is on the very next board read from the other, though both
     // have just cached that board.
@@ -165,7 +172,9 @@ TEST_F(SharedDatabase, RequestsBothWaysAtOnceMakeFriends) {
         const QString ids[2] = {newId(), newId()};
         const QString handles[2] = {QStringLiteral("cy%1").arg(round), QStringLiteral("dy%1").arg(round)};
         for (int n = 0; n < 2; ++n)
-            ASSERT_EQ(call(port(n), "POST", "/users", registration(ids[n], handles[n], code(1000 + 2 * round + n))).status, 200);
+            ASSERT_EQ(
+                call(port(n), "POST", "/users", registration(ids[n], handles[n], code(1000 + 2 * round + n))).status,
+                200);
         std::barrier start(2);
         std::thread threads[2];
         int statuses[2] = {};
@@ -192,7 +201,10 @@ TEST_F(SharedDatabase, KillingOneServerUnderWriteLoadLosesNoAcknowledgedWrite) {
     std::vector<QString> others;
     for (int i = 0; i < 8; ++i) {
         others.push_back(newId());
-        ASSERT_EQ(call(port(i), "POST", "/users", registration(others.back(), QStringLiteral("u%1").arg(i), code(2000 + i))).status, 200);
+        ASSERT_EQ(
+            call(port(i), "POST", "/users", registration(others.back(), QStringLiteral("u%1").arg(i), code(2000 + i)))
+                .status,
+            200);
     }
     qint64 acknowledged = 0;
     for (int round = 0; round < 5; ++round) {

@@ -1,5 +1,5 @@
-#include "sources/CursorUsageAdapter.h"
 #include "logs/UsageAdapterError.h"
+#include "sources/CursorUsageAdapter.h"
 #include "storage/KeychainStore.h"
 #include "support/Await.h"
 #include "support/CutOffServer.h"
@@ -14,8 +14,8 @@
 
 using namespace burnboard;
 using burnboard::test::await;
-using burnboard::test::HttpTestServer;
 using burnboard::test::CutOffServer;
+using burnboard::test::HttpTestServer;
 using Answer = HttpTestServer::Answer;
 
 namespace {
@@ -137,14 +137,16 @@ TEST_F(CursorAdapter, AtMostOneHundredPagesPerWindow) {
 
 TEST_F(CursorAdapter, EventRules) {
     const QDateTime since = QDateTime::fromMSecsSinceEpoch(1'400'000'000'000, Qt::UTC);
-    server.script({{200, page(R"({"timestamp":1500000000000,"tokenUsage":{"totalTokens":0,"inputTokens":10,"outputTokens":5}},)"
-                              R"({"timestamp":"1500000000000","tokenUsage":{"totalTokens":40,"inputTokens":10,"outputTokens":5}},)"
-                              R"({"timestamp":"1.6e12","tokenUsage":{"totalTokens":"25"}},)"
-                              R"({"tokenUsage":{"cacheWriteTokens":3,"cacheReadTokens":4}},)"
-                              R"({"timestamp":1500000000000},)"
-                              R"({"timestamp":1500000000000,"tokenUsage":{"totalTokens":0}},)"
-                              R"({"timestamp":1300000000000,"tokenUsage":{"totalTokens":99}},)"
-                              R"({"timestamp":"soon","tokenUsage":{"totalTokens":-4,"inputTokens":6}})")}});
+    server.script(
+        {{200,
+          page(R"({"timestamp":1500000000000,"tokenUsage":{"totalTokens":0,"inputTokens":10,"outputTokens":5}},)"
+               R"({"timestamp":"1500000000000","tokenUsage":{"totalTokens":40,"inputTokens":10,"outputTokens":5}},)"
+               R"({"timestamp":"1.6e12","tokenUsage":{"totalTokens":"25"}},)"
+               R"({"tokenUsage":{"cacheWriteTokens":3,"cacheReadTokens":4}},)"
+               R"({"timestamp":1500000000000},)"
+               R"({"timestamp":1500000000000,"tokenUsage":{"totalTokens":0}},)"
+               R"({"timestamp":1300000000000,"tokenUsage":{"totalTokens":99}},)"
+               R"({"timestamp":"soon","tokenUsage":{"totalTokens":-4,"inputTokens":6}})")}});
     const QDateTime before = QDateTime::currentDateTimeUtc();
     auto cursor = adapter();
     // One short window keeps this to a single request.
@@ -172,7 +174,8 @@ TEST_F(CursorAdapter, ErrorMessages) {
     } cases[] = {
         {401, R"({"code":"unauthorized"})",
          "Cursor API rejected the key (HTTP 401). Use a Cursor team Admin API key, not a personal account key."},
-        {403, "{}", "Cursor API rejected the key (HTTP 403). Use a Cursor team Admin API key, not a personal account key."},
+        {403, "{}",
+         "Cursor API rejected the key (HTTP 403). Use a Cursor team Admin API key, not a personal account key."},
         {401, "", fallback + " (HTTP 401)."},
         {500, R"({"code":"internal","message":"Error"})",
          "Cursor API returned a temporary internal error (HTTP 500). Try Refresh again; if it keeps happening, verify "
@@ -180,7 +183,8 @@ TEST_F(CursorAdapter, ErrorMessages) {
         {500, R"({"code":" internal\n"})",
          "Cursor API returned a temporary internal error (HTTP 500). Try Refresh again; if it keeps happening, verify "
          "the Admin API key has team access and remove the optional email filter."},
-        {500, R"({"code":"internal","message":"Database down"})", "Cursor API failed (HTTP 500): internal: Database down"},
+        {500, R"({"code":"internal","message":"Database down"})",
+         "Cursor API failed (HTTP 500): internal: Database down"},
         {400, R"({"code":"bad_request","message":"  invalid range  "})",
          "Cursor API failed (HTTP 400): bad_request: invalid range"},
         {400, R"({"code":"","message":7})", fallback + " (HTTP 400)."},
@@ -192,7 +196,8 @@ TEST_F(CursorAdapter, ErrorMessages) {
         server.script({{c.status, c.body, "text/plain"}});
         EXPECT_EQ(fetchError(QDateTime::currentDateTimeUtc().addSecs(-60)), c.expected) << c.status << " " << c.body;
     }
-    EXPECT_EQ(CursorUsageAdapter::cursorAPIErrorMessage(std::nullopt, "oops"), "Cursor API failed (No HTTP status): oops");
+    EXPECT_EQ(CursorUsageAdapter::cursorAPIErrorMessage(std::nullopt, "oops"),
+              "Cursor API failed (No HTTP status): oops");
     EXPECT_EQ(CursorUsageAdapter::cursorAPIErrorMessage(502, "\xff\xfe"), fallback + " (HTTP 502).");
 }
 
@@ -220,7 +225,8 @@ TEST_F(CursorAdapter, UnreadableSuccessAndTransportFailuresKeepPlatformText) {
 TEST_F(CursorAdapter, AnswersCutOffAfterTheirHeadersReportTheDroppedConnection) {
     for (const std::string prefix :
          {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n{\"usageEvents\":[",
-          "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 400\r\n\r\n{\"code\":\"internal\",\"message\":\"half"}) {
+          "HTTP/1.1 500 Internal Server Error\r\nContent-Length: "
+          "400\r\n\r\n{\"code\":\"internal\",\"message\":\"half"}) {
         CutOffServer cut(prefix, CutOffServer::Then::close);
         CursorUsageAdapter cursor(UsageSourceSettings::empty(), &network, cut.baseURL());
         QString error;
@@ -255,7 +261,8 @@ TEST(CursorValues, LooseReaders) {
     // A microsecond epoch taken for milliseconds lands in the year 56971: unreadable.
     EXPECT_EQ(A::dateValue(QJsonValue(1735689600123456.0)), std::nullopt);
     EXPECT_EQ(A::dateValue(QJsonValue("-62135596800001")), std::nullopt);
-    EXPECT_EQ(A::dateValue(QJsonValue(253402300799999.0)), QDateTime::fromMSecsSinceEpoch(253'402'300'799'999, Qt::UTC));
+    EXPECT_EQ(A::dateValue(QJsonValue(253402300799999.0)),
+              QDateTime::fromMSecsSinceEpoch(253'402'300'799'999, Qt::UTC));
     EXPECT_EQ(A::boolValue(QJsonValue(2)), true);
     EXPECT_EQ(A::boolValue(QJsonValue(0.0)), false);
     EXPECT_EQ(A::boolValue(QJsonValue("True")), true);

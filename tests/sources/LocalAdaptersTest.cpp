@@ -1,5 +1,5 @@
-#include "sources/LocalLogAdapters.h"
 #include "logs/UsageAdapterError.h"
+#include "sources/LocalLogAdapters.h"
 #include "support/Await.h"
 #include "support/TempDir.h"
 
@@ -36,7 +36,9 @@ public:
                 qunsetenv(variables[i]);
         }
     }
-    QString path(const QString& relative = {}) const { return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative); }
+    QString path(const QString& relative = {}) const {
+        return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative);
+    }
     void mkdir(const QString& relative) const { QDir().mkpath(path(relative)); }
     void copyFixture(const QString& fixtureHome) const {
         QProcess::execute("cp", {"-r", QStringLiteral(BURNBOARD_FIXTURES "/") + fixtureHome + "/.", path()});
@@ -71,13 +73,21 @@ TEST(LocalAdapters, DetectionTable) {
         {"nothing", {}, false, false, {}, false, false, {}},
         {"canonical folders",
          {".claude/projects", ".codex/sessions"},
-         true, true, {".claude/projects", ".claude"},
-         true, true, {".codex/sessions", ".codex"}},
+         true,
+         true,
+         {".claude/projects", ".claude"},
+         true,
+         true,
+         {".codex/sessions", ".codex"}},
         {"only parents", {".claude", ".codex"}, true, false, {".claude"}, true, false, {".codex"}},
         {"other Codex places",
          {".config/openai", ".config/OpenAI"},
-         false, false, {},
-         true, false, {".config/openai", ".config/OpenAI"}},
+         false,
+         false,
+         {},
+         true,
+         false,
+         {".config/openai", ".config/OpenAI"}},
     };
     for (const auto& c : cases) {
         Home home;
@@ -155,11 +165,14 @@ TEST(LocalAdapters, CodexFallsBackToWholeCodexFolder) {
 TEST(LocalAdapters, ConfiguredFoldersAreDetectedAndReadOnce) {
     Home home;
     const QByteArray claudeLine =
-        R"({"type":"assistant","message":{"id":"m1","usage":{"input_tokens":7,"output_tokens":3}},"requestId":"r1","timestamp":"2025-11-29T15:18:19.537Z"})" "\n";
+        R"({"type":"assistant","message":{"id":"m1","usage":{"input_tokens":7,"output_tokens":3}},"requestId":"r1","timestamp":"2025-11-29T15:18:19.537Z"})"
+        "\n";
     home.write(".config/claude/projects/p/a.jsonl", claudeLine);
     home.write("elsewhere/claude/projects/p/b.jsonl", QByteArray(claudeLine).replace("m1", "m2"));
-    home.write("elsewhere/codex/sessions/2025/11/29/r.jsonl",
-               R"({"timestamp":"2025-11-29T10:00:09.000Z","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"total_tokens":50},"last_token_usage":{"input_tokens":40,"output_tokens":10,"total_tokens":50}}}})" "\n");
+    home.write(
+        "elsewhere/codex/sessions/2025/11/29/r.jsonl",
+        R"({"timestamp":"2025-11-29T10:00:09.000Z","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"total_tokens":50},"last_token_usage":{"input_tokens":40,"output_tokens":10,"total_tokens":50}}}})"
+        "\n");
     qputenv("CLAUDE_CONFIG_DIR", (home.path("elsewhere/claude") + ", ~/.config/claude,").toUtf8());
     qputenv("CODEX_HOME", home.path("elsewhere/codex").toUtf8());
 
@@ -167,8 +180,9 @@ TEST(LocalAdapters, ConfiguredFoldersAreDetectedAndReadOnce) {
     const AdapterAvailability a = await(claude.detectAvailability());
     EXPECT_TRUE(a.isAvailable);
     EXPECT_TRUE(a.isExact);
-    EXPECT_EQ(a.detectedPaths, (QStringList{home.path("elsewhere/claude/projects"), home.path(".config/claude/projects"),
-                                            home.path("elsewhere/claude"), home.path(".config/claude")}));
+    EXPECT_EQ(a.detectedPaths,
+              (QStringList{home.path("elsewhere/claude/projects"), home.path(".config/claude/projects"),
+                           home.path("elsewhere/claude"), home.path(".config/claude")}));
     EXPECT_EQ(total(await(claude.fetchUsageSince(distantPast))), 20) << "each folder once";
 
     CodexUsageAdapter codex(UsageSourceSettings::empty());

@@ -1,25 +1,25 @@
+#include "state/AppState.h"
 #include "model/DecodingError.h"
 #include "model/JsonFields.h"
 #include "sources/CursorUsageAdapter.h"
 #include "sources/LocalLogAdapters.h"
-#include "state/AppState.h"
 #include "state/AvatarImageData.h"
 #include "state/DemoDataProvider.h"
 #include "storage/KeychainStore.h"
 #include "support/Await.h"
 #include "support/HttpTestServer.h"
 #include "support/ServerProcess.h"
-#include "support/TempDir.h"
 #include "support/StateFixture.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -30,18 +30,17 @@
 
 using namespace burnboard;
 using burnboard::test::await;
+using burnboard::test::Home;
 using burnboard::test::HttpTestServer;
 using burnboard::test::ServerProcess;
-using burnboard::test::TempDir;
-using burnboard::test::StateFixture;
-using burnboard::test::Home;
 using burnboard::test::settle;
+using burnboard::test::StateFixture;
+using burnboard::test::TempDir;
 using burnboard::test::utcMonday;
 
 namespace {
 
-template <typename Events>
-qint64 tokensOf(const Events& events) {
+template <typename Events> qint64 tokensOf(const Events& events) {
     qint64 sum = 0;
     for (const auto& e : events)
         sum += e.tokens;
@@ -54,9 +53,10 @@ std::function<HttpTestServer::Answer(const HttpTestServer::Request&)> backendFor
                                                                                  const char* friends = "[]") {
     return [createdAt, friends](const HttpTestServer::Request& r) {
         if (r.path == "/users")
-            return HttpTestServer::Answer{200, std::string(R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana",)"
-                                                           R"("inviteCode":"AAAAAAAA","createdAt":")") +
-                                                   createdAt + "\"}"};
+            return HttpTestServer::Answer{200,
+                                          std::string(R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana",)"
+                                                      R"("inviteCode":"AAAAAAAA","createdAt":")") +
+                                              createdAt + "\"}"};
         if (r.path == "/usage")
             return HttpTestServer::Answer{200, "{}"};
         if (r.path.rfind("/friends/", 0) == 0)
@@ -83,8 +83,8 @@ TEST(AppState, FirstStartWritesNothing) {
 // The address the README serves on was replaced by the default at every start, so a user who
 // followed it lost their server at the next launch.
 TEST(AppState, ALocalServerAddressSurvivesARestart) {
-    for (const QString& stored : {QString("http://127.0.0.1:8787"), QString("http://127.0.0.1:8787/"),
-                                  QString("http://localhost:8787/api")}) {
+    for (const QString& stored :
+         {QString("http://127.0.0.1:8787"), QString("http://127.0.0.1:8787/"), QString("http://localhost:8787/api")}) {
         Home home;
         AppData data = AppData::empty();
         data.backendURL = stored;
@@ -285,8 +285,8 @@ TEST(AppState, FriendsThroughASecondUser) {
         const auto list = await(f.client.fetchFriends(other, server.url()));
         await(f.client.respondToRequest(other, list.at(0).id, FriendRequestStatus::accepted, server.url()));
     }
-    await(f.client.uploadAggregates(bo, {{CodingApp::codex, Timeframe::today, QDateTime::currentDateTimeUtc().addSecs(-60), 500}},
-                                    server.url()));
+    await(f.client.uploadAggregates(
+        bo, {{CodingApp::codex, Timeframe::today, QDateTime::currentDateTimeUtc().addSecs(-60), 500}}, server.url()));
     await(f.state->refreshAll());
     EXPECT_EQ(f.state->acceptedFriends().size(), 2u);
     EXPECT_EQ(f.state->leaderboardRows().size(), 3u);
@@ -353,9 +353,9 @@ TEST(AppState, RegistrationStoresTheServersCreationDate) {
 TEST(AppState, FriendsKeepTheirLastTotalsWhenTheServerIsAway) {
     std::atomic<bool> down = false;
     HttpTestServer stub;
-    const auto backend = backendFor("2026-01-02T03:04:05Z",
-                                    R"([{"id":"1B7E3F00-1111-4222-8333-444455556666","handle":"bo","status":"accepted",)"
-                                    R"("direction":"inbound"}])");
+    const auto backend = backendFor(
+        "2026-01-02T03:04:05Z", R"([{"id":"1B7E3F00-1111-4222-8333-444455556666","handle":"bo","status":"accepted",)"
+                                R"("direction":"inbound"}])");
     stub.respondWith([&](const HttpTestServer::Request& r) {
         if (down)
             return HttpTestServer::Answer{503, R"({"error":"down for maintenance"})"};
@@ -480,8 +480,10 @@ TEST(AppState, EachIncomingRequestIsNewOnce) {
     } cases[] = {
         {"a first request", {}, {person(a, S::pending, D::inbound)}, 1},
         {"the same one again", {person(a, S::pending, D::inbound)}, {person(a, S::pending, D::inbound)}, 0},
-        {"one more beside it", {person(a, S::pending, D::inbound)},
-         {person(a, S::pending, D::inbound), person(b, S::pending, D::inbound)}, 1},
+        {"one more beside it",
+         {person(a, S::pending, D::inbound)},
+         {person(a, S::pending, D::inbound), person(b, S::pending, D::inbound)},
+         1},
         {"one the user sent", {}, {person(a, S::pending, D::outbound)}, 0},
         {"a friend", {}, {person(a, S::accepted, D::inbound)}, 0},
         {"asking again after a removal", {person(a, S::accepted, D::inbound)}, {person(a, S::pending, D::inbound)}, 1},
@@ -534,7 +536,8 @@ TEST(AppState, ChangesMadeJustBeforeQuitAreKept) {
 TEST(AppState, AMicrosecondEpochInALogKeepsTheProfile) {
     StateFixture f;
     f.home.write(".claude/projects/app/session.jsonl",
-                     R"({"timestamp":1735689600123456,"usage":{"input_tokens":10,"output_tokens":5}})" "\n");
+                 R"({"timestamp":1735689600123456,"usage":{"input_tokens":10,"output_tokens":5}})"
+                 "\n");
     f.start();
     f.state->setDemoMode(false);
     f.state->createProfile("ana");
@@ -557,7 +560,9 @@ TEST(AppState, AResetWhileRegisteringDropsTheLateAnswer) {
     backend.respondWith([](const HttpTestServer::Request& request) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (request.path == "/users")
-            return HttpTestServer::Answer{200, R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"ZZZZ2222","createdAt":"2025-01-02T03:04:05Z"})"};
+            return HttpTestServer::Answer{
+                200,
+                R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"ZZZZ2222","createdAt":"2025-01-02T03:04:05Z"})"};
         return HttpTestServer::Answer{200, "[]"};
     });
     StateFixture f;
@@ -699,7 +704,8 @@ TEST(AppState, ACursorFailureStaysUntilACursorReadSucceeds) {
     EXPECT_TRUE(health().error.contains("HTTP 401")) << qPrintable(health().error);
 
     await(f.state->refreshAll()); // the backend answers: the failure still shows
-    EXPECT_TRUE(f.state->syncStatus().startsWith("Cursor: Cursor API rejected the key")) << qPrintable(f.state->syncStatus());
+    EXPECT_TRUE(f.state->syncStatus().startsWith("Cursor: Cursor API rejected the key"))
+        << qPrintable(f.state->syncStatus());
     EXPECT_FALSE(health().fetched);
 
     accept = true;
@@ -747,8 +753,9 @@ std::pair<ino_t, qint64> fileVersion(const QString& path) {
 }
 
 QByteArray claudeCodeLine(const QString& id, const QDateTime& when, int tokens) {
-    return QStringLiteral(R"({"type":"assistant","timestamp":"%1","requestId":"r-%2","message":{"id":"%2","usage":{"input_tokens":%3,"output_tokens":0}}})"
-                          "\n")
+    return QStringLiteral(
+               R"({"type":"assistant","timestamp":"%1","requestId":"r-%2","message":{"id":"%2","usage":{"input_tokens":%3,"output_tokens":0}}})"
+               "\n")
         .arg(when.toString(Qt::ISODateWithMs), id)
         .arg(tokens)
         .toUtf8();
@@ -763,7 +770,9 @@ TEST(AppState, RefreshesThatFindNothingNewWriteAndSendNothing) {
     HttpTestServer stub;
     stub.respondWith([&](const HttpTestServer::Request& r) {
         if (r.path == "/users")
-            return HttpTestServer::Answer{200, R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"AAAAAAAA","createdAt":"2025-01-01T00:00:00Z"})"};
+            return HttpTestServer::Answer{
+                200,
+                R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"AAAAAAAA","createdAt":"2025-01-01T00:00:00Z"})"};
         if (r.path == "/usage")
             return usageFails ? HttpTestServer::Answer{500, "{}"} : HttpTestServer::Answer{200, "{}"};
         return HttpTestServer::Answer{200, "[]"};
@@ -800,16 +809,22 @@ TEST(AppState, RefreshesThatFindNothingNewWriteAndSendNothing) {
     const Step steps[] = {
         {"nothing new, everything looked at", [] {}, std::nullopt, false, false, 100},
         {"nothing new, as the watcher reports it", [] {}, QStringList{}, false, false, 100},
-        {"a line appended", [&] { f.home.write(log, claudeCodeLine("m1", f.clock.addSecs(-60), 100) + claudeCodeLine("m2", f.clock, 20)); },
+        {"a line appended",
+         [&] {
+             f.home.write(log, claudeCodeLine("m1", f.clock.addSecs(-60), 100) + claudeCodeLine("m2", f.clock, 20));
+         },
          QStringList{f.home.filePath(log)}, true, true, 120},
-        {"the upload fails", [&] {
+        {"the upload fails",
+         [&] {
              usageFails = true;
              f.home.write(log, claudeCodeLine("m1", f.clock.addSecs(-60), 100) + claudeCodeLine("m2", f.clock, 20) +
-                                       claudeCodeLine("m3", f.clock, 3));
-         }, std::nullopt, true, true, 123},
+                                   claudeCodeLine("m3", f.clock, 3));
+         },
+         std::nullopt, true, true, 123},
         {"so the same totals are sent again", [&] { usageFails = false; }, std::nullopt, false, true, 123},
         // Written once: the friends' totals kept are now the new day's.
-        {"a new day begins: new periods, the same events", [&] { f.clock = f.clock.addDays(1); }, std::nullopt, true, true, 123},
+        {"a new day begins: new periods, the same events", [&] { f.clock = f.clock.addDays(1); }, std::nullopt, true,
+         true, 123},
         {"and nothing new on that day", [] {}, std::nullopt, false, false, 123},
     };
     for (const Step& step : steps) {
@@ -888,7 +903,8 @@ TEST(AppState, UsageAloneWaitsToBeWrittenButIsNeverLost) {
     settle(*f.state);
     EXPECT_EQ(storedTokens(), 120) << "with the next other change";
 
-    f.home.write(log, claudeCodeLine("m1", f.clock, 100) + claudeCodeLine("m2", f.clock, 20) + claudeCodeLine("m3", f.clock, 3));
+    f.home.write(log, claudeCodeLine("m1", f.clock, 100) + claudeCodeLine("m2", f.clock, 20) +
+                          claudeCodeLine("m3", f.clock, 3));
     refresh();
     EXPECT_EQ(storedTokens(), 120);
     f.state.reset();

@@ -18,7 +18,7 @@ struct Saving {
     AppData data = AppData::empty();
     std::atomic<int> writes = 0;
     std::atomic<bool> writing = false; // a write has begun (and waits at the gate if held)
-    std::mutex gate; // held by a test to keep a write in flight
+    std::mutex gate;                   // held by a test to keep a write in flight
     std::unique_ptr<DocumentSaver> saver;
 
     explicit Saving(std::chrono::milliseconds usageDelay) {
@@ -44,7 +44,9 @@ struct Saving {
         saver->request();
     }
     // Lets the event loop turn until no save is running or waiting to start.
-    void idle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !saver->isSaving(); }, 10'000)); }
+    void idle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !saver->isSaving(); }, 10'000));
+    }
 };
 
 } // namespace
@@ -57,19 +59,61 @@ TEST(DocumentSaver, WritesOncePerTurnNeverTheSameDocumentAgainAndNothingIsLostOn
         int writesBeforeQuit; // -1: either
         int writesInAll;
     } cases[] = {
-        {"three changes in one turn", 0ms, [](Saving& s) { s.change(); s.change(); s.change(); s.idle(); }, 1, 1},
-        {"a change in each of two turns", 0ms, [](Saving& s) { s.change(); s.idle(); s.change(); s.idle(); }, 2, 2},
-        {"asked again with nothing changed", 0ms, [](Saving& s) { s.saver->request(); s.idle(); }, 0, 0},
-        {"only the refresh time changed", 0ms, [](Saving& s) { s.changeRefreshTime(); s.idle(); }, 0, 0},
-        {"usage without a delay", 0ms, [](Saving& s) { s.changeUsage(); s.idle(); }, 1, 1},
-        {"usage waits for its delay", 1h, [](Saving& s) { s.changeUsage(); s.changeUsage(); s.idle(); }, 0, 1},
+        {"three changes in one turn", 0ms,
+         [](Saving& s) {
+             s.change();
+             s.change();
+             s.change();
+             s.idle();
+         },
+         1, 1},
+        {"a change in each of two turns", 0ms,
+         [](Saving& s) {
+             s.change();
+             s.idle();
+             s.change();
+             s.idle();
+         },
+         2, 2},
+        {"asked again with nothing changed", 0ms,
+         [](Saving& s) {
+             s.saver->request();
+             s.idle();
+         },
+         0, 0},
+        {"only the refresh time changed", 0ms,
+         [](Saving& s) {
+             s.changeRefreshTime();
+             s.idle();
+         },
+         0, 0},
+        {"usage without a delay", 0ms,
+         [](Saving& s) {
+             s.changeUsage();
+             s.idle();
+         },
+         1, 1},
+        {"usage waits for its delay", 1h,
+         [](Saving& s) {
+             s.changeUsage();
+             s.changeUsage();
+             s.idle();
+         },
+         0, 1},
         {"usage written when the delay is over", 50ms,
          [](Saving& s) {
              s.changeUsage();
              ASSERT_TRUE(QTest::qWaitFor([&] { return s.writes == 1; }, 10'000));
          },
          1, 1},
-        {"usage goes with the next other change", 1h, [](Saving& s) { s.changeUsage(); s.idle(); s.change(); s.idle(); }, 1, 1},
+        {"usage goes with the next other change", 1h,
+         [](Saving& s) {
+             s.changeUsage();
+             s.idle();
+             s.change();
+             s.idle();
+         },
+         1, 1},
         {"quit while a write is in flight and another waits", 0ms,
          [](Saving& s) {
              std::unique_lock hold(s.gate);

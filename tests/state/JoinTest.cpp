@@ -1,12 +1,12 @@
-#include "support/StateFixture.h"
 #include "support/Await.h"
 #include "support/ServerProcess.h"
+#include "support/StateFixture.h"
 
 using namespace burnboard;
 using burnboard::test::await;
-using burnboard::test::StateFixture;
 using burnboard::test::ServerProcess;
 using burnboard::test::settle;
+using burnboard::test::StateFixture;
 
 namespace {
 

@@ -22,7 +22,8 @@ namespace {
 // Sets an environment variable for one scope.
 class EnvironmentValue {
 public:
-    EnvironmentValue(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
+    EnvironmentValue(const char* name, const QByteArray& value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
         qputenv(name, value);
     }
     ~EnvironmentValue() {
@@ -78,7 +79,8 @@ TEST(RefreshAccuracy, GeneratedTreesGiveTheirTrueTotalsForEveryTimeframe) {
         QFile::link(root.filePath("claude-xdg"), home.filePath(".config/claude"));
         QFile::link(root.filePath("codex"), home.filePath(".codex"));
         EnvironmentValue homeValue("HOME", home.path().toUtf8());
-        EnvironmentValue claudeValue("CLAUDE_CONFIG_DIR", (root.filePath("claude-env") + " , " + home.filePath(".claude")).toUtf8());
+        EnvironmentValue claudeValue("CLAUDE_CONFIG_DIR",
+                                     (root.filePath("claude-env") + " , " + home.filePath(".claude")).toUtf8());
         EnvironmentValue codexValue("CODEX_HOME", root.filePath("codex-env").toUtf8());
 
         const QDateTime now = QDateTime::fromString(QString::fromLatin1(c.now), Qt::ISODate);

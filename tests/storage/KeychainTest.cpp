@@ -65,7 +65,8 @@ TEST(Keychain, NoSecretServiceRefusesTheSave) {
     probe.closeWriteChannel();
     ASSERT_TRUE(probe.waitForFinished(30'000));
     const QString out = QString::fromUtf8(probe.readAllStandardOutput());
-    EXPECT_TRUE(QRegularExpression(R"(^save: Keychain operation failed with status -?\d+\.\nhas: no\n$)").match(out).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(R"(^save: Keychain operation failed with status -?\d+\.\nhas: no\n$)").match(out).hasMatch())
         << qPrintable(out);
     EXPECT_FALSE(out.contains("key_secret_value_123"));
 }

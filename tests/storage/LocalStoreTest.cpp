@@ -32,8 +32,8 @@ AppData sampleDocument() {
     data.profile->avatarDataURL = "data:image/jpeg;base64,/9j/";
     data.friends.push_back(Friend{QUuid::createUuid(), "bo", std::nullopt, std::nullopt, FriendRequestStatus::pending,
                                   FriendRequestDirection::inbound, QDateTime::currentDateTimeUtc()});
-    data.usageEvents.push_back(TokenUsageEvent::make(CodingApp::codex, QDateTime::currentDateTimeUtc(),
-                                                     9'007'199'254'740'993, "logs"));
+    data.usageEvents.push_back(
+        TokenUsageEvent::make(CodingApp::codex, QDateTime::currentDateTimeUtc(), 9'007'199'254'740'993, "logs"));
     data.sourceSettings.customPaths[CodingApp::codex] = "/tmp/x y";
     data.sourceSettings.apiAccountEmails = std::nullopt;
     data.lastRefreshAt = QDateTime::currentDateTimeUtc();
@@ -148,7 +148,9 @@ TEST(LocalStore, UnreadableFileLogsLoadsEmptyAndIsSetAsideBeforeTheNextSave) {
 
 TEST(LocalStore, ReadableDateWithoutFractionLoads) {
     TempDir home;
-    writeState(home, R"({"friends":[],"usageEvents":[],"sourceSettings":{"enabledApps":[],"customPaths":[]},"demoMode":true,"backendURL":"x","lastRefreshAt":"2025-01-02T00:00:00Z"})");
+    writeState(
+        home,
+        R"({"friends":[],"usageEvents":[],"sourceSettings":{"enabledApps":[],"customPaths":[]},"demoMode":true,"backendURL":"x","lastRefreshAt":"2025-01-02T00:00:00Z"})");
     Store s(home.path());
     const AppData data = s.store.load();
     EXPECT_EQ(data.lastRefreshAt, QDateTime(QDate(2025, 1, 2), QTime(0, 0), Qt::UTC));
@@ -246,23 +248,28 @@ TEST(LocalStore, ExtremesOfEveryFieldReadBack) {
     const QDateTime lastInstant = QDateTime::fromMSecsSinceEpoch(253'402'300'799'000, Qt::UTC);
     const QString oddText = QStringLiteral("a") + QChar(0) + QChar(0x1f) + QStringLiteral("\"\\/") + QChar(0xD800) +
                             QStringLiteral("🚀") + QString(3000, u'W');
-    const std::vector<QDateTime> dates = {farFuture, farPast, firstInstant, lastInstant, QDateTime(),
-                                          QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC)};
+    const std::vector<QDateTime> dates = {farFuture,   farPast,     firstInstant,
+                                          lastInstant, QDateTime(), QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC)};
     for (const QDateTime& date : dates) {
         for (const QString& text : {QString(), oddText}) {
             AppData data = AppData::empty();
             data.demoMode = text.isEmpty();
             data.profile = UserProfile{QUuid(), text, text, text, date};
-            for (FriendRequestStatus status : {FriendRequestStatus::pending, FriendRequestStatus::accepted, FriendRequestStatus::declined})
-                for (FriendRequestDirection direction : {FriendRequestDirection::inbound, FriendRequestDirection::outbound})
-                    data.friends.push_back(Friend{QUuid::createUuid(), text, std::nullopt, text, status, direction, date});
+            for (FriendRequestStatus status :
+                 {FriendRequestStatus::pending, FriendRequestStatus::accepted, FriendRequestStatus::declined})
+                for (FriendRequestDirection direction :
+                     {FriendRequestDirection::inbound, FriendRequestDirection::outbound})
+                    data.friends.push_back(
+                        Friend{QUuid::createUuid(), text, std::nullopt, text, status, direction, date});
             for (CodingApp app : allCodingApps) {
-                for (qint64 tokens : {std::numeric_limits<qint64>::min(), qint64(0), std::numeric_limits<qint64>::max()})
+                for (qint64 tokens :
+                     {std::numeric_limits<qint64>::min(), qint64(0), std::numeric_limits<qint64>::max()})
                     data.usageEvents.push_back(TokenUsageEvent{QUuid(), app, date, tokens, text});
                 data.sourceSettings.customPaths[app] = text;
             }
             data.sourceSettings.enabledApps.clear();
-            data.sourceSettings.apiAccountEmails = text.isEmpty() ? std::nullopt : std::optional(AppTextMap{{CodingApp::cursor, text}});
+            data.sourceSettings.apiAccountEmails =
+                text.isEmpty() ? std::nullopt : std::optional(AppTextMap{{CodingApp::cursor, text}});
             data.backendURL = text;
             data.lastRefreshAt = date;
 
@@ -270,7 +277,8 @@ TEST(LocalStore, ExtremesOfEveryFieldReadBack) {
             Store s(home.path());
             s.store.save(data);
             const AppData once = s.store.load();
-            ASSERT_TRUE(s.log.isEmpty()) << qPrintable(date.toString(Qt::ISODate)) << ": " << qPrintable(s.log.join(' '));
+            ASSERT_TRUE(s.log.isEmpty()) << qPrintable(date.toString(Qt::ISODate)) << ": "
+                                         << qPrintable(s.log.join(' '));
             EXPECT_EQ(once.usageEvents.size(), data.usageEvents.size());
             ASSERT_TRUE(once.profile);
             s.store.save(once);
@@ -319,10 +327,13 @@ TEST(LocalStore, StreamingWriterMatchesQtsJsonText) {
     AppData manual = data;
     manual.autoRefresh = false;
     manual.friendTotals = FriendTotals{"http://127.0.0.1:8787", QUuid::createUuid(), {}};
-    manual.friendTotals->put({Timeframe::week, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), QDateTime::currentDateTimeUtc(),
-                              {{QUuid::createUuid(), 7, {{CodingApp::codex, 3}, {CodingApp::cursor, 4}}},
-                               {QUuid::createUuid(), 0, {}}}});
-    manual.friendTotals->put({Timeframe::today, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), QDateTime::fromSecsSinceEpoch(9, Qt::UTC), {}});
+    manual.friendTotals->put(
+        {Timeframe::week,
+         QDateTime::fromSecsSinceEpoch(0, Qt::UTC),
+         QDateTime::currentDateTimeUtc(),
+         {{QUuid::createUuid(), 7, {{CodingApp::codex, 3}, {CodingApp::cursor, 4}}}, {QUuid::createUuid(), 0, {}}}});
+    manual.friendTotals->put(
+        {Timeframe::today, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), QDateTime::fromSecsSinceEpoch(9, Qt::UTC), {}});
     for (const AppData& document : {data, manual, AppData::empty()})
         EXPECT_EQ(QString::fromUtf8(LocalStore::encode(document)),
                   QString::fromUtf8(QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented)));

@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return 2;
     using namespace burnboard;
-    LocalStore store(QString::fromLocal8Bit(argv[1]), [](const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
+    LocalStore store(QString::fromLocal8Bit(argv[1]),
+                     [](const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
     // Each generation's events all carry the generation number, so a mix is visible.
     const AppData previous = store.load();
     qint64 generation = previous.usageEvents.empty() ? 1 : previous.usageEvents.front().tokens + 1;

@@ -10,8 +10,7 @@
 namespace burnboard::test {
 
 namespace detail {
-template <typename T>
-QCoro::Task<std::optional<T>> capture(QCoro::Task<T> task, std::exception_ptr* error) {
+template <typename T> QCoro::Task<std::optional<T>> capture(QCoro::Task<T> task, std::exception_ptr* error) {
     try {
         co_return co_await std::move(task);
     } catch (...) {
@@ -32,8 +31,7 @@ inline QCoro::Task<bool> captureVoid(QCoro::Task<> task, std::exception_ptr* err
 
 // Runs a task to its end on a nested event loop. An exception the task throws is rethrown
 // here (QCoro::waitFor alone would never return).
-template <typename T>
-T await(QCoro::Task<T>&& task) {
+template <typename T> T await(QCoro::Task<T>&& task) {
     std::exception_ptr error;
     std::optional<T> result = QCoro::waitFor(detail::capture(std::move(task), &error));
     if (error)
@@ -49,8 +47,7 @@ inline void await(QCoro::Task<>&& task) {
 }
 
 // The description of whatever a task throws, or "(no error)".
-template <typename Task>
-QString errorOf(Task&& task) {
+template <typename Task> QString errorOf(Task&& task) {
     try {
         await(std::forward<Task>(task));
     } catch (const Error& error) {

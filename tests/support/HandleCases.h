@@ -11,13 +11,14 @@ struct HandleCase {
 inline constexpr HandleCase handleCases[] = {
     {"  Ana Lee!  ", "analee"},
     {"Zoë_O-Brien", "zoë_o-brien"},
-    {"ⓐlice", "ⓐlice"},                      // circled letters are alphabetic symbols
-    {"a🏻b", "a🏻b"},                          // a lone skin-tone modifier stays as its own cluster
-    {"क्‍ष", "क्‍ष"},                             // a conjunct held together by a zero-width joiner
-    {"\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645", "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645"}, // Persian with ZWNJ
-    {"e\u0301clair", "e\u0301clair"},          // combining accent
+    {"ⓐlice", "ⓐlice"},               // circled letters are alphabetic symbols
+    {"a🏻b", "a🏻b"},             // a lone skin-tone modifier stays as its own cluster
+    {"क्‍ष", "क्‍ष"}, // a conjunct held together by a zero-width joiner
+    {"\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645",
+     "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645"}, // Persian with ZWNJ
+    {"e\u0301clair", "e\u0301clair"},                     // combining accent
     {"東京2024", "東京2024"},
-    {"Ⅻ½", "ⅻ½"},                              // numbers that are not digits
+    {"Ⅻ½", "ⅻ½"}, // numbers that are not digits
     {"🚀🚀", ""},
 };
 

@@ -10,12 +10,14 @@ namespace burnboard::test {
 // The visible message box the app put up under `name`, once it is there; null if it never was.
 inline QMessageBox* messageBox(const QString& name, int waitMsecs) {
     QMessageBox* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == name && box->isVisible())
-                found = box;
-        return found != nullptr;
-    }, waitMsecs);
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == name && box->isVisible())
+                    found = box;
+            return found != nullptr;
+        },
+        waitMsecs);
     return found;
 }
 

@@ -32,7 +32,8 @@ public:
     }
 
     // Waits for the answer while the item (maybe in this process) keeps answering.
-    QDBusMessage call(const QString& path, const QString& interface, const QString& method, const QVariantList& args = {}) {
+    QDBusMessage call(const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& args = {}) {
         QDBusMessage message = QDBusMessage::createMethodCall(items.value(0), path, interface, method);
         message.setArguments(args);
         QDBusPendingCall pending = bus.asyncCall(message);
@@ -40,13 +41,13 @@ public:
         return pending.reply();
     }
     QVariant property(const QString& name) {
-        const QDBusMessage reply = call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
-                                        QStringLiteral("Get"), {QStringLiteral("org.kde.StatusNotifierItem"), name});
+        const QDBusMessage reply =
+            call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                 QStringLiteral("Get"), {QStringLiteral("org.kde.StatusNotifierItem"), name});
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
         return reply.arguments().value(0).value<QDBusVariant>().variant();
     }
-    template <typename T>
-    T structured(const QString& name) {
+    template <typename T> T structured(const QString& name) {
         T value{};
         property(name).value<QDBusArgument>() >> value;
         return value;
@@ -62,6 +63,5 @@ public slots:
     void newLabel(const QString& label, const QString&) { labels << label; }
     void newIcon() { ++newIcons; }
 };
-
 
 } // namespace burnboard::test

@@ -4,8 +4,8 @@
 
 #include <httplib.h>
 
-#include <QThread>
 #include <QTcpServer>
+#include <QThread>
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QProcess>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -17,8 +17,8 @@ public:
     explicit ServerProcess(QString database = {}, QStringList flags = {});
     ~ServerProcess();
 
-    void start(); // again after a stop: on the same port when it can
-    void kill(); // SIGKILL, as a crash would
+    void start();     // again after a stop: on the same port when it can
+    void kill();      // SIGKILL, as a crash would
     void terminate(); // SIGTERM, as a service manager stops it
     // After it ended: how (a crash is not a normal exit).
     bool exitedNormallyWith(int code, int waitMsecs = 20'000);

@@ -40,10 +40,12 @@ struct Home : TempDir {
     void writeLogs(const QDateTime& when) const {
         const QByteArray stamp = json::dateText(when).toUtf8();
         write(".claude/projects/app/session.jsonl",
-              "{\"timestamp\":\"" + stamp + "\",\"message\":{\"usage\":{\"input_tokens\":100,\"output_tokens\":50}}}\n");
+              "{\"timestamp\":\"" + stamp +
+                  "\",\"message\":{\"usage\":{\"input_tokens\":100,\"output_tokens\":50}}}\n");
         write(".codex/sessions/2026/12/01/rollout-a.jsonl",
-              "{\"timestamp\":\"" + stamp + "\",\"payload\":{\"info\":{\"total_token_usage\":{\"total_tokens\":900},"
-              "\"last_token_usage\":{\"total_tokens\":40}}}}\n");
+              "{\"timestamp\":\"" + stamp +
+                  "\",\"payload\":{\"info\":{\"total_token_usage\":{\"total_tokens\":900},"
+                  "\"last_token_usage\":{\"total_tokens\":40}}}}\n");
     }
     QString stateFolder() const { return filePath("state"); }
     std::unique_ptr<LocalStore> store() {

@@ -1,5 +1,5 @@
-#include "model/DecodingError.h"
 #include "sync/SyncClient.h"
+#include "model/DecodingError.h"
 #include "support/Await.h"
 #include "support/CutOffServer.h"
 #include "support/HttpTestServer.h"
@@ -17,8 +17,8 @@
 
 using namespace burnboard;
 using burnboard::test::await;
-using burnboard::test::errorOf;
 using burnboard::test::CutOffServer;
+using burnboard::test::errorOf;
 using burnboard::test::HttpTestServer;
 
 namespace {
@@ -41,7 +41,6 @@ class Sync : public testing::Test {
 protected:
     QString backend() const { return server.baseURL().toString() + "/api"; }
 
-
     HttpTestServer server;
     QNetworkAccessManager network;
     SyncClient client{&network};
@@ -50,11 +49,13 @@ protected:
 } // namespace
 
 TEST_F(Sync, RequestsCarryExactPathsBodiesAndHeaders) {
-    server.script({{200, R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana2","inviteCode":"ZZZZ2222","createdAt":"2025-01-02T03:04:05.678Z","extra":1})"},
-                   {200, "[" + friendJson + "]"},
-                   {200, "[]"},
-                   {200, "{}"},
-                   {200, "[" + rowJson + "]"}});
+    server.script(
+        {{200,
+          R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana2","inviteCode":"ZZZZ2222","createdAt":"2025-01-02T03:04:05.678Z","extra":1})"},
+         {200, "[" + friendJson + "]"},
+         {200, "[]"},
+         {200, "{}"},
+         {200, "[" + rowJson + "]"}});
     const UserProfile stored = await(client.upsertUser(profile(), backend()));
     EXPECT_EQ(stored.handle, "ana2");
     EXPECT_EQ(stored.createdAt, QDateTime::fromMSecsSinceEpoch(1'735'787'045'678, Qt::UTC));
@@ -69,18 +70,17 @@ TEST_F(Sync, RequestsCarryExactPathsBodiesAndHeaders) {
     ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].path, "/users") << "the path replaces the backend URL's /api";
-    EXPECT_EQ(bodyOf(requests[0]), (QJsonObject{{"userId", "0A7E3F00-1111-4222-8333-444455556666"},
-                                                {"handle", "ana"},
-                                                {"inviteCode", "ABCDEFGH"}}));
+    EXPECT_EQ(bodyOf(requests[0]),
+              (QJsonObject{
+                  {"userId", "0A7E3F00-1111-4222-8333-444455556666"}, {"handle", "ana"}, {"inviteCode", "ABCDEFGH"}}));
     EXPECT_EQ(requests[1].method, "GET");
     EXPECT_EQ(requests[1].path, "/friends/0A7E3F00-1111-4222-8333-444455556666");
     EXPECT_EQ(requests[1].header("Content-Type"), "application/json") << "even on GET";
     EXPECT_FALSE(requests[1].hasHeader("Authorization"));
-    EXPECT_EQ(bodyOf(requests[2]), (QJsonObject{{"fromUserId", "0A7E3F00-1111-4222-8333-444455556666"},
-                                                {"handleOrInviteCode", " Bo "}}));
+    EXPECT_EQ(bodyOf(requests[2]),
+              (QJsonObject{{"fromUserId", "0A7E3F00-1111-4222-8333-444455556666"}, {"handleOrInviteCode", " Bo "}}));
     EXPECT_EQ(requests[3].path, "/usage");
-    EXPECT_EQ(requests[3].body,
-              R"({"aggregates":[],"handle":"ana","userId":"0A7E3F00-1111-4222-8333-444455556666"})");
+    EXPECT_EQ(requests[3].body, R"({"aggregates":[],"handle":"ana","userId":"0A7E3F00-1111-4222-8333-444455556666"})");
     EXPECT_EQ(requests[4].path, "/leaderboard/0A7E3F00-1111-4222-8333-444455556666");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].breakdown, (AppTokenMap{{CodingApp::cursor, 1}, {CodingApp::claudeCode, 2}}));
@@ -104,8 +104,10 @@ TEST_F(Sync, BodiesOfPictureAnswersAndAggregates) {
                                                 {"friendId", "0A7E3F00-1111-4222-8333-444455556667"},
                                                 {"status", "declined"}}));
     const QJsonObject dto = bodyOf(requests[1]).value("aggregates").toArray().at(0).toObject();
-    EXPECT_EQ(dto, (QJsonObject{{"app", "Claude Code"}, {"timeframe", "Today"}, {"periodStart", "2025-03-09T23:00:00Z"},
-                                {"tokens", 42}}));
+    EXPECT_EQ(
+        dto,
+        (QJsonObject{
+            {"app", "Claude Code"}, {"timeframe", "Today"}, {"periodStart", "2025-03-09T23:00:00Z"}, {"tokens", 42}}));
     EXPECT_EQ(wire::upsertUserRequest(withPicture).value("avatarDataURL").toString(), "data:image/jpeg;base64,AAAA");
 }
 
@@ -140,7 +142,8 @@ TEST_F(Sync, UnreadableSuccessfulAnswersFailWhole) {
         {"empty body", 200, ""},
         {"no content", 204, ""},
         {"object instead of array", 200, friendJson},
-        {"unknown status", 200, R"([{"id":"0A7E3F00-1111-4222-8333-444455556667","handle":"bo","status":"Accepted","direction":"inbound"}])"},
+        {"unknown status", 200,
+         R"([{"id":"0A7E3F00-1111-4222-8333-444455556667","handle":"bo","status":"Accepted","direction":"inbound"}])"},
         {"bad uuid", 200, R"([{"id":"bo","handle":"bo","status":"accepted","direction":"inbound"}])"},
         {"one bad element", 200, "[" + friendJson + R"(,{"handle":"cy","status":"pending","direction":"inbound"}])"},
         {"not json", 200, "<html></html>"},
@@ -160,13 +163,16 @@ TEST_F(Sync, UnreadableSuccessfulAnswersFailWhole) {
     }
     server.script({{200, "[]"}});
     EXPECT_TRUE(await(client.fetchLeaderboard(profile(), Timeframe::today, backend())).empty());
-    server.script({{200, R"([{"id":"0A7E3F00-1111-4222-8333-444455556667","handle":"bo","totalTokens":1.5,"breakdown":{},"isCurrentUser":false,"rank":1}])"}});
+    server.script(
+        {{200,
+          R"([{"id":"0A7E3F00-1111-4222-8333-444455556667","handle":"bo","totalTokens":1.5,"breakdown":{},"isCurrentUser":false,"rank":1}])"}});
     EXPECT_NE(errorOf(client.fetchLeaderboard(profile(), Timeframe::today, backend())), "(no error)");
 }
 
 TEST_F(Sync, DatesInAndOutOfTheAcceptedForms) {
     const auto answer = [](const char* date) {
-        return std::string(R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"X","createdAt":")") +
+        return std::string(
+                   R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"X","createdAt":")") +
                date + "\"}";
     };
     const struct {
@@ -191,7 +197,8 @@ TEST_F(Sync, DatesInAndOutOfTheAcceptedForms) {
                       QStringLiteral("Invalid ISO-8601 date: ") + c.text);
         }
     }
-    server.script({{200, R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"X","createdAt":1})"}});
+    server.script(
+        {{200, R"({"id":"0A7E3F00-1111-4222-8333-444455556666","handle":"ana","inviteCode":"X","createdAt":1})"}});
     EXPECT_NE(errorOf(client.upsertUser(profile(), backend())), "(no error)");
 }
 
@@ -232,7 +239,8 @@ TEST_F(Sync, TransportFailuresKeepThePlatformText) {
 // A connection that dropped or stalled after the headers left half a body, which was then
 // read as JSON (or as the server's message).
 TEST_F(Sync, AnswersCutOffAfterTheirHeadersReportTheTransportFailure) {
-    const std::string okHeaders = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n[{\"id\":";
+    const std::string okHeaders =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n[{\"id\":";
     const struct {
         const char* name;
         std::string prefix;
@@ -294,8 +302,10 @@ TEST_F(Sync, AnUnchangedBoardIsAnswered304AndReadFromWhatWasKept) {
     std::string rows = "[" + rowJson + "]";
     server.respondWith([&](const HttpTestServer::Request& r) {
         if (r.header("If-None-Match") == version)
-            return HttpTestServer::Answer{304, "", "application/json", {{"ETag", version}, {"Cache-Control", "no-cache"}}};
-        return HttpTestServer::Answer{200, rows, "application/json", {{"ETag", version}, {"Cache-Control", "no-cache"}}};
+            return HttpTestServer::Answer{
+                304, "", "application/json", {{"ETag", version}, {"Cache-Control", "no-cache"}}};
+        return HttpTestServer::Answer{
+            200, rows, "application/json", {{"ETag", version}, {"Cache-Control", "no-cache"}}};
     });
     const auto first = await(client.fetchLeaderboard(profile(), Timeframe::today, backend()));
     ASSERT_EQ(first.size(), 1u);

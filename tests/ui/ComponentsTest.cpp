@@ -1,12 +1,12 @@
+#include "ui/Components.h"
 #include "state/AvatarImageData.h"
 #include "ui/AvatarView.h"
-#include "ui/Components.h"
 #include "ui/Style.h"
 #include "ui/UiFixture.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTextBoundaryFinder>
@@ -21,8 +21,20 @@ TEST(AvatarView, InitialsAndTheirSize) {
         const char* handle;
         const char* initials;
     } cases[] = {
-        {"quill", "QU"}, {"q", "Q"}, {"   wren  ", "WR"}, {"", ""}, {"ana bo", "AN"},
-        {"e\xcc\x81" "cole", "E\xcc\x81" "C"}, {"\xf0\x9f\x94\xa5" "x", "\xf0\x9f\x94\xa5" "X"}, {"\n ab", "AB"},
+        {"quill", "QU"},
+        {"q", "Q"},
+        {"   wren  ", "WR"},
+        {"", ""},
+        {"ana bo", "AN"},
+        {"e\xcc\x81"
+         "cole",
+         "E\xcc\x81"
+         "C"},
+        {"\xf0\x9f\x94\xa5"
+         "x",
+         "\xf0\x9f\x94\xa5"
+         "X"},
+        {"\n ab", "AB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AvatarView::initials(QString::fromUtf8(c.handle)), QString::fromUtf8(c.initials)) << c.handle;
@@ -177,12 +189,14 @@ TEST(Style, EveryTextToneIsReadableOnEverySurfaceInLightAndDarkPalettes) {
         {"dark", dark},
         // qt6ct's "darker" scheme, as its colour file lists the roles.
         {"darker",
-         schemePalette(QString("#ffffffff, #ff424245, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffffffff, #ffffffff, "
-                               "#ffffffff, #ff3d3d3d, #ff222020, #ffe7e4e0, #ff12608a, #fff9f9f9, #ff0986d3, #ffa70b06, "
-                               "#ff5c5b5a, #ffffffff, #ff3f3f36, #ffffffff, #80ffffff")
-                           .split(','))},
+         schemePalette(
+             QString("#ffffffff, #ff424245, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffffffff, #ffffffff, "
+                     "#ffffffff, #ff3d3d3d, #ff222020, #ffe7e4e0, #ff12608a, #fff9f9f9, #ff0986d3, #ffa70b06, "
+                     "#ff5c5b5a, #ffffffff, #ff3f3f36, #ffffffff, #80ffffff")
+                 .split(','))},
         // A light scheme with a pale accent.
-        {"pale accent", [] {
+        {"pale accent",
+         [] {
              QPalette p = QApplication::palette();
              p.setColor(QPalette::Highlight, QColor(140, 200, 255));
              return p;
@@ -191,8 +205,10 @@ TEST(Style, EveryTextToneIsReadableOnEverySurfaceInLightAndDarkPalettes) {
     const struct {
         const char* name;
         Style::Tone tone;
-    } tones[] = {{"primary", Style::Tone::primary}, {"secondary", Style::Tone::secondary},
-                 {"accent", Style::Tone::accent},   {"green", Style::Tone::green},
+    } tones[] = {{"primary", Style::Tone::primary},
+                 {"secondary", Style::Tone::secondary},
+                 {"accent", Style::Tone::accent},
+                 {"green", Style::Tone::green},
                  {"red", Style::Tone::red}};
     for (const auto& p : palettes) {
         SCOPED_TRACE(p.name);
@@ -201,9 +217,8 @@ TEST(Style, EveryTextToneIsReadableOnEverySurfaceInLightAndDarkPalettes) {
             const QColor text = Style::colorOf(t.tone, p.palette);
             for (const QColor& surface : surfaces) {
                 const double ratio = Style::contrast(Style::over(text, surface), surface);
-                EXPECT_GE(ratio, Style::minimumContrast)
-                    << t.name << " " << text.name(QColor::HexArgb).toStdString() << " on "
-                    << surface.name().toStdString();
+                EXPECT_GE(ratio, Style::minimumContrast) << t.name << " " << text.name(QColor::HexArgb).toStdString()
+                                                         << " on " << surface.name().toStdString();
             }
         }
         const QColor fill = Style::prominentButtonFill(p.palette);

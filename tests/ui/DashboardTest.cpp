@@ -1,30 +1,30 @@
-#include "storage/KeychainStore.h"
-#include "support/ServerProcess.h"
-#include "sync/SyncClient.h"
-#include "support/Await.h"
-#include "ui/ContentView.h"
 #include "model/JoinLink.h"
 #include "model/TokenText.h"
+#include "storage/KeychainStore.h"
+#include "support/Await.h"
+#include "support/MessageBoxes.h"
+#include "support/ServerProcess.h"
+#include "sync/SyncClient.h"
+#include "ui/ContentView.h"
 #include "ui/Controls.h"
 #include "ui/CursorAPIKeyHelpView.h"
 #include "ui/CursorKeyFields.h"
 #include "ui/DashboardView.h"
 #include "ui/FriendsCard.h"
 #include "ui/LeaderboardText.h"
-#include "support/MessageBoxes.h"
 #include "ui/OnboardingView.h"
 #include "ui/SettingsView.h"
-#include "ui/UsageCards.h"
 #include "ui/UiFixture.h"
+#include "ui/UsageCards.h"
 
 #include <QClipboard>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QToolButton>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 
 #include <cmath>
 #include <set>
@@ -283,8 +283,10 @@ TEST(FriendsCard, CopyInviteLinkCopiesALinkThatOpensThisBoard) {
     const struct {
         const char* backend;
         bool link;
-    } cases[] = {{"http://192.168.1.20:8787", true}, {"http://nas.local:8787/api", true},
-                 {"not an address", false},          {"http://board.example.org/api", false}};
+    } cases[] = {{"http://192.168.1.20:8787", true},
+                 {"http://nas.local:8787/api", true},
+                 {"not an address", false},
+                 {"http://board.example.org/api", false}};
     for (const auto& c : cases) {
         f.state->setBackendURL(c.backend);
         pump();
@@ -370,17 +372,25 @@ TEST(Dashboard, ALongHandleElidesAndTotalsBadgesAndButtonsStayInView) {
         const char* name;
         QString handle;
     } cases[] = {
-        {"64 wide characters", QString(64, QChar(0xFF57))},                     // ｗ
+        {"64 wide characters", QString(64, QChar(0xFF57))},                           // ｗ
         {"32 letters with a combining mark", QStringLiteral("w\u0308").repeated(32)}, // ẅ, 64 code units
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Dashboard f;
         // The user, an accepted friend and an incoming request all carry the long handle.
-        SyncedFriend accepted{QUuid::createUuid(), c.handle, std::nullopt, std::nullopt, FriendRequestStatus::accepted,
+        SyncedFriend accepted{QUuid::createUuid(),
+                              c.handle,
+                              std::nullopt,
+                              std::nullopt,
+                              FriendRequestStatus::accepted,
                               FriendRequestDirection::outbound};
-        SyncedFriend incoming{QUuid::createUuid(), c.handle + "2", std::nullopt, std::nullopt,
-                              FriendRequestStatus::pending, FriendRequestDirection::inbound};
+        SyncedFriend incoming{QUuid::createUuid(),
+                              c.handle + "2",
+                              std::nullopt,
+                              std::nullopt,
+                              FriendRequestStatus::pending,
+                              FriendRequestDirection::inbound};
         f.open(false, false, c.handle, {accepted, incoming});
         ASSERT_EQ(f.state->profile()->handle, c.handle);
         DashboardView* v = f.view();

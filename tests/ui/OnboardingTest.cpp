@@ -1,4 +1,7 @@
+#include "desktop/StartAtLogin.h"
 #include "storage/KeychainStore.h"
+#include "support/Await.h"
+#include "support/ServerProcess.h"
 #include "ui/BackendField.h"
 #include "ui/ContentView.h"
 #include "ui/CursorKeyFields.h"
@@ -6,19 +9,16 @@
 #include "ui/EditCommands.h"
 #include "ui/HandlePreview.h"
 #include "ui/OnboardingView.h"
-#include "desktop/StartAtLogin.h"
 #include "ui/Style.h"
 #include "ui/UiFixture.h"
-#include "support/Await.h"
-#include "support/ServerProcess.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMimeData>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -253,8 +253,8 @@ TEST(Onboarding, AnInviteLinkNamesWhoInvitesAndStartTrackingJoinsThem) {
         const char* shown;
     } bad[] = {
         {"https://board.example.org/join/abc", "The invite code in this link is not valid."},
-        {"http://board.example.org/join/ABCD2345",
-         "This server uses plain http on a public address, where anyone on the way could read your id: it needs HTTPS."},
+        {"http://board.example.org/join/ABCD2345", "This server uses plain http on a public address, where anyone on "
+                                                   "the way could read your id: it needs HTTPS."},
         {"hello", "This is not a Burnboard invite link."},
         {server.url() + "/join/ZZZZ2345", "No user has that invite code."},
     };
@@ -270,8 +270,8 @@ TEST(Onboarding, AnInviteLinkNamesWhoInvitesAndStartTrackingJoinsThem) {
     EXPECT_FALSE(f.state->pendingJoin());
 
     type(f.view()->inviteLinkField(), " " + server.url() + "/join/" + bo.inviteCode + " ");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return join->text() == QStringLiteral("Joining @bo on 127.0.0.1:%1").arg(server.port()); },
-                                10'000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return join->text() == QStringLiteral("Joining @bo on 127.0.0.1:%1").arg(server.port()); }, 10'000))
         << join->text().toStdString();
     EXPECT_EQ(f.state->backendURL(), before) << "nothing changes until Start Tracking";
     type(f.view()->handleField(), "ana");
@@ -294,8 +294,8 @@ TEST(Onboarding, ABareCodeInvitesToTheServerThisAppUses) {
     const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
     f.view()->inviteLinkField()->insert(" " + bo.inviteCode.toLower() + "\n");
     QLabel* join = f.view()->joinLabel();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return join->text() == QStringLiteral("Joining @bo on 127.0.0.1:%1").arg(server.port()); },
-                                10'000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return join->text() == QStringLiteral("Joining @bo on 127.0.0.1:%1").arg(server.port()); }, 10'000))
         << join->text().toStdString();
     type(f.view()->handleField(), "ana");
     click(f.view()->startButton());
@@ -365,9 +365,12 @@ TEST(Onboarding, AnUnencryptedHomeServerIsSaidInTheJoinStep) {
     Onboarding f;
     f.open();
     type(f.view()->inviteLinkField(), "http://burnboard-test-nowhere.home.arpa:9/join/ABCD2345");
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return f.view()->joinLabel()->text().endsWith("\nNot encrypted: your id and totals travel in the clear.");
-    }, 10'000)) << f.view()->joinLabel()->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return f.view()->joinLabel()->text().endsWith("\nNot encrypted: your id and totals travel in the clear.");
+        },
+        10'000))
+        << f.view()->joinLabel()->text().toStdString();
     f.view()->inviteLinkField()->clear();
     pump();
     EXPECT_FALSE(f.view()->joinLabel()->isVisible());

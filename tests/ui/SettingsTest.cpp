@@ -1,27 +1,27 @@
+#include "desktop/StartAtLogin.h"
 #include "state/AvatarImageData.h"
 #include "storage/KeychainStore.h"
 #include "support/ServerProcess.h"
-#include "ui/Controls.h"
 #include "ui/ContentView.h"
+#include "ui/Controls.h"
 #include "ui/CursorAPIKeyHelpView.h"
 #include "ui/CursorKeyFields.h"
 #include "ui/DashboardView.h"
 #include "ui/OnboardingView.h"
 #include "ui/SettingsView.h"
 #include "ui/SourceBadge.h"
-#include "desktop/StartAtLogin.h"
 #include "ui/Style.h"
 #include "ui/UiFixture.h"
 
 #include <QCheckBox>
 #include <QCoro/QCoroFuture>
 #include <QDesktopServices>
-#include <QPromise>
 #include <QFileDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPromise>
 #include <QPushButton>
-#include <QLayout>
 #include <QScrollArea>
 
 using namespace burnboard;
@@ -181,8 +181,10 @@ TEST(Settings, PlainHttpToAnotherMachineIsWarnedAboutButKept) {
     const struct {
         const char* typed;
         bool warned;
-    } cases[] = {{"https://board.example.org/api", false}, {"http://board.example.org/api", true},
-                 {"http://127.0.0.1:8787", false}, {"", false}};
+    } cases[] = {{"https://board.example.org/api", false},
+                 {"http://board.example.org/api", true},
+                 {"http://127.0.0.1:8787", false},
+                 {"", false}};
     for (const auto& c : cases) {
         s->backendField()->clear();
         type(s->backendField(), c.typed);
@@ -294,8 +296,9 @@ TEST(Settings, ResetReturnsToTheOnboardingAndKeepsKeys) {
     QMessageBox* confirm = s->resetConfirmation();
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->text(), "Reset local profile?");
-    EXPECT_EQ(confirm->informativeText(),
-              "This removes local profile, friend, and aggregate state from this computer. It does not delete backend data.");
+    EXPECT_EQ(
+        confirm->informativeText(),
+        "This removes local profile, friend, and aggregate state from this computer. It does not delete backend data.");
     click(qobject_cast<QAbstractButton*>(confirm->button(QMessageBox::Cancel)));
     pump();
     EXPECT_TRUE(f.state->profile()) << "cancel keeps everything";
@@ -337,8 +340,8 @@ TEST(CursorAPIKeyHelp, LinksOpenInTheBrowserAndDetailsWrap) {
         EXPECT_TRUE(label->wordWrap()) << label->text().toStdString();
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "not cut: " << label->text().toStdString();
         if (label->fontMetrics().horizontalAdvance(label->text()) > label->width()) {
-            EXPECT_GT(label->height(), label->fontMetrics().height() * 3 / 2) << "wrapped: "
-                                                                                << label->text().toStdString();
+            EXPECT_GT(label->height(), label->fontMetrics().height() * 3 / 2)
+                << "wrapped: " << label->text().toStdString();
         }
     }
     EXPECT_NE(findByText<QLabel>(help, "Admin API keys usually start with key_. Optional: add your Cursor account "

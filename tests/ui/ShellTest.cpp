@@ -1,25 +1,25 @@
 #include "app/AppDelegate.h"
-#include "ui/ContentView.h"
-#include "ui/DashboardView.h"
-#include "ui/JoinPrompt.h"
-#include "ui/SettingsView.h"
-#include "ui/MainWindow.h"
-#include "ui/PopupWindow.h"
-#include "ui/TrayItem.h"
-#include "ui/UiFixture.h"
-#include "ui/UsageCards.h"
-#include "ui/FriendsCard.h"
 #include "support/Await.h"
 #include "support/MessageBoxes.h"
 #include "support/ServerProcess.h"
+#include "ui/ContentView.h"
+#include "ui/DashboardView.h"
+#include "ui/FriendsCard.h"
+#include "ui/JoinPrompt.h"
+#include "ui/MainWindow.h"
+#include "ui/PopupWindow.h"
+#include "ui/SettingsView.h"
+#include "ui/TrayItem.h"
+#include "ui/UiFixture.h"
+#include "ui/UsageCards.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QThread>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -39,7 +39,8 @@ public:
     };
     QList<Shown> shown;
 
-    NotificationHost() : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notifications"))) {
+    NotificationHost()
+        : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notifications"))) {
         bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots);
         bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
     }
@@ -60,7 +61,10 @@ public:
 public Q_SLOTS:
     uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
                 const QStringList& actions, const QVariantMap& hints, int timeout) {
-        Q_UNUSED(replaces) Q_UNUSED(icon) Q_UNUSED(hints) Q_UNUSED(timeout)
+        Q_UNUSED(replaces)
+        Q_UNUSED(icon)
+        Q_UNUSED(hints)
+        Q_UNUSED(timeout)
         shown.push_back({app, summary, body, actions});
         return uint(shown.size());
     }
@@ -68,7 +72,6 @@ public Q_SLOTS:
 private:
     QDBusConnection bus;
 };
-
 
 struct Shell : UiFixture {
     std::unique_ptr<AppDelegate> delegate;
@@ -241,8 +244,13 @@ TEST(JoinPrompt, AsksInWordsThatNameWhoAndWhere) {
 TEST(JoinPrompt, AnAcceptedFriendIsNotAskedAgain) {
     const JoinLink link{"https://board.example.org/api", "ABCD2345"};
     const auto friendWith = [](const char* handle, std::optional<QString> code) {
-        return Friend{QUuid::createUuid(), handle, code, std::nullopt, FriendRequestStatus::accepted,
-                      FriendRequestDirection::outbound, QDateTime::currentDateTimeUtc()};
+        return Friend{QUuid::createUuid(),
+                      handle,
+                      code,
+                      std::nullopt,
+                      FriendRequestStatus::accepted,
+                      FriendRequestDirection::outbound,
+                      QDateTime::currentDateTimeUtc()};
     };
     const struct {
         const char* name;
@@ -252,11 +260,17 @@ TEST(JoinPrompt, AnAcceptedFriendIsNotAskedAgain) {
         JoinStep expected;
     } cases[] = {
         {"no friends", JoinStep::askToRequest, "bo", {}, JoinStep::askToRequest},
-        {"the code, in another case", JoinStep::askToRequest, std::nullopt, {friendWith("bo", "abcd2345")},
+        {"the code, in another case",
+         JoinStep::askToRequest,
+         std::nullopt,
+         {friendWith("bo", "abcd2345")},
          JoinStep::alreadyFriends},
         {"the handle", JoinStep::askToRequest, "Bo", {friendWith("bo", std::nullopt)}, JoinStep::alreadyFriends},
         {"someone else", JoinStep::askToRequest, "bo", {friendWith("cy", "ZZZZ2345")}, JoinStep::askToRequest},
-        {"another server: another bo", JoinStep::askToSwitch, "bo", {friendWith("bo", std::nullopt)},
+        {"another server: another bo",
+         JoinStep::askToSwitch,
+         "bo",
+         {friendWith("bo", std::nullopt)},
          JoinStep::askToSwitch},
     };
     for (const auto& c : cases)
@@ -315,7 +329,8 @@ TEST(Shell, AnInviteLinkWithAProfileAsksBeforeItChangesAnything) {
     EXPECT_EQ(state.syncStatus(), "Synced") << "no request was sent";
 
     // A bad link says why and changes nothing.
-    for (const QString& bad : {QStringLiteral("https://board.example.org/join/nope"), theirs.url() + "/join/ZZZZ2345"}) {
+    for (const QString& bad :
+         {QStringLiteral("https://board.example.org/join/nope"), theirs.url() + "/join/ZZZZ2345"}) {
         f.delegate->openLink(bad);
         box = messageBox("badInviteLink");
         ASSERT_TRUE(box) << bad.toStdString();
@@ -362,14 +377,14 @@ TEST(Shell, AnIncomingRequestIsAnnouncedOnceAndCountedUntilAnswered) {
 
     f.delegate->mainWindow()->hide();
     notifications.click(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.delegate->mainWindow()->isVisible(); }, 5000)) << "a click opens the window";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.delegate->mainWindow()->isVisible(); }, 5000))
+        << "a click opens the window";
 
     await(ana.respondToRequest(ana.pendingFriends().at(0), FriendRequestStatus::accepted));
     pump();
     EXPECT_FALSE(dashboard->requestsButton()->isVisible());
     EXPECT_FALSE(f.delegate->statusItem()->toolTip().contains("request"));
 }
-
 
 // While the popup or the window is open, friends' figures are fetched every 30 s, and at once
 // when one opens; with both closed, only the five-minute refresh.
@@ -386,9 +401,9 @@ TEST(Shell, FriendsFiguresAreFollowedWhileAWindowIsOpen) {
     f.delegate->mainWindow()->hide();
     pump();
     EXPECT_FALSE(f.delegate->isWatchingBoards());
-    await(f.client.uploadAggregates(bo, {{CodingApp::claudeCode, Timeframe::today,
-                                          QDateTime(QDate::currentDate(), QTime(0, 0)), 42000}},
-                                   server.url()));
+    await(f.client.uploadAggregates(
+        bo, {{CodingApp::claudeCode, Timeframe::today, QDateTime(QDate::currentDate(), QTime(0, 0)), 42000}},
+        server.url()));
     f.delegate->togglePopover();
     pump();
     EXPECT_TRUE(f.delegate->isWatchingBoards());

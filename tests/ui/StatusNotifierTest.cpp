@@ -1,12 +1,12 @@
 // The tray item as a panel sees it: a small watcher and host on the test's private session
 // bus registers the item, reads it, clicks it and uses its menu.
 #include "app/AppDelegate.h"
-#include "ui/PopupWindow.h"
 #include "desktop/StatusNotifierItem.h"
+#include "support/PanelHost.h"
+#include "ui/PopupWindow.h"
 #include "ui/TrayItem.h"
 #include "ui/TrayTitle.h"
 #include "ui/UiFixture.h"
-#include "support/PanelHost.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -79,8 +79,9 @@ TEST(StatusNotifier, APanelReadsTheItemFollowsItsLabelAndClicksIt) {
     EXPECT_EQ(sizes, (std::vector<int>{16, 22, 32, 48}));
 
     // A profile and counts: the label follows with its signal.
-    panel.bus.connect(panel.items.value(0), QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
-                      QStringLiteral("XAyatanaNewLabel"), &panel, SLOT(newLabel(QString, QString)));
+    panel.bus.connect(panel.items.value(0), QStringLiteral("/StatusNotifierItem"),
+                      QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("XAyatanaNewLabel"), &panel,
+                      SLOT(newLabel(QString, QString)));
     state.createProfile("quill");
     const QString expected = TrayTitle::menuBarTitleText(state.currentMenuBarEntries());
     EXPECT_EQ(expected, "quill 0");
@@ -92,15 +93,15 @@ TEST(StatusNotifier, APanelReadsTheItemFollowsItsLabelAndClicksIt) {
 
     // A click at a point opens the popup next to it; a second closes it.
     PopupWindow* popup = f.delegate->popover();
-    panel.call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"),
-               {600, 12});
+    panel.call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+               QStringLiteral("Activate"), {600, 12});
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 10'000));
     const QRect placed = popup->geometry();
     EXPECT_LE(std::abs(placed.top() - 12), 40) << "just below the panel";
     EXPECT_LE(placed.left(), 600);
     EXPECT_GE(placed.right(), 600 - 40) << "beside the point";
-    panel.call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"),
-               {600, 12});
+    panel.call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+               QStringLiteral("Activate"), {600, 12});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 10'000));
 
     // The menu: its two items; "Open Burnboard" shows the window.
@@ -143,8 +144,7 @@ TEST(StatusNotifier, QuitFromThePanelsMenuEndsTheAppWithZero) {
         QVariantList args;
     } cases[] = {
         {"Event", {2, QStringLiteral("clicked"), QVariant::fromValue(noData()), 0u}},
-        {"EventGroup",
-         {QVariant::fromValue(DBusMenuEventList{{2, QStringLiteral("clicked"), noData(), 0u}})}},
+        {"EventGroup", {QVariant::fromValue(DBusMenuEventList{{2, QStringLiteral("clicked"), noData(), 0u}})}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method);
@@ -168,15 +168,16 @@ TEST(StatusNotifier, QuitFromThePanelsMenuEndsTheAppWithZero) {
 TEST(StatusNotifier, EveryMethodOfTheMenuIsExported) {
     Tray f;
     f.launch();
-    const QDBusMessage reply = f.panel->call(QStringLiteral("/MenuBar"), QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                             QStringLiteral("Introspect"));
+    const QDBusMessage reply =
+        f.panel->call(QStringLiteral("/MenuBar"), QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                      QStringLiteral("Introspect"));
     const QString xml = reply.arguments().value(0).toString();
-    for (const char* method : {"GetLayout", "GetGroupProperties", "GetProperty", "Event", "EventGroup", "AboutToShow",
-                               "AboutToShowGroup"})
+    for (const char* method :
+         {"GetLayout", "GetGroupProperties", "GetProperty", "Event", "EventGroup", "AboutToShow", "AboutToShowGroup"})
         EXPECT_TRUE(xml.contains(QStringLiteral("<method name=\"%1\">").arg(method))) << method;
-    const QDBusMessage group =
-        f.panel->call(QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetGroupProperties"),
-                      {QVariant::fromValue(QList<int>{1, 2}), QStringList{QStringLiteral("label")}});
+    const QDBusMessage group = f.panel->call(
+        QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetGroupProperties"),
+        {QVariant::fromValue(QList<int>{1, 2}), QStringList{QStringLiteral("label")}});
     ASSERT_EQ(group.type(), QDBusMessage::ReplyMessage) << qPrintable(group.errorMessage());
     DBusMenuItemPropertiesList items;
     group.arguments().value(0).value<QDBusArgument>() >> items;
@@ -214,8 +215,8 @@ TEST(StatusNotifier, AnUnchangedIconIsNotSentAgainAndTheToolTipIsPlainLines) {
     Tray f;
     f.launch();
     PanelHost& panel = *f.panel;
-    panel.bus.connect(panel.items.value(0), QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
-                      QStringLiteral("NewIcon"), &panel, SLOT(newIcon()));
+    panel.bus.connect(panel.items.value(0), QStringLiteral("/StatusNotifierItem"),
+                      QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("NewIcon"), &panel, SLOT(newIcon()));
     const std::vector<MenuBarEntry> two{{"quill", std::nullopt, 1200}, {"wren & <b>co</b>", std::nullopt, 5}};
     TrayItem* tray = f.delegate->statusItem();
     tray->setEntries(two);

@@ -34,8 +34,18 @@ TEST(TrayTitle, Initials) {
         const char* handle;
         const char* initials;
     } cases[] = {
-        {"ana bo", "AB"}, {"ana", "AN"}, {"a", "A"}, {"", ""}, {"ana bo cy", "AB"}, {"  ana", "  "},
-        {"e\xcc\x81" "cole bo", "E\xcc\x81" "B"}, {"\xf0\x9f\x9a\x80 x", "\xf0\x9f\x9a\x80X"}, {"a\tb", "A\t"},
+        {"ana bo", "AB"},
+        {"ana", "AN"},
+        {"a", "A"},
+        {"", ""},
+        {"ana bo cy", "AB"},
+        {"  ana", "  "},
+        {"e\xcc\x81"
+         "cole bo",
+         "E\xcc\x81"
+         "B"},
+        {"\xf0\x9f\x9a\x80 x", "\xf0\x9f\x9a\x80X"},
+        {"a\tb", "A\t"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TrayTitle::initials(QString::fromUtf8(c.handle)), QString::fromUtf8(c.initials)) << c.handle;
@@ -57,7 +67,8 @@ TEST(TrayTitle, AvatarsAndTitle) {
     EXPECT_GT(picture.pixelColor(9, 9).red(), 200) << "stretched into the circle";
     EXPECT_LT(picture.pixelColor(9, 9).blue(), 60);
 
-    const std::vector<MenuBarEntry> entries{{"ana", std::nullopt, 1234}, {"bo", std::nullopt, 300}, {"cy", std::nullopt, 0}};
+    const std::vector<MenuBarEntry> entries{
+        {"ana", std::nullopt, 1234}, {"bo", std::nullopt, 300}, {"cy", std::nullopt, 0}};
     EXPECT_EQ(TrayTitle::menuBarTitleText({}), "Burnboard");
     EXPECT_EQ(TrayTitle::menuBarTitleText(entries), "ana 1.2K   bo 300   cy 0");
     // A made-up demo total says so; friends' counts from the server are real.
@@ -70,7 +81,8 @@ TEST(TrayTitle, RequestTexts) {
     const struct {
         int requests;
         const char *badge, *text;
-    } cases[] = {{0, "", ""}, {1, "1", "1 friend request"}, {9, "9", "9 friend requests"}, {12, "9+", "12 friend requests"}};
+    } cases[] = {
+        {0, "", ""}, {1, "1", "1 friend request"}, {9, "9", "9 friend requests"}, {12, "9+", "12 friend requests"}};
     for (const auto& c : cases) {
         EXPECT_EQ(TrayTitle::badgeText(c.requests), c.badge) << c.requests;
         EXPECT_EQ(TrayTitle::requestsText(c.requests), c.text) << c.requests;

@@ -48,8 +48,7 @@ inline void pump(int milliseconds = 0) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-template <typename W = QAbstractButton>
-W* findByText(QWidget* root, const QString& text) {
+template <typename W = QAbstractButton> W* findByText(QWidget* root, const QString& text) {
     for (W* widget : root->findChildren<W*>()) {
         if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_same_v<W, QLabel>) {
             if (widget->text() == text && widget->isVisibleTo(root))
