@@ -1,6 +1,7 @@
 #include "CursorKeyFields.h"
 
 #include "Clipboard.h"
+#include "state/AppState.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -33,5 +34,17 @@ CursorKeyFields::CursorKeyFields(QWidget* parent) : QWidget(parent) {
 }
 
 bool CursorKeyFields::keyIsBlank() const { return m_key->text().trimmed().isEmpty(); }
+
+QPushButton* CursorKeyFields::makeConnectButton(AppState& state) {
+    auto* button = new QPushButton(QStringLiteral("Connect Cursor API"));
+    button->setMinimumWidth(button->sizeHint().width() + 12);
+    button->setEnabled(!keyIsBlank());
+    connect(this, &CursorKeyFields::keyChanged, button, [this, button] { button->setEnabled(!keyIsBlank()); });
+    connect(button, &QPushButton::clicked, this, [this, &state] {
+        state.saveAPIConnection(CodingApp::cursor, m_key->text(), m_email->text());
+        m_key->clear();
+    });
+    return button;
+}
 
 } // namespace burnboard

@@ -7,6 +7,8 @@ class QPushButton;
 
 namespace burnboard {
 
+class AppState;
+
 // The masked Cursor Admin API key field with its "Paste Key" button, and the optional
 // account e-mail field. Onboarding, the dashboard's Cursor card and the settings share it.
 class CursorKeyFields : public QWidget {
@@ -18,6 +20,9 @@ public:
     QPushButton* pasteButton() const { return m_paste; }
     // The typed key is blank once trimmed.
     bool keyIsBlank() const;
+    // A "Connect Cursor API" button, enabled while a key is typed, that saves the key and the
+    // e-mail (an empty one is dropped there) in `state` and then empties the key field.
+    QPushButton* makeConnectButton(AppState& state);
 
 signals:
     void keyChanged();

@@ -146,9 +146,7 @@ UsageSourceRow::UsageSourceRow(AppState& state, CodingApp app, QWidget* parent)
         form->setSpacing(8);
         m_fields = new CursorKeyFields;
         form->addWidget(m_fields);
-        m_connect = new QPushButton(QStringLiteral("Connect Cursor API"));
-        m_connect->setMinimumWidth(m_connect->sizeHint().width() + 12);
-        m_connect->setEnabled(false);
+        m_connect = m_fields->makeConnectButton(m_state);
         form->addWidget(m_connect, 0, Qt::AlignLeft);
         m_help = new CursorAPIKeyHelpView;
         form->addWidget(m_help);
@@ -158,12 +156,6 @@ UsageSourceRow::UsageSourceRow(AppState& state, CodingApp app, QWidget* parent)
         const AppTextMap emails = m_state.apiAccountEmails();
         if (const auto it = emails.find(app); it != emails.end())
             m_fields->emailField()->setText(it->second);
-        connect(m_fields, &CursorKeyFields::keyChanged, this,
-                [this] { m_connect->setEnabled(!m_fields->keyIsBlank()); });
-        connect(m_connect, &QPushButton::clicked, this, [this] {
-            m_state.saveAPIConnection(m_app, m_fields->keyField()->text(), m_fields->emailField()->text());
-            m_fields->keyField()->clear();
-        });
         connect(m_disconnect, &QPushButton::clicked, this, [this] {
             m_state.removeAPIConnection(m_app);
             m_fields->keyField()->clear();

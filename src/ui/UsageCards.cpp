@@ -85,22 +85,13 @@ CursorAPIKeyCard::CursorAPIKeyCard(AppState& state, QWidget* parent)
     stack->addWidget(m_fields);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    m_connect = new QPushButton(QStringLiteral("Connect Cursor API"));
-    m_connect->setMinimumWidth(m_connect->sizeHint().width() + 12);
+    m_connect = m_fields->makeConnectButton(m_state);
     row->addWidget(m_connect);
     auto* note = Style::label(QStringLiteral("Key stays in the system keyring."), Style::Text::caption2, QFont::Normal,
                               Style::Tone::secondary);
     Style::wrap(note);
     row->addWidget(note, 1, Qt::AlignVCenter);
     stack->addLayout(row);
-
-    m_connect->setEnabled(false);
-    connect(m_fields, &CursorKeyFields::keyChanged, this, [this] { m_connect->setEnabled(!m_fields->keyIsBlank()); });
-    connect(m_connect, &QPushButton::clicked, this, [this] {
-        // The e-mail text is always handed over; the state drops an empty one.
-        m_state.saveAPIConnection(CodingApp::cursor, m_fields->keyField()->text(), m_fields->emailField()->text());
-        m_fields->keyField()->clear();
-    });
 }
 
 LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, bool sample, std::function<void()> remove,
