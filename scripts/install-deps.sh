@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git curl python3
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   qcoro-qt6-dev
-  libsimdjson-dev
+  libsimdjson-dev libzstd-dev
   libsecret-1-dev libsecret-tools gnome-keyring dbus dbus-x11
   libcpp-httplib-dev libssl-dev
   libsqlite3-dev sqlite3

@@ -133,8 +133,9 @@ TEST(DocumentSaver, WritesOncePerTurnNeverTheSameDocumentAgainAndNothingIsLostOn
         s.writes = 0;
         s.writing = false;
         c.steps(s);
-        if (c.writesBeforeQuit >= 0)
+        if (c.writesBeforeQuit >= 0) {
             EXPECT_EQ(s.writes, c.writesBeforeQuit) << "before quit";
+        }
         s.saver->finish();
         EXPECT_EQ(s.writes, c.writesInAll) << "with quit";
     }
