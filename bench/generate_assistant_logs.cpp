@@ -12,9 +12,15 @@
 // request ids, usage iteration lists, Task results carrying the sub-agent's last usage,
 // sub-agent transcripts in both layouts with progress copies in the parent, resumed
 // sessions that copy their history, a line cut off mid-write, lines that are not usage.
+// Claude Code, newer: advisor passes in the usage iterations (billed apart from the top
+// level), side questions (/btw) replaying the session under new request ids, saved tool
+// output quoting usage figures in tool-results/.
 // Codex: token_count lines repeated by rate-limit updates, a null info, compaction
-// estimates, context-window fillers, token_usage_record lines, archived copies, moved
-// sessions, forks that replay their parent with new timestamps, an old file without usage.
+// estimates, context-window fillers, token_usage_record lines (with cache writes inside the
+// input, and a compaction's record without a token count), archived copies, moved sessions,
+// forks that replay their parent with new timestamps, sub-agents in the paginated layout
+// whose inherited history is numbered below their start ordinal, rollouts idle for a week
+// compressed to .jsonl.zst (some beside their plain form), an old file without usage.
 // Sessions run across midnights and across the start of the month.
 //
 // Usage: generate_assistant_logs ROOT SIZE_MB [SEED] [NOW]
@@ -35,6 +41,7 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <zstd.h>
 
 namespace fs = std::filesystem;
 
@@ -122,19 +129,72 @@ void writeFile(const fs::path& path, const std::string& content, int64_t lastMs,
     truth.bytes += static_cast<int64_t>(content.size());
 }
 
+// ---------------------------------------------------------------- Codex lines
+
+// Cached input and cache writes are parts of the input, reasoning a part of the output.
+struct CodexUsage {
+    int64_t input = 0, cached = 0, output = 0, reasoning = 0, total = 0, cacheWrite = -1; // -1: not written
+    CodexUsage& operator+=(const CodexUsage& u) {
+        input += u.input, cached += u.cached, output += u.output, reasoning += u.reasoning, total += u.total;
+        if (u.cacheWrite >= 0)
+            cacheWrite = std::max<int64_t>(cacheWrite, 0) + u.cacheWrite;
+        return *this;
+    }
+};
+
+std::string codexUsage(const CodexUsage& u) {
+    return R"({"input_tokens":)" + n(u.input) + R"(,"cached_input_tokens":)" + n(u.cached) +
+           (u.cacheWrite >= 0 ? R"(,"cache_write_input_tokens":)" + n(u.cacheWrite) : std::string()) +
+           R"(,"output_tokens":)" + n(u.output) + R"(,"reasoning_output_tokens":)" + n(u.reasoning) +
+           R"(,"total_tokens":)" + n(u.total) + "}";
+}
+
+std::string rateLimits(Rng& rng) {
+    return R"({"primary":{"used_percent":)" + n(rng.below(90)) +
+           R"(.0,"window_minutes":300,"resets_at":1777000000},"secondary":{"used_percent":)" + n(rng.below(60)) +
+           R"(.0,"window_minutes":10080,"resets_at":1777500000}})";
+}
+
+std::string tokenCount(int64_t ms, const CodexUsage& total, const CodexUsage& last, Rng& rng) {
+    return R"({"timestamp":")" + iso(ms) +
+           R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":)" + codexUsage(total) +
+           R"(,"last_token_usage":)" + codexUsage(last) + R"(,"model_context_window":272000},"rate_limits":)" +
+           rateLimits(rng) + "}}";
+}
+
+// A rollout Codex compressed after a week without use (name.jsonl.zst, one zstd frame).
+void writeCompressed(const fs::path& path, const std::string& content, int64_t lastMs, Truth& truth) {
+    std::string packed(ZSTD_compressBound(content.size()), '\0');
+    const size_t size = ZSTD_compress(packed.data(), packed.size(), content.data(), content.size(), 3);
+    if (ZSTD_isError(size)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), ZSTD_getErrorName(size));
+        std::exit(1);
+    }
+    packed.resize(size);
+    writeFile(path, packed, lastMs, truth);
+}
+
 // ---------------------------------------------------------------- Claude Code
 
 struct ClaudeUsage {
-    int64_t input, create, read, output;
+    int64_t input = 0, create = 0, read = 0, output = 0;
     int64_t total() const { return input + create + read + output; }
 };
 
-std::string claudeUsage(const ClaudeUsage& u, Rng& rng, bool iterations) {
+std::string claudeUsage(const ClaudeUsage& u, Rng& rng, bool iterations, const ClaudeUsage& advisor = {}) {
     std::string s = R"({"input_tokens":)" + n(u.input) + R"(,"cache_creation_input_tokens":)" + n(u.create) +
                     R"(,"cache_read_input_tokens":)" + n(u.read) +
                     R"(,"cache_creation":{"ephemeral_5m_input_tokens":)" + n(u.create) +
                     R"(,"ephemeral_1h_input_tokens":0},"output_tokens":)" + n(u.output);
-    if (iterations) // the same request again, not more tokens
+    if (advisor.input > 0) // the executor's passes around the advisor's, which is billed apart
+        s += R"(,"iterations":[{"type":"message","input_tokens":)" + n(u.input) + R"(,"output_tokens":)" +
+             n(u.output / 3) + R"(,"cache_read_input_tokens":)" + n(u.read) + R"(,"cache_creation_input_tokens":)" +
+             n(u.create) + R"(},{"type":"advisor_message","model":"claude-opus-4-7","input_tokens":)" +
+             n(advisor.input) + R"(,"output_tokens":)" + n(advisor.output) +
+             R"(,"cache_read_input_tokens":0,"cache_creation_input_tokens":0},{"type":"message","input_tokens":0,)" +
+             R"("output_tokens":)" + n(u.output - u.output / 3) +
+             R"(,"cache_read_input_tokens":0,"cache_creation_input_tokens":0}])";
+    else if (iterations) // the same request again, not more tokens
         s += R"(,"iterations":[{"input_tokens":)" + n(u.input) + R"(,"output_tokens":)" + n(u.output) +
              R"(,"cache_read_input_tokens":)" + n(u.read) + R"(,"cache_creation_input_tokens":)" + n(u.create) +
              R"(,"type":"message"}])";
@@ -161,6 +221,8 @@ void claudeResponse(std::string& out, Rng& rng, const ClaudeSession& s, int64_t&
     const std::string requestId = "req_011C" + uuid(rng).substr(0, 20);
     const int blocks = 1 + static_cast<int>(rng.below(4));
     const bool iterations = rng.chance(10);
+    // An advisor model's own pass: tokens the top-level usage leaves out.
+    const ClaudeUsage advisor{rng.chance(12) ? 20'000 + rng.below(160'000) : 0, 0, 0, 500 + rng.below(8'000)};
     int64_t lastMs = ms;
     for (int b = 0; b < blocks; ++b) {
         const bool last = b == blocks - 1;
@@ -187,7 +249,7 @@ void claudeResponse(std::string& out, Rng& rng, const ClaudeSession& s, int64_t&
             line += R"("})";
         }
         line += R"(],"stop_reason":)" + std::string(last ? R"("end_turn")" : "null") +
-                R"(,"stop_sequence":null,"usage":)" + claudeUsage(lineUsage, rng, iterations) + "}";
+                R"(,"stop_sequence":null,"usage":)" + claudeUsage(lineUsage, rng, iterations, advisor) + "}";
         if (!bedrock)
             line += R"(,"requestId":")" + requestId + "\"";
         line += R"(,"type":"assistant","uuid":")" + uuid(rng) + R"(","timestamp":")" + iso(lastMs) + "\"}";
@@ -196,7 +258,7 @@ void claudeResponse(std::string& out, Rng& rng, const ClaudeSession& s, int64_t&
             copyInto->push_back(line);
         // Dated by the first line with the final count: the last one before the fix, the first after.
         if (truth && (s.placeholderOutput ? last : b == 0))
-            truth->count(claude, lastMs, usage.total());
+            truth->count(claude, lastMs, usage.total() + (advisor.input > 0 ? advisor.total() : 0));
         lastMs += 200 + rng.below(4'000);
     }
     ms = lastMs;
@@ -238,13 +300,14 @@ struct Span {
     int64_t from, to; // milliseconds
 };
 
+// `everyShape`: the newest version with each of its rarer shapes, so that small trees hold them.
 size_t claudeSessionFile(const fs::path& projects, Rng& rng, Truth& truth, int64_t startMs, int64_t bulkTarget,
-                         const std::vector<std::string>* resumedFrom) {
+                         const std::vector<std::string>* resumedFrom, bool everyShape = false) {
     ClaudeSession s;
     s.sessionId = uuid(rng);
     s.cwd = "/home/dev/project" + n(rng.below(7));
     const int style = static_cast<int>(rng.below(10));
-    s.version = style < 3 ? "2.0.76" : style < 8 ? "2.1.42" : "2.1.120";
+    s.version = everyShape ? "2.1.120" : style < 3 ? "2.0.76" : style < 8 ? "2.1.42" : "2.1.120";
     s.placeholderOutput = style < 8;
     s.withRequestIds = !rng.chance(8);
     const fs::path folder = projects / ("-home-dev-project" + s.cwd.substr(s.cwd.size() - 1));
@@ -308,6 +371,38 @@ size_t claudeSessionFile(const fs::path& projects, Rng& rng, Truth& truth, int64
         // Turns lie 10 s to 10 min apart, so sessions run across midnight now and then.
         ms += 10'000 + rng.below(rng.chance(10) ? 600'000 : 60'000);
     }
+    if (s.version == "2.1.120" && !ownLines.empty() && (rng.chance(2) || everyShape)) {
+        // A side question (/btw): the session's responses replayed under new request ids in a
+        // side chain of its own, then the answer, the only new response.
+        ClaudeSession aside = s;
+        aside.sidechain = true;
+        aside.agentId = "aside_question-" + uuid(rng).substr(0, 16);
+        std::string out;
+        for (const std::string& line : ownLines) {
+            std::string replay = line;
+            if (const size_t at = replay.find(R"("isSidechain":false)"); at != std::string::npos)
+                replay.replace(at, 19, R"("isSidechain":true)");
+            if (const size_t at = replay.find(R"("requestId":"req_011C)"); at != std::string::npos)
+                replay.replace(at + 21, 20, uuid(rng).substr(0, 20));
+            out += replay + "\n";
+        }
+        int64_t asideMs = ms + 2'000;
+        claudeUserLine(out, rng, aside, asideMs, 80);
+        claudeResponse(out, rng, aside, asideMs, &truth);
+        writeFile(folder / s.sessionId / "subagents" / ("agent-" + aside.agentId + ".jsonl"), out, asideMs, truth);
+    }
+    if (rng.chance(5) || everyShape) {
+        // A large tool output saved beside the transcript: curl output and test logs that
+        // quote usage figures, which are not this session's tokens.
+        std::string saved =
+            R"({"id":"resp_1","usage":{"input_tokens":873000,"output_tokens":1200,"total_tokens":874200}})"
+            "\n";
+        for (int i = 0; i < 3; ++i)
+            saved += tokenCount(ms, CodexUsage{90'000, 0, 900, 0, 90'900}, CodexUsage{30'000, 0, 300, 0, 30'300}, rng) +
+                     "\n";
+        writeFile(folder / s.sessionId / "tool-results" / ("toolu_01" + uuid(rng).substr(0, 20) + ".txt"), saved, ms,
+                  truth);
+    }
     // A user's line cut off while being written.
     if (rng.chance(10))
         out += R"({"parentUuid":")" + uuid(rng) +
@@ -322,38 +417,19 @@ size_t claudeSessionFile(const fs::path& projects, Rng& rng, Truth& truth, int64
 
 // ---------------------------------------------------------------- Codex
 
-struct CodexUsage {
-    int64_t input = 0, cached = 0, output = 0, reasoning = 0, total = 0;
-    CodexUsage& operator+=(const CodexUsage& u) {
-        input += u.input, cached += u.cached, output += u.output, reasoning += u.reasoning, total += u.total;
-        return *this;
-    }
-};
-
-std::string codexUsage(const CodexUsage& u) {
-    return R"({"input_tokens":)" + n(u.input) + R"(,"cached_input_tokens":)" + n(u.cached) + R"(,"output_tokens":)" +
-           n(u.output) + R"(,"reasoning_output_tokens":)" + n(u.reasoning) + R"(,"total_tokens":)" + n(u.total) + "}";
-}
-
-std::string rateLimits(Rng& rng) {
-    return R"({"primary":{"used_percent":)" + n(rng.below(90)) +
-           R"(.0,"window_minutes":300,"resets_at":1777000000},"secondary":{"used_percent":)" + n(rng.below(60)) +
-           R"(.0,"window_minutes":10080,"resets_at":1777500000}})";
-}
-
-std::string tokenCount(int64_t ms, const CodexUsage& total, const CodexUsage& last, Rng& rng) {
-    return R"({"timestamp":")" + iso(ms) +
-           R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":)" + codexUsage(total) +
-           R"(,"last_token_usage":)" + codexUsage(last) + R"(,"model_context_window":272000},"rate_limits":)" +
-           rateLimits(rng) + "}}";
-}
-
 struct CodexThread {
     std::string id;
     std::vector<std::string> lines; // replayed by a fork
     CodexUsage total;
+    CodexUsage last; // the last response's
     int64_t ms = 0;
 };
+
+// The line with its place in a paginated rollout, after its date.
+std::string withOrdinal(const std::string& line, int64_t ordinal) {
+    const size_t at = line.find("\",\"type\":\"");
+    return line.substr(0, at + 2) + R"("ordinal":)" + n(ordinal) + "," + line.substr(at + 2);
+}
 
 std::string codexMeta(int64_t ms, const std::string& id, const std::string& extra) {
     return R"({"timestamp":")" + iso(ms) + R"(","type":"session_meta","payload":{"id":")" + id + R"(","timestamp":")" +
@@ -382,7 +458,10 @@ void codexTurns(std::string& out, CodexThread& thread, Rng& rng, Truth& truth, i
         last.output = 10 + rng.below(4'000);
         last.reasoning = rng.below(last.output);
         last.total = last.input + last.output;
+        if (records) // newer versions name the cache writes, a part of the input
+            last.cacheWrite = rng.below(last.input - last.cached + 1);
         thread.total += last;
+        thread.last = last;
         if (records)
             add(R"({"timestamp":")" + iso(thread.ms) + R"(","type":"token_usage_record","payload":{"thread_id":")" +
                 thread.id + R"(","turn_id":"t)" + n(rng.below(1000)) + R"(","response_id":"resp_)" + uuid(rng) +
@@ -395,6 +474,18 @@ void codexTurns(std::string& out, CodexThread& thread, Rng& rng, Truth& truth, i
         if (rng.chance(4)) { // a compaction's estimate: no tokens spent
             CodexUsage estimate;
             estimate.total = 40'000 + rng.below(20'000);
+            if (records && rng.chance(2)) {
+                // The compaction's own request has a usage record and no token count of its own.
+                CodexUsage compaction;
+                compaction.input = 30'000 + rng.below(90'000);
+                compaction.output = 500 + rng.below(3'000);
+                compaction.total = compaction.input + compaction.output;
+                add(R"({"timestamp":")" + iso(thread.ms + 4'000) +
+                    R"(","type":"token_usage_record","payload":{"thread_id":")" + thread.id + R"(","turn_id":"t)" +
+                    n(rng.below(1000)) + R"(","response_id":"resp_)" + uuid(rng) + R"(","usage":)" +
+                    codexUsage(compaction) + "}}");
+                truth.count(codex, thread.ms + 4'000, compaction.total);
+            }
             add(tokenCount(thread.ms + 5'000, thread.total, estimate, rng));
         }
         if (rng.chance(2)) { // the context window ran full: a filler total
@@ -419,11 +510,13 @@ fs::path rolloutPath(const fs::path& sessions, int64_t ms, const std::string& id
     return sessions / dir / name;
 }
 
-size_t codexSession(const fs::path& home, Rng& rng, Truth& truth, int64_t startMs, int64_t bulkTarget) {
+// `everyShape`: usage records and a paginated sub-agent, so that small trees hold them.
+size_t codexSession(const fs::path& home, Rng& rng, Truth& truth, int64_t startMs, int64_t bulkTarget, int64_t now,
+                    bool everyShape = false) {
     CodexThread thread;
     thread.id = uuid(rng);
     thread.ms = startMs;
-    const bool records = rng.chance(30); // newer versions also write usage records
+    const bool records = rng.chance(3) || everyShape; // newer versions also write usage records
     std::string out = codexMeta(startMs, thread.id, "") + "\n";
     thread.lines.push_back(out.substr(0, out.size() - 1));
     // Before the first answer, only rate limits.
@@ -437,6 +530,12 @@ size_t codexSession(const fs::path& home, Rng& rng, Truth& truth, int64_t startM
     if (fate == 0) {
         // Archived: moved out of the sessions folder.
         writeFile(home / "archived_sessions" / path.filename(), out, thread.ms, truth);
+    } else if (thread.ms < now - 7 * 86'400'000ll && fate < 6) {
+        // Idle for a week: compressed, the plain file removed; now and then caught between
+        // the two, or decompressed again to be resumed, when both are there.
+        writeCompressed(fs::path(path.string() + ".zst"), out, thread.ms, truth);
+        if (fate == 2)
+            writeFile(path, out, thread.ms, truth);
     } else {
         writeFile(path, out, thread.ms, truth);
         if (fate == 1) { // an archived copy beside the original
@@ -459,6 +558,48 @@ size_t codexSession(const fs::path& home, Rng& rng, Truth& truth, int64_t startM
         codexTurns(forked, fork, rng, truth, static_cast<int64_t>(forked.size()) + bulkTarget / 4, records);
         writeFile(rolloutPath(home / "sessions", fork.ms, fork.id), forked, fork.ms, truth);
         written += forked.size();
+    }
+    if (records && (rng.chance(3) || everyShape)) {
+        // A sub-agent in the paginated layout: its own session_meta at 0, the parent's history
+        // (its session_meta and token counts, dated at the spawn) below the start ordinal,
+        // then its own turns.
+        CodexThread child;
+        child.id = uuid(rng);
+        child.ms = thread.ms + 30'000 + rng.below(600'000);
+        child.total = thread.total;
+        std::vector<std::string> copied;
+        for (const std::string& line : thread.lines) {
+            if (line.find("\"token_usage_record\"") != std::string::npos)
+                continue; // usage records stay with their thread
+            const size_t at = line.find("\"timestamp\":\"");
+            copied.push_back(line.substr(0, at + 13) + iso(child.ms) + line.substr(at + 13 + 24));
+        }
+        const int64_t start = static_cast<int64_t>(copied.size()) + 1;
+        std::string out =
+            withOrdinal(
+                codexMeta(
+                    child.ms, child.id,
+                    R"("forked_from_id":")" + thread.id + R"(","parent_thread_id":")" + thread.id +
+                        R"(","source":{"subagent":{"thread_spawn":{"parent_thread_id":")" + thread.id +
+                        R"(","depth":1}}},"thread_source":"subagent","history_mode":"paginated","subagent_history_start_ordinal":)" +
+                        n(start) + ","),
+                0) +
+            "\n";
+        for (size_t i = 0; i < copied.size(); ++i)
+            out += withOrdinal(copied[i], static_cast<int64_t>(i) + 1) + "\n";
+        std::string own;
+        if (rng.chance(2)) // a rate-limit update before the first answer repeats the parent's count
+            own += tokenCount(child.ms + 100, child.total, thread.last, rng) + "\n";
+        child.ms += 1'000;
+        codexTurns(own, child, rng, truth, bulkTarget / 6 + 1, records);
+        int64_t ordinal = start;
+        for (size_t from = 0; from < own.size();) {
+            const size_t end = own.find('\n', from);
+            out += withOrdinal(own.substr(from, end - from), ordinal++) + "\n";
+            from = end + 1;
+        }
+        writeFile(rolloutPath(home / "sessions", child.ms, child.id), out, child.ms, truth);
+        written += out.size();
     }
     return written;
 }
@@ -517,7 +658,7 @@ int main(int argc, char** argv) {
             start = now - 40 * 86'400'000ll + rng.below(39 * 86'400'000ll);
         if (codexBytes * 3 < claudeBytes || index == 2) {
             const fs::path& home = codexHomes[rng.chance(85) ? 0 : 1];
-            codexBytes += static_cast<int64_t>(codexSession(home, rng, truth, start, bulk));
+            codexBytes += static_cast<int64_t>(codexSession(home, rng, truth, start, bulk, now, index == 2));
             if (index == 2)
                 oldCodexFile(home, rng, truth, start - 86'400'000ll * 120);
         } else {
@@ -525,7 +666,7 @@ int main(int argc, char** argv) {
             claudeBytes += static_cast<int64_t>(claudeSessionFile(claudeRoots[r < 8   ? 0
                                                                               : r < 9 ? 1
                                                                                       : 2],
-                                                                  rng, truth, start, bulk, nullptr));
+                                                                  rng, truth, start, bulk, nullptr, index == 0));
         }
     }
 

@@ -12,6 +12,13 @@
 
 namespace burnboard {
 
+// A Codex usage record not yet known to be the only line of its response.
+struct CodexRecord {
+    ResponseUsage usage;
+    std::int64_t input = 0;
+    std::int64_t output = 0;
+};
+
 // What one log file says in its assistant's own format, and where reading it stopped, so
 // that a file that grew is read on from there.
 struct FileResponses {
@@ -25,6 +32,10 @@ struct FileResponses {
     std::string thread;
     std::optional<std::int64_t> previousTotal;
     std::array<std::int64_t, 3> previousLast{};
+    bool sawSessionMeta = false;
+    // A sub-agent's lines numbered below this are its parent's history.
+    std::int64_t inheritedBelow = 0;
+    CodexRecord pendingRecord;
 };
 
 // Reads one file of a known log format; one per thread.
@@ -51,7 +62,10 @@ public:
 
 // Codex rollouts: an event is a token_count line whose running total went up, worth the
 // input and output of its last response. Repeats (rate-limit updates), estimates and
-// fillers never count; a fork replays its parent's lines, which keep their thread's key.
+// fillers never count; a fork replays its parent's lines, which keep their thread's key, and
+// a sub-agent's inherited history (below its start ordinal) never counts. A usage record
+// counts only for a response without a token_count of its own (a compaction's request):
+// token counts are in every version and in every copy of a thread, so they decide.
 class CodexLogFormat final : public AssistantLogFormat {
 public:
     bool read(const std::string& path, std::int64_t fallbackMsecs, FileResponses& out) override;

@@ -104,9 +104,13 @@ enum class Change : unsigned char { gone, unchanged, grown, read };
 // The last listing with the changed files looked at again; none when a changed file was not
 // listed (the caller's knowledge is incomplete, so everything is listed again).
 std::optional<std::vector<LogFile>> relisted(std::vector<LogFile> files, const std::vector<std::string>& roots,
-                                             const QStringList& changed) {
+                                             const QStringList& changed, LogKinds kinds) {
     for (const QString& changedPath : changed) {
         const std::string path = QFile::encodeName(changedPath).toStdString();
+        // Not a log of ours (saved tool output, say): no reason to list again.
+        if (!isLogFile(path.substr(path.rfind('/') + 1), kinds) ||
+            (kinds == LogKinds::transcripts && path.find("/tool-results/") != std::string::npos))
+            continue;
         // Another assistant's file.
         if (std::none_of(roots.begin(), roots.end(), [&](const std::string& root) {
                 return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
@@ -140,6 +144,8 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
     for (const QString& root : roots)
         nativeRoots.push_back(QFile::encodeName(root).toStdString());
     const UsageLogParser generic(m_app, m_sourceDescription, m_genericSkippedMembers);
+    // Claude Code keeps saved tool output beside its transcripts; Codex compresses idle rollouts.
+    const LogKinds kinds = m_app == CodingApp::claudeCode ? LogKinds::transcripts : LogKinds::rollouts;
     const std::int64_t sinceMsecs = since.toMSecsSinceEpoch();
 
     LogReadCache scratch;
@@ -148,8 +154,8 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
     // Listing every file costs a stat each: a large tree is thousands.
     std::optional<std::vector<LogFile>> known;
     if (changedFiles && kept.m_roots == nativeRoots)
-        known = relisted(kept.m_listing, nativeRoots, *changedFiles);
-    const std::vector<LogFile> files = known ? std::move(*known) : listLogFiles(nativeRoots);
+        known = relisted(kept.m_listing, nativeRoots, *changedFiles, kinds);
+    const std::vector<LogFile> files = known ? std::move(*known) : listLogFiles(nativeRoots, kinds);
     kept.m_roots = nativeRoots;
     kept.m_listing = files;
     if (kept.m_since != sinceMsecs) { // a new month starts from scratch
@@ -186,15 +192,17 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
             result->modifiedNsecs = file.modifiedNsecs;
             // A file that only grew is read on from where the last read stopped.
             Change change = Change::read;
-            if (old && old->responses.knownFormat && file.size > old->size && old->responses.readTo <= old->size &&
-                headHash(file.path, old->responses.readTo) == old->headHash) {
+            // A compressed rollout is rewritten whole, never appended to.
+            const bool compressed = isCompressedLog(file.path);
+            if (old && !compressed && old->responses.knownFormat && file.size > old->size &&
+                old->responses.readTo <= old->size && headHash(file.path, old->responses.readTo) == old->headHash) {
                 result->responses = old->responses;
                 change = Change::grown;
             }
             if (!format->read(file.path, file.modifiedNsecs / 1'000'000, result->responses))
                 continue; // unreadable: contributes nothing
             result->headHash = headHash(file.path, result->responses.readTo);
-            if (!result->responses.knownFormat && file.size <= UsageLogParser::maxScannedFileSize) {
+            if (!result->responses.knownFormat && !compressed && file.size <= UsageLogParser::maxScannedFileSize) {
                 try {
                     result->generic = generic.events(since, QFile::decodeName(file.path.c_str()));
                 } catch (const std::exception&) {

@@ -18,6 +18,15 @@ std::int64_t counter(object usage, std::string_view key) {
     return n && *n > 0 ? *n : 0;
 }
 
+// Input, output, cache writes and cache reads: every token the model processed.
+std::int64_t spent(object usage) {
+    std::int64_t tokens = 0;
+    for (std::string_view key :
+         {"input_tokens", "output_tokens", "cache_creation_input_tokens", "cache_read_input_tokens"})
+        tokens = saturatingAdd(tokens, counter(usage, key));
+    return tokens;
+}
+
 std::string_view text(object o, std::string_view key) {
     std::string_view value;
     if (o[key].get_string().get(value) != simdjson::SUCCESS)
@@ -45,19 +54,28 @@ bool ClaudeCodeLogFormat::read(const std::string& path, std::int64_t, FileRespon
                 message["usage"].get_object().get(usage) != simdjson::SUCCESS)
                 return;
             out.knownFormat = true;
-            std::int64_t tokens = 0;
-            for (std::string_view key :
-                 {"input_tokens", "output_tokens", "cache_creation_input_tokens", "cache_read_input_tokens"})
-                tokens = saturatingAdd(tokens, counter(usage, key));
+            std::int64_t tokens = spent(usage);
+            // The top level is the executor's: its own passes are listed as "message" iterations
+            // and never add, while another model's pass (an advisor's) is billed apart.
+            simdjson::dom::array iterations;
+            if (usage["iterations"].get_array().get(iterations) == simdjson::SUCCESS) {
+                for (element entry : iterations) {
+                    object iteration;
+                    if (entry.get_object().get(iteration) != simdjson::SUCCESS)
+                        continue;
+                    const std::string_view type = text(iteration, "type");
+                    if (!type.empty() && type != "message")
+                        tokens = saturatingAdd(tokens, spent(iteration));
+                }
+            }
             if (tokens < 1) // error placeholders carry zeros
                 return;
             ResponseUsage response{{}, *msecs, tokens};
+            // The message id names the response: a side question (/btw) replays its session's
+            // responses under new request ids, and a resumed session copies them.
             const std::string_view id = text(message, "id");
-            if (!id.empty()) {
-                // Without a request id (some cloud providers) the message id alone names it.
-                response.key =
-                    ResponseKeyBuilder().add(std::string_view("claude")).add(id).add(text(root, "requestId")).key();
-            }
+            if (!id.empty())
+                response.key = ResponseKeyBuilder().add(std::string_view("claude")).add(id).key();
             out.responses.push_back(response);
         },
         out.readTo);

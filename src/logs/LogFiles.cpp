@@ -25,6 +25,24 @@ bool hasLogExtension(std::string_view name) {
     return extension == "json" || extension == "jsonl" || extension == "log" || extension == "txt";
 }
 
+bool isLogFile(std::string_view name, LogKinds kinds) {
+    const auto endsWith = [&](std::string_view suffix) {
+        return name.size() > suffix.size() &&
+               std::equal(suffix.rbegin(), suffix.rend(), name.rbegin(),
+                          [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    };
+    switch (kinds) {
+    case LogKinds::any: return hasLogExtension(name);
+    case LogKinds::transcripts: return endsWith(".jsonl");
+    case LogKinds::rollouts: return hasLogExtension(name) || endsWith(".jsonl.zst");
+    }
+    return false;
+}
+
+bool isSkippedFolder(std::string_view name, LogKinds kinds) {
+    return kinds == LogKinds::transcripts && name == "tool-results";
+}
+
 namespace {
 
 using Identity = std::pair<dev_t, ino_t>;
@@ -46,7 +64,8 @@ struct Entry {
 // resolving each whole path again costs more than the stat itself. With `below`, the
 // folder's folders are walked too (each once, by identity); otherwise they are listed as
 // entries to walk later.
-void list(const std::string& directory, int depth, bool below, std::set<Identity>& seen, std::vector<Entry>& out) {
+void list(const std::string& directory, int depth, bool below, LogKinds kinds, std::set<Identity>& seen,
+          std::vector<Entry>& out) {
     const int folder = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return;
@@ -60,7 +79,9 @@ void list(const std::string& directory, int depth, bool below, std::set<Identity
         if (entry->d_name[0] == '.') // hidden, and "." and ".."
             continue;
         // Other files are never read: no need to stat them.
-        if (entry->d_type == DT_REG && !hasLogExtension(entry->d_name))
+        if (entry->d_type == DT_REG && !isLogFile(entry->d_name, kinds))
+            continue;
+        if (entry->d_type == DT_DIR && isSkippedFolder(entry->d_name, kinds))
             continue;
         names.emplace_back(entry->d_name);
     }
@@ -75,13 +96,13 @@ void list(const std::string& directory, int depth, bool below, std::set<Identity
             continue;
         if (S_ISDIR(st.st_mode)) {
             // A folder reached twice is walked once; a loop of bind mounts ends too.
-            if (depth < 64 && seen.insert({st.st_dev, st.st_ino}).second) {
+            if (depth < 64 && !isSkippedFolder(name, kinds) && seen.insert({st.st_dev, st.st_ino}).second) {
                 if (below)
-                    list(path, depth + 1, true, seen, out);
+                    list(path, depth + 1, true, kinds, seen, out);
                 else
                     out.push_back({std::move(path), depth + 1, true, {}});
             }
-        } else if (S_ISREG(st.st_mode) && hasLogExtension(name)) {
+        } else if (S_ISREG(st.st_mode) && isLogFile(name, kinds)) {
             out.push_back({{}, depth, false, logFile(path, st)});
         }
     }
@@ -90,7 +111,7 @@ void list(const std::string& directory, int depth, bool below, std::set<Identity
 
 } // namespace
 
-std::vector<LogFile> listLogFiles(const std::vector<std::string>& roots) {
+std::vector<LogFile> listLogFiles(const std::vector<std::string>& roots, LogKinds kinds) {
     std::set<Identity> seen;
     std::vector<Entry> entries;
     for (const std::string& root : roots) {
@@ -114,7 +135,7 @@ std::vector<LogFile> listLogFiles(const std::vector<std::string>& roots) {
         std::vector<Entry> opened;
         for (Entry& entry : entries) {
             if (entry.folder)
-                list(entry.path, entry.depth, false, seen, opened);
+                list(entry.path, entry.depth, false, kinds, seen, opened);
             else
                 opened.push_back(std::move(entry));
         }
@@ -127,7 +148,7 @@ std::vector<LogFile> listLogFiles(const std::vector<std::string>& roots) {
             if (!entries[i].folder)
                 continue;
             std::set<Identity> seenBelow; // a folder shared by two of them is walked twice, its files kept once
-            list(entries[i].path, entries[i].depth, true, seenBelow, walked[i]);
+            list(entries[i].path, entries[i].depth, true, kinds, seenBelow, walked[i]);
         }
     });
     // A file reached twice (through two roots, or a root inside another) is listed once.

@@ -21,10 +21,20 @@ struct LogFile {
 // A name with a log extension (json, jsonl, log, txt; any case).
 bool hasLogExtension(std::string_view name);
 
-// Regular files with a log extension (json, jsonl, log, txt) below each root, depth first,
-// hidden entries and symbolic links below a root left out. A file reached twice (through
-// two roots, or a root inside another) is listed once. No size limit: format-aware readers
-// read in pieces.
-std::vector<LogFile> listLogFiles(const std::vector<std::string>& roots);
+// Which files below a root are logs.
+enum class LogKinds : unsigned char {
+    any,         // every log extension
+    transcripts, // JSON Lines only, and nothing in a tool-results folder (saved tool output)
+    rollouts,    // every log extension, and compressed JSON Lines (.jsonl.zst)
+};
+bool isLogFile(std::string_view name, LogKinds kinds);
+// A folder whose files are never logs of these kinds.
+bool isSkippedFolder(std::string_view name, LogKinds kinds);
+
+// Regular log files below each root, depth first, hidden entries and symbolic links below a
+// root left out (a root that is a file is taken as it is). A file reached twice (through two
+// roots, or a root inside another) is listed once. No size limit: format-aware readers read
+// in pieces.
+std::vector<LogFile> listLogFiles(const std::vector<std::string>& roots, LogKinds kinds = LogKinds::any);
 
 } // namespace burnboard

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <zstd.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -57,6 +59,23 @@ std::string codexMeta(const std::string& when, const std::string& id) {
     return R"({"timestamp":")" + when + R"(","type":"session_meta","payload":{"id":")" + id +
            R"(","cwd":"/p"}})"
            "\n";
+}
+
+// A Codex line of the paginated layout: its place after its date.
+std::string ordinal(const std::string& line, int place) {
+    const size_t at = line.find(R"(","type":")");
+    return line.substr(0, at + 2) + R"("ordinal":)" + std::to_string(place) + "," + line.substr(at + 2);
+}
+
+std::string record(const std::string& when, const std::string& thread, const std::string& response, int in, int out) {
+    return R"({"timestamp":")" + when + R"(","type":"token_usage_record","payload":{"thread_id":")" + thread +
+           R"(","turn_id":"u1","response_id":")" + response + R"(","usage":)" + codexUsage(in, out, in + out) + "}}\n";
+}
+
+// A Claude Code line as a side chain writes it.
+std::string sidechain(std::string line) {
+    line.replace(line.find(R"("isSidechain":false)"), 19, R"("isSidechain":true)");
+    return line;
 }
 
 struct Event {
@@ -147,6 +166,32 @@ TEST(AssistantLogs, ClaudeCodeShapes) {
          {{"p/s.jsonl", claudeLine("e1", "", t1, 0, 0) + "{\"type\":\"assistant\",\"message\":{\"usage\":\n" +
                             claudeLine("m1", "r1", t2, 2, 2)}},
          {{4, ms("2025-11-29T15:18:21.001Z")}}},
+        {"an advisor's pass is added to the executor's usage; the executor's own passes are not",
+         CodingApp::claudeCode,
+         {{"p/s.jsonl",
+           R"({"type":"assistant","advisorModel":"claude-opus-4-7","message":{"id":"m1","model":"claude-sonnet-4-6","usage":{"input_tokens":2,"output_tokens":40,"cache_read_input_tokens":1000,"cache_creation_input_tokens":10,"iterations":[{"type":"message","input_tokens":1,"output_tokens":10,"cache_read_input_tokens":500,"cache_creation_input_tokens":10},{"type":"advisor_message","model":"claude-opus-4-7","input_tokens":7000,"output_tokens":300,"cache_read_input_tokens":0,"cache_creation_input_tokens":0},{"type":"message","input_tokens":1,"output_tokens":30,"cache_read_input_tokens":500,"cache_creation_input_tokens":0}]}},"requestId":"r1","timestamp":")" +
+               t1 + "\"}\n"}},
+         {{2 + 40 + 1000 + 10 + 7300, ms("2025-11-29T15:18:19.537Z")}}},
+        {"a side question replays the session under new request ids: only its answer is new",
+         CodingApp::claudeCode,
+         {{"p/s.jsonl", claudeLine("m1", "r1", t1, 3, 30, 0, 900) + claudeLine("m2", "r2", t2, 4, 4)},
+          {"p/s/subagents/agent-aside_question-c5e5c961a7749e08.jsonl",
+           sidechain(claudeLine("m1", "r7", t3, 3, 30, 0, 900)) + sidechain(claudeLine("m2", "r8", t3, 4, 4)) +
+               sidechain(claudeLine("m3", "r9", t3, 12, 210, 900, 1000))}},
+         {{933, ms("2025-11-29T15:18:19.537Z")},
+          {8, ms("2025-11-29T15:18:21.001Z")},
+          {12 + 210 + 900 + 1000, ms("2025-11-29T15:18:25.250Z")}}},
+        {"saved tool output and other files beside the transcripts are not read",
+         CodingApp::claudeCode,
+         {{"p/s.jsonl", claudeLine("m1", "r1", t1, 1, 1)},
+          {"p/s/tool-results/toolu_01A.txt", R"({"id":"resp_1","usage":{"input_tokens":873000,"output_tokens":1200}})"
+                                             "\n" +
+                                                 codexCount(t2, 90900, 30000, 300)},
+          {"p/s/tool-results/toolu_01B.jsonl", claudeLine("m5", "r5", t2, 500, 500)},
+          {"p/s/subagents/agent-a1.meta.json",
+           R"({"agentType":"Explore","usage":{"input_tokens":50,"output_tokens":5}})"},
+          {"p/notes.txt", R"({"timestamp":"2025-11-29T15:18:21Z","usage":{"input_tokens":100,"output_tokens":50}})"}},
+         {{2, ms("2025-11-29T15:18:19.537Z")}}},
         {"a file without assistant lines is read by the generic parser",
          CodingApp::claudeCode,
          {{"p/other.jsonl", R"({"timestamp":"2025-01-02T03:04:05Z","usage":{"input_tokens":100,"output_tokens":50}})"
@@ -167,6 +212,17 @@ TEST(AssistantLogs, CodexShapes) {
                                 codexCount(t1, 9400, 9000, 400) + codexCount(t1, 9400, 9000, 400) +
                                 codexCount(t2, 10000, 500, 100);
     const std::vector<Event> sessionEvents{{9400, ms("2025-11-29T10:00:09Z")}, {600, ms("2025-11-29T10:01:00Z")}};
+    // Its parent's session_meta and token counts copied at ordinals 1 to 3, dated at the spawn;
+    // then a rate-limit update repeating the parent's count, and one turn of its own.
+    const std::string paginatedChild =
+        ordinal(
+            R"({"timestamp":")" + t4 +
+                R"(","type":"session_meta","payload":{"id":"C1","forked_from_id":"S1","parent_thread_id":"S1","source":{"subagent":{"thread_spawn":{"parent_thread_id":"S1","depth":1}}},"thread_source":"subagent","history_mode":"paginated","subagent_history_start_ordinal":4}})"
+                "\n",
+            0) +
+        ordinal(codexMeta(t4, "S1"), 1) + ordinal(codexCount(t4, 9400, 9000, 400), 2) +
+        ordinal(codexCount(t4, 10000, 500, 100), 3) + ordinal(codexCount(t4, 10000, 500, 100), 4) +
+        ordinal(codexCount(t4, 10250, 200, 50), 5);
     const Case cases[] = {
         {"each turn once: repeats and a null info add nothing",
          CodingApp::codex,
@@ -177,6 +233,29 @@ TEST(AssistantLogs, CodexShapes) {
          {{"s/r.jsonl", session + codexCount(t3, 10000, 0, 0, 50000) + codexCount(t3, 272000, 0, 0, 300) +
                             codexCount(t4, 272700, 600, 100)}},
          {{9400, ms("2025-11-29T10:00:09Z")}, {600, ms("2025-11-29T10:01:00Z")}, {700, ms("2025-11-29T12:00:00Z")}}},
+        {"a usage record and its response's token count count once; a compaction's record alone counts",
+         CodingApp::codex,
+         {{"s/r.jsonl", session + record(t3, "S1", "resp_x", 600, 100) + codexCount(t3, 10700, 600, 100) +
+                            record(t4, "S1", "resp_compact", 30000, 500) + codexCount(t4, 10700, 0, 0, 40000)}},
+         {{9400, ms("2025-11-29T10:00:09Z")},
+          {600, ms("2025-11-29T10:01:00Z")},
+          {700, ms("2025-11-29T10:02:00Z")},
+          {30500, ms("2025-11-29T12:00:00Z")}}},
+        {"cache writes are a part of the input",
+         CodingApp::codex,
+         {{"s/r.jsonl",
+           codexMeta(t0, "S1") + R"({"timestamp":")" + t1 +
+               R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"input_tokens":1000,"cached_input_tokens":600,"cache_write_input_tokens":300,"output_tokens":50,"reasoning_output_tokens":20,"total_tokens":1050},"last_token_usage":{"input_tokens":1000,"cached_input_tokens":600,"cache_write_input_tokens":300,"output_tokens":50,"reasoning_output_tokens":20,"total_tokens":1050},"model_context_window":272000},"rate_limits":null}})"
+               "\n"}},
+         {{1050, ms("2025-11-29T10:00:09Z")}}},
+        {"a sub-agent's history below its start ordinal is its parent's, with or without the parent",
+         CodingApp::codex,
+         {{"s/parent.jsonl", session}, {"s/child.jsonl", paginatedChild}},
+         {{9400, ms("2025-11-29T10:00:09Z")}, {600, ms("2025-11-29T10:01:00Z")}, {250, ms("2025-11-29T12:00:00Z")}}},
+        {"a sub-agent whose parent's rollout is gone counts only its own turns",
+         CodingApp::codex,
+         {{"s/child.jsonl", paginatedChild}},
+         {{250, ms("2025-11-29T12:00:00Z")}}},
         {"usage records beside the counts are not counted again",
          CodingApp::codex,
          {{"s/r.jsonl", session + R"({"timestamp":")" + t3 +
@@ -249,6 +328,60 @@ TEST(AssistantLogs, IsoDatesWithFractionsAndOffsets) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(logvalues::isoDateTime(c.text), c.msecs) << c.text;
+}
+
+namespace {
+
+std::string compressed(const std::string& text) {
+    std::string packed(ZSTD_compressBound(text.size()), '\0');
+    packed.resize(ZSTD_compress(packed.data(), packed.size(), text.data(), text.size(), 3));
+    return packed;
+}
+
+std::vector<Event> readRoot(const TempDir& root) {
+    const AssistantLogReader reader(CodingApp::codex, "source", {"total_token_usage"});
+    std::vector<Event> events;
+    for (const TokenUsageEvent& e : reader.events(distantPast, {root.path()}))
+        events.push_back({e.tokens, e.timestamp.toMSecsSinceEpoch()});
+    std::sort(events.begin(), events.end(),
+              [](const Event& a, const Event& b) { return std::tie(a.msecs, a.tokens) < std::tie(b.msecs, b.tokens); });
+    return events;
+}
+
+} // namespace
+
+// Codex compresses a rollout idle for a week to name.jsonl.zst and removes the plain file; it
+// decompresses it again before appending, and for a moment both are there.
+TEST(AssistantLogs, ACompressedRolloutReadsAsItsPlainFormAndCountsOnce) {
+    std::string text = codexMeta("2025-11-20T10:00:00.000Z", "Z1");
+    int total = 0;
+    for (int i = 0; i < 12'000; ++i) { // larger than one piece once decompressed
+        const int in = 100 + i % 97, out = 1 + i % 13;
+        total += in + out;
+        text += codexCount(QDateTime::fromMSecsSinceEpoch(ms("2025-11-20T10:00:00Z") + i * 1000LL, Qt::UTC)
+                               .toString(Qt::ISODateWithMs)
+                               .toStdString(),
+                           total, in, out);
+    }
+    const size_t half = text.find('\n', text.size() / 2) + 1; // two frames one after the other
+    const std::string packed = compressed(text.substr(0, half)) + compressed(text.substr(half));
+
+    TempDir plainRoot, packedRoot, bothRoot, damagedRoot;
+    plainRoot.write("sessions/r.jsonl", QByteArray::fromStdString(text));
+    packedRoot.write("archived_sessions/r.jsonl.zst", QByteArray::fromStdString(packed));
+    bothRoot.write("sessions/r.jsonl", QByteArray::fromStdString(text));
+    bothRoot.write("sessions/r.jsonl.zst", QByteArray::fromStdString(packed));
+    damagedRoot.write("sessions/r.jsonl.zst", QByteArray::fromStdString(packed.substr(0, packed.size() / 3)));
+    damagedRoot.write("sessions/other.jsonl",
+                      QByteArray::fromStdString(codexMeta("2025-11-21T10:00:00.000Z", "Z2") +
+                                                codexCount("2025-11-21T10:00:01.000Z", 70, 50, 20)));
+
+    const std::vector<Event> plain = readRoot(plainRoot);
+    ASSERT_EQ(plain.size(), 12'000u);
+    EXPECT_EQ(readRoot(packedRoot), plain);
+    EXPECT_EQ(readRoot(bothRoot), plain);
+    EXPECT_EQ(readRoot(damagedRoot), (std::vector<Event>{{70, ms("2025-11-21T10:00:01Z")}}))
+        << "a damaged file adds nothing, and costs the others nothing";
 }
 
 namespace {
