@@ -40,9 +40,27 @@ void collect(const QString& folder, bool below, Found& found) {
         const QFileInfo info = it.fileInfo();
         if (info.isDir())
             found.folders << info.filePath();
-        else if (hasLogExtension(QFile::encodeName(info.fileName()).toStdString()))
+        else if (isLogFile(QFile::encodeName(info.fileName()).toStdString(), LogKinds::rollouts))
             found.files.emplace_back(info.lastModified().toMSecsSinceEpoch(), info.filePath());
     }
+}
+
+// The folders the local sources read, whether they exist yet or not.
+QStringList logFolders(const UsageSourceSettings& settings) {
+    QStringList folders = ClaudeCodeUsageAdapter(settings).logFolders();
+    for (const QString& home : CodexUsageAdapter::homeFolders())
+        folders << home + QStringLiteral("/sessions") << home + QStringLiteral("/archived_sessions");
+    return folders;
+}
+
+// The nearest folder above `path` that exists.
+QString existingAncestor(QString path) {
+    while (!path.isEmpty() && path != QLatin1String("/")) {
+        path = QFileInfo(path).path();
+        if (QFileInfo(path).isDir())
+            return path == QLatin1String("/") ? QString() : path;
+    }
+    return {};
 }
 
 QSet<QString> watchedBy(const QFileSystemWatcher& watcher) {
@@ -53,15 +71,24 @@ QSet<QString> watchedBy(const QFileSystemWatcher& watcher) {
 } // namespace
 
 AutoRefresh::AutoRefresh(AppState& state, Timing timing, QObject* parent)
-    : QObject(parent), m_state(state), m_timing(std::move(timing)), m_watchLimit(watchLimit()) {
+    : QObject(parent), m_state(state), m_timing(std::move(timing)),
+      m_watchLimit(m_timing.watchLimit > 0 ? m_timing.watchLimit : watchLimit()) {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(m_timing.debounceMsecs);
-    connect(&m_debounce, &QTimer::timeout, this, [this] { trigger(takeChanges()); });
+    connect(&m_debounce, &QTimer::timeout, this, [this] {
+        // A folder came, went or was renamed: everything is listed again, so watch it all again.
+        if (m_foldersChanged && m_watcher)
+            watchLogs();
+        trigger(takeChanges());
+    });
     m_period.setInterval(m_timing.periodMsecs);
     connect(&m_period, &QTimer::timeout, this, [this] {
         // The watcher misses what it does not watch, and inotify drops events when its queue
         // overflows: now and then every file is looked at.
         const bool full = !m_everyFileWatched || ++m_periods % std::max(1, m_timing.periodsPerFullRead) == 0;
+        if (full)
+            watchLogs();
+        armDayTimer(); // the clock or the time zone may have changed
         AppState::LogChanges changes = takeChanges();
         trigger(full ? AppState::LogChanges{} : changes);
     });
@@ -126,28 +153,63 @@ void AutoRefresh::apply(bool starting) {
 void AutoRefresh::watchLogs() {
     const UsageSourceSettings settings = m_state.data().sourceSettings;
     Found found;
+    QStringList awaited;
+    QSet<QString> ancestors;
     for (const QString& root :
          ClaudeCodeUsageAdapter(settings).fetchPaths() + CodexUsageAdapter(settings).fetchPaths()) {
         found.folders << root;
         collect(root, true, found);
     }
+    // A log folder made later (the assistant installed, or first run, after the app started)
+    // is seen from the folder above it.
+    for (const QString& folder : logFolders(settings)) {
+        if (QFileInfo(folder).isDir())
+            continue;
+        awaited << folder;
+        if (const QString above = existingAncestor(folder); !above.isEmpty())
+            ancestors.insert(above);
+    }
+    m_awaited = awaited;
+    m_ancestors = ancestors;
+    m_logFolders = QSet<QString>(found.folders.begin(), found.folders.end());
     // Sessions being written are the newest files.
     std::sort(found.files.begin(), found.files.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    QStringList wanted = found.folders.mid(0, m_watchLimit);
+    QStringList wanted = found.folders;
+    for (const QString& ancestor : ancestors)
+        if (!wanted.contains(ancestor))
+            wanted << ancestor;
+    wanted = wanted.mid(0, m_watchLimit);
     for (const auto& [modified, path] : found.files) {
         if (wanted.size() >= m_watchLimit)
             break;
         wanted << path;
     }
     m_everyFileWatched = qsizetype(found.folders.size() + found.files.size()) <= m_watchLimit;
+    // What is no longer wanted (gone, renamed, or older than the budget allows) gives its
+    // watch up first, so that the budget holds the newest.
+    const QSet<QString> wantedSet(wanted.begin(), wanted.end());
+    QStringList dropped;
+    for (const QString& path : watchedBy(*m_watcher))
+        if (!wantedSet.contains(path))
+            dropped << path;
+    if (!dropped.isEmpty())
+        m_watcher->removePaths(dropped);
     const QSet<QString> already = watchedBy(*m_watcher);
     QStringList added;
     for (const QString& path : wanted) {
         if (!already.contains(path))
             added << path;
     }
-    if (!added.isEmpty())
-        m_watcher->addPaths(added);
+    watch(added);
+}
+
+void AutoRefresh::watch(const QStringList& paths) {
+    if (paths.isEmpty())
+        return;
+    // A path the watcher refuses (inotify's limit reached, a file gone meanwhile) is not
+    // watched: the periodic refresh looks at every file then.
+    if (!m_watcher->addPaths(paths).isEmpty())
+        m_everyFileWatched = false;
 }
 
 void AutoRefresh::watchNewIn(const QString& folder) {
@@ -169,27 +231,50 @@ void AutoRefresh::watchNewIn(const QString& folder) {
             added << path;
     }
     if (already.size() + added.size() > m_watchLimit) {
-        m_everyFileWatched = false;
-        added = added.mid(0, std::max<qsizetype>(0, m_watchLimit - already.size()));
+        // Over the budget: the newest files take the watches of the oldest.
+        watchLogs();
+        return;
     }
-    if (!added.isEmpty())
-        m_watcher->addPaths(added);
+    watch(added);
 }
 
 void AutoRefresh::fileChanged(const QString& path) {
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
         m_foldersChanged = true; // removed or renamed: its folder tells the rest
-    else if (!m_changedFiles.contains(path))
-        m_changedFiles << path;
+    } else {
+        if (!m_changedFiles.contains(path))
+            m_changedFiles << path;
+        // Replaced by a rename: the new file under the old name has no watch yet.
+        if (!m_watcher->files().contains(path))
+            watch({path});
+    }
     // Not restarted by later writes: a log written every second still refreshes.
     if (!m_debounce.isActive())
         m_debounce.start();
 }
 
 void AutoRefresh::folderChanged(const QString& folder) {
+    if (m_ancestors.contains(folder)) {
+        // Above a log folder still to come: only its coming matters.
+        const bool came = std::any_of(m_awaited.begin(), m_awaited.end(),
+                                      [](const QString& awaited) { return QFileInfo(awaited).isDir(); });
+        if (came)
+            watchLogs();
+        else if (!m_logFolders.contains(folder))
+            return;
+    }
     m_foldersChanged = true; // a file came, went or was renamed
-    if (QFileInfo(folder).isDir())
+    if (QFileInfo(folder).isDir()) {
         watchNewIn(folder);
+    } else {
+        // Renamed or removed: its watches would report under the old name; the folder above
+        // tells the new one.
+        QStringList gone{folder};
+        for (const QString& path : watchedBy(*m_watcher))
+            if (path.startsWith(folder + QLatin1Char('/')))
+                gone << path;
+        m_watcher->removePaths(gone);
+    }
     if (!m_debounce.isActive())
         m_debounce.start();
 }

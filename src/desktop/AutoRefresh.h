@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -20,6 +21,8 @@ struct AutoRefreshTiming {
     int periodMsecs = 5 * 60'000;
     // Every so many periods, every log file is looked at, watched or not.
     int periodsPerFullRead = 12;
+    // How many folders and files may be watched; 0: a quarter of what inotify allows the user.
+    int watchLimit = 0;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     std::function<Calendar()> calendar = &Calendar::current;
 };
@@ -50,10 +53,14 @@ private slots:
 private:
     // Follows the setting; `starting` when the app's first refresh is still to come.
     void apply(bool starting);
-    // Watches every log folder and as many log files as inotify allows, newest first.
+    // Watches every log folder and as many log files as the budget allows, newest first (older
+    // ones give their watch up), and the nearest existing folder above each log folder that
+    // does not exist yet.
     void watchLogs();
     // A folder changed: watches what is new in it.
     void watchNewIn(const QString& folder);
+    // Adds watches; what the watcher refuses is not watched.
+    void watch(const QStringList& paths);
     void fileChanged(const QString& path);
     void folderChanged(const QString& folder);
     // What the watcher saw since the last refresh it started.
@@ -66,6 +73,10 @@ private:
     QFileSystemWatcher* m_watcher = nullptr;
     int m_watchLimit;
     bool m_everyFileWatched = false;
+    // Log folders that do not exist yet, and the folders above them watched until they do.
+    QStringList m_awaited;
+    QSet<QString> m_ancestors;
+    QSet<QString> m_logFolders; // the log folders and every folder below them
     QStringList m_changedFiles;
     bool m_foldersChanged = false;
     int m_periods = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LogLineReader.h"
+#include "LoneSurrogates.h"
 #include "ResponseUsage.h"
 
 #include <simdjson.h>
@@ -47,6 +48,15 @@ public:
     virtual bool read(const std::string& path, std::int64_t fallbackMsecs, FileResponses& out) = 0;
 
 protected:
+    // The line as a JSON object. Half a surrogate pair in a text (valid to other readers) is
+    // mended in the reader's buffer first, so the line's usage still counts.
+    bool parseObject(std::string_view line, simdjson::dom::object& root) {
+        if (m_parser.parse(line.data(), line.size(), false).get_object().get(root) == simdjson::SUCCESS)
+            return true;
+        return replaceLoneSurrogates(const_cast<char*>(line.data()), line.size()) &&
+               m_parser.parse(line.data(), line.size(), false).get_object().get(root) == simdjson::SUCCESS;
+    }
+
     LogLineReader m_lines;
     simdjson::dom::parser m_parser;
 };

@@ -30,21 +30,40 @@ std::unique_ptr<AssistantLogFormat> makeFormat(CodingApp app) {
 
 namespace {
 
-constexpr std::int64_t headBytes = 4096;
+constexpr std::int64_t anchorBytes = 4096;
+// Up to this size a grown file's whole prefix is compared; a session file rarely gets there.
+constexpr std::int64_t wholeAnchorBytes = 8 * 1024 * 1024;
 
-// Tells a file that grew from one that was rewritten to a larger size.
-std::uint64_t headHash(const std::string& path, std::int64_t length) {
-    length = std::min(length, headBytes);
-    std::string head(static_cast<size_t>(length), '\0');
+// Tells a file that grew from one that was rewritten in place to a larger size (a withdrawn
+// last line replaced by a longer retry, a line edited and more appended): the bytes read
+// before, all of them for a file of usual size; of a larger one, its first 4 KiB, three
+// samples between and the 4 KiB just before where the last read stopped.
+std::uint64_t anchorHash(const std::string& path, std::int64_t length) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return 0;
-    const ssize_t n = ::pread(fd, head.data(), head.size(), 0);
+    ResponseKeyBuilder key;
+    std::string bytes;
+    bool ok = true;
+    const auto add = [&](std::int64_t from, std::int64_t count) {
+        bytes.resize(static_cast<size_t>(count));
+        ok = ok && ::pread(fd, bytes.data(), bytes.size(), from) == count;
+        key.add(std::string_view(bytes));
+    };
+    if (length <= wholeAnchorBytes) {
+        for (std::int64_t from = 0; from < length; from += 1024 * 1024)
+            add(from, std::min<std::int64_t>(1024 * 1024, length - from));
+    } else {
+        add(0, anchorBytes);
+        for (int quarter = 1; quarter <= 3; ++quarter)
+            add(length / 4 * quarter, anchorBytes);
+        add(length - anchorBytes, anchorBytes);
+    }
     ::close(fd);
-    if (n != length)
+    if (!ok)
         return 0;
-    const ResponseKey key = ResponseKeyBuilder().add(std::string_view(head)).key();
-    return key.high ^ key.low;
+    const ResponseKey hash = key.key();
+    return hash.high ^ hash.low;
 }
 
 } // namespace
@@ -195,13 +214,13 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
             // A compressed rollout is rewritten whole, never appended to.
             const bool compressed = isCompressedLog(file.path);
             if (old && !compressed && old->responses.knownFormat && file.size > old->size &&
-                old->responses.readTo <= old->size && headHash(file.path, old->responses.readTo) == old->headHash) {
+                old->responses.readTo <= old->size && anchorHash(file.path, old->responses.readTo) == old->anchorHash) {
                 result->responses = old->responses;
                 change = Change::grown;
             }
             if (!format->read(file.path, file.modifiedNsecs / 1'000'000, result->responses))
                 continue; // unreadable: contributes nothing
-            result->headHash = headHash(file.path, result->responses.readTo);
+            result->anchorHash = anchorHash(file.path, result->responses.readTo);
             if (!result->responses.knownFormat && !compressed && file.size <= UsageLogParser::maxScannedFileSize) {
                 try {
                     result->generic = generic.events(since, QFile::decodeName(file.path.c_str()));

@@ -44,7 +44,7 @@ bool ClaudeCodeLogFormat::read(const std::string& path, std::int64_t, FileRespon
             if (line.find("\"usage\"") == std::string_view::npos)
                 return;
             object root;
-            if (m_parser.parse(line.data(), line.size(), false).get_object().get(root) != simdjson::SUCCESS)
+            if (!parseObject(line, root))
                 return;
             if (text(root, "type") != "assistant")
                 return;

@@ -68,8 +68,7 @@ bool CodexLogFormat::read(const std::string& path, std::int64_t fallbackMsecs, F
                 line.find("\"token_usage_record\"") == std::string_view::npos)
                 return;
             object root, payload;
-            if (m_parser.parse(line.data(), line.size(), false).get_object().get(root) != simdjson::SUCCESS ||
-                root["payload"].get_object().get(payload) != simdjson::SUCCESS)
+            if (!parseObject(line, root) || root["payload"].get_object().get(payload) != simdjson::SUCCESS)
                 return;
             // A sub-agent's rollout starts with its parent's history, numbered below its own:
             // none of it counts, but a copied running total tells a repeat of it from a turn.

@@ -14,10 +14,19 @@
 namespace burnboard {
 
 namespace {
-// Two events are the same usage when their event-key texts are equal, that is when app,
-// instant, tokens and source text are equal (the key writes the instant as a shortest
-// round-trip decimal, so equal instants give equal texts and different ones differ).
+// An id named after the response it counts (a version 8 UUID from the log readers): the same
+// response read twice has it, and two responses never share it, even in one millisecond with
+// the same usage.
+bool namesItsResponse(const QUuid& id) { return (id.data3 >> 12) == 8; }
+
+// Events named after their responses are the same usage when their ids are. Others (the API's,
+// the generic parser's) are when their event-key texts are equal, that is when app, instant,
+// tokens and source text are equal (the key writes the instant as a shortest round-trip
+// decimal, so equal instants give equal texts and different ones differ).
 bool sameKey(const TokenUsageEvent& a, const TokenUsageEvent& b) {
+    const bool named = namesItsResponse(a.id);
+    if (named || namesItsResponse(b.id))
+        return named == namesItsResponse(b.id) && a.id == b.id;
     return a.app == b.app && a.tokens == b.tokens &&
            a.timestamp.toMSecsSinceEpoch() == b.timestamp.toMSecsSinceEpoch() &&
            a.sourceDescription == b.sourceDescription;
@@ -28,6 +37,8 @@ bool sameKey(const TokenUsageEvent& a, const TokenUsageEvent& b) {
 class KeyHasher {
 public:
     size_t operator()(const TokenUsageEvent& event) {
+        if (namesItsResponse(event.id))
+            return qHash(event.id);
         const QChar* text = event.sourceDescription.constData();
         if (text != m_lastText) {
             m_lastText = text;

@@ -4,6 +4,7 @@
 #include "support/ServerProcess.h"
 #include "support/StateFixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -188,4 +189,90 @@ TEST(AutoRefresh, TheRunningAppSendsANewLogLineWithinTenSeconds) {
     const QString id = profile.id.toString(QUuid::WithoutBraces).toLower();
     EXPECT_FALSE(written.contains(id.toUtf8())) << written.constData();
     EXPECT_FALSE(written.contains(QString(id).remove('-').toUtf8())) << written.constData();
+}
+
+namespace {
+
+QByteArray codexTurn(int total, int tokens) {
+    return R"({"timestamp":")" + QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() +
+           R"(","type":"event_msg","payload":{"type":"token_count","info":{"total_token_usage":{"total_tokens":)" +
+           QByteArray::number(total) + R"(},"last_token_usage":{"input_tokens":)" + QByteArray::number(tokens) +
+           R"(,"output_tokens":0,"total_tokens":)" + QByteArray::number(tokens) + "}}}}\n";
+}
+
+void append(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(text);
+}
+
+} // namespace
+
+// Log changes the watcher once lost: each case changes the logs after the watches are set,
+// then writes more, and both must show within seconds without waiting for the periodic refresh.
+TEST(AutoRefresh, ChangesTheWatcherOnceMissedShowWithinSeconds) {
+    const struct Case {
+        const char* name;
+        int watchLimit;
+        std::function<void(DesktopFixture&)> before; // the logs before the watches are set
+        std::function<void(DesktopFixture&)> change;
+        std::function<void(DesktopFixture&)> more;
+        qint64 afterChange;
+        qint64 afterMore;
+    } cases[] = {
+        {"a Codex folder made after the start", 0, [](DesktopFixture&) {},
+         [](DesktopFixture& f) { f.home.write(".codex/sessions/2026/12/15/rollout-a.jsonl", codexTurn(1000, 1000)); },
+         [](DesktopFixture& f) {
+             append(f.home.filePath(".codex/sessions/2026/12/15/rollout-a.jsonl"), codexTurn(1500, 500));
+         },
+         10 + 1000, 10 + 1500},
+        {"a session replaced by a rename, then appended to", 0, [](DesktopFixture&) {},
+         [](DesktopFixture& f) {
+             const QString path = f.home.filePath(".claude/projects/app/session.jsonl");
+             f.home.write(".claude/projects/app/.session.tmp", claudeLine("m1", 10) + claudeLine("m2", 20));
+             ASSERT_EQ(::rename(QFile::encodeName(f.home.filePath(".claude/projects/app/.session.tmp")).constData(),
+                                QFile::encodeName(path).constData()),
+                       0);
+         },
+         [](DesktopFixture& f) {
+             append(f.home.filePath(".claude/projects/app/session.jsonl"), claudeLine("m3", 300));
+         },
+         30, 330},
+        {"a new session in a renamed folder", 0, [](DesktopFixture&) {},
+         [](DesktopFixture& f) {
+             ASSERT_TRUE(QDir(f.home.filePath(".claude/projects")).rename("app", "renamed"));
+             f.home.write(".claude/projects/renamed/next.jsonl", claudeLine("m4", 40));
+         },
+         [](DesktopFixture& f) {
+             append(f.home.filePath(".claude/projects/renamed/next.jsonl"), claudeLine("m5", 500));
+         },
+         50, 550},
+        {"more files than the watch budget: the session being written is watched", 6,
+         [](DesktopFixture& f) {
+             for (int i = 0; i < 8; ++i)
+                 f.home.write(QStringLiteral(".claude/projects/old/s%1.jsonl").arg(i),
+                              claudeLine(("o" + QByteArray::number(i)).constData(), 1),
+                              QDateTime::currentDateTimeUtc().addDays(-1));
+         },
+         [](DesktopFixture& f) { f.home.write(".claude/projects/app/new.jsonl", claudeLine("m6", 60)); },
+         [](DesktopFixture& f) { append(f.home.filePath(".claude/projects/app/new.jsonl"), claudeLine("m7", 700)); },
+         8 + 10 + 60, 8 + 10 + 760},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopFixture f;
+        c.before(f);
+        refreshedWithOneLog(f, claudeLine("m0", 10));
+        AutoRefreshTiming timing;
+        timing.debounceMsecs = 200;
+        timing.periodMsecs = 10 * 60'000; // no periodic refresh comes to the rescue
+        timing.watchLimit = c.watchLimit;
+        AutoRefresh automatic(*f.state, timing);
+        c.change(f);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return total(*f.state) == c.afterChange; }, 10'000)) << total(*f.state);
+        f.settle();
+        c.more(f);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return total(*f.state) == c.afterMore; }, 10'000)) << total(*f.state);
+        f.settle();
+    }
 }

@@ -192,6 +192,12 @@ TEST(AssistantLogs, ClaudeCodeShapes) {
            R"({"agentType":"Explore","usage":{"input_tokens":50,"output_tokens":5}})"},
           {"p/notes.txt", R"({"timestamp":"2025-11-29T15:18:21Z","usage":{"input_tokens":100,"output_tokens":50}})"}},
          {{2, ms("2025-11-29T15:18:19.537Z")}}},
+        {"half a surrogate pair in a response's text does not cost its usage",
+         CodingApp::claudeCode,
+         {{"p/s.jsonl",
+           R"({"type":"assistant","message":{"id":"m1","content":[{"type":"text","text":"cut \ud83d here, \udc00 there, kept \ud83d\ude00 and \\ud83d"}],"usage":{"input_tokens":8000,"output_tokens":320}},"requestId":"r1","timestamp":")" +
+               t1 + "\"}\n"}},
+         {{8320, ms("2025-11-29T15:18:19.537Z")}}},
         {"a file without assistant lines is read by the generic parser",
          CodingApp::claudeCode,
          {{"p/other.jsonl", R"({"timestamp":"2025-01-02T03:04:05Z","usage":{"input_tokens":100,"output_tokens":50}})"
@@ -435,7 +441,8 @@ struct LineMaker {
 } // namespace
 
 // Reading only what changed must give exactly what a full read gives, whatever happens to
-// the files: appends (also of a half-written line), rewrites, truncations, renames, deletions.
+// the files: appends (also of a half-written line), rewrites (also in place past the first
+// 4 KiB, and of a last line), truncations, renames, deletions.
 // A change within a file is also read as the watcher reports it (only that file looked at);
 // a response keeps its id from one read to the next.
 TEST(AssistantLogs, IncrementalReadsEqualFullReads) {
@@ -450,7 +457,7 @@ TEST(AssistantLogs, IncrementalReadsEqualFullReads) {
             QString half; // a file whose last line is half written
             const QDateTime november(QDate(2025, 11, 12), QTime(0, 0), Qt::UTC);
             for (int step = 0; step < 60; ++step) {
-                const int op = files.empty() ? 1 : int(random.bounded(7));
+                const int op = files.empty() ? 1 : int(random.bounded(9));
                 const QString file = files.empty() ? QString() : files[random.bounded(int(files.size()))];
                 // What a watcher would report: the file itself, unless the folder changed.
                 std::optional<QStringList> changed = QStringList{root.filePath(file)};
@@ -502,6 +509,26 @@ TEST(AssistantLogs, IncrementalReadsEqualFullReads) {
                         half.clear();
                     changed.reset();
                     break;
+                case 7: { // edited past its first 4 KiB in place, then grown; a short one only grows
+                    QByteArray bytes = content(file);
+                    if (bytes.size() > 4500) {
+                        const qsizetype from = bytes.indexOf('\n', 4096) + 1;
+                        const qsizetype to = bytes.indexOf('\n', from);
+                        if (from > 0 && to > from) {
+                            const std::string line = make.line();
+                            bytes.replace(from, to - from + 1, QByteArray::fromStdString(line));
+                        }
+                    }
+                    bytes += QByteArray::fromStdString(make.lines(bytes.size() > 4500 ? 2 : 20));
+                    root.write(file, bytes);
+                    break;
+                }
+                case 8: { // its last line withdrawn, and a longer one written in its place
+                    const QByteArray bytes = content(file);
+                    const qsizetype cut = bytes.lastIndexOf('\n', bytes.size() - 2);
+                    root.write(file, bytes.left(cut < 0 ? 0 : cut + 1) + QByteArray::fromStdString(make.lines(2)));
+                    break;
+                }
                 case 6: // half a line now, the rest later
                     if (half.isEmpty()) {
                         const std::string line = make.line();

@@ -629,6 +629,35 @@ TEST(AppState, DuplicatesFutureEventsAndMerges) {
     EXPECT_EQ(AppState::mergeLocalProfile(local, backend).avatarDataURL, backend.avatarDataURL);
 }
 
+// Two responses in one millisecond with the same usage were merged into one: events named
+// after their responses are told apart by their ids.
+TEST(AppState, TwoResponsesInOneMillisecondWithTheSameUsageBothCount) {
+    StateFixture f;
+    f.clock = QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);
+    const QByteArray when = "2026-12-15T11:59:00.123Z";
+    QByteArray log;
+    for (const char* id : {"msg_A", "msg_B", "msg_A"}) // the last a copy of the first
+        log += QByteArray(R"({"type":"assistant","message":{"id":")") + id +
+               R"(","usage":{"input_tokens":100,"output_tokens":20}},"requestId":"r","timestamp":")" + when + "\"}\n";
+    f.home.write(".claude/projects/app/session.jsonl", log);
+    f.start("http://127.0.0.1:1");
+    f.state->setDemoMode(false);
+    f.state->createProfile("ana");
+    settle(*f.state);
+    await(f.state->refreshUsage());
+    settle(*f.state);
+    EXPECT_EQ(f.state->breakdown(Timeframe::today), (AppTokenMap{{CodingApp::claudeCode, 240}}));
+
+    // Ids that do not name a response (the API's) still meet by date, tokens and source.
+    TokenUsageEvent named = TokenUsageEvent::make(CodingApp::codex, f.clock, 5, "logs");
+    named.id = QUuid::fromString(QStringLiteral("{6ba7b810-9dad-81d1-80b4-00c04fd430c8}"));
+    TokenUsageEvent sameMoment = named;
+    sameMoment.id = QUuid::fromString(QStringLiteral("{6ba7b811-9dad-81d1-80b4-00c04fd430c8}"));
+    const TokenUsageEvent unnamed = TokenUsageEvent::make(CodingApp::codex, f.clock, 5, "logs");
+    const auto kept = f.state->deduplicate({named, sameMoment, named, unnamed, unnamed});
+    EXPECT_EQ(kept.size(), 3u);
+}
+
 TEST(AppState, AnsweringARequestRegistersAgain) {
     ServerProcess server;
     StateFixture f;
