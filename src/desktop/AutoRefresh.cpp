@@ -1,5 +1,7 @@
 #include "AutoRefresh.h"
 
+#include "ClockChanges.h"
+
 #include "logs/LogFiles.h"
 #include "sources/LocalLogAdapters.h"
 
@@ -99,6 +101,18 @@ AutoRefresh::AutoRefresh(AppState& state, Timing timing, QObject* parent)
         armDayTimer();
     });
     connect(&m_state, &AppState::dataChanged, this, [this] { apply(false); });
+    // Midnight moves with the clock and the time zone: set the day's timer again after every
+    // refresh, and at once when either is changed.
+    connect(&m_state, &AppState::isRefreshingChanged, this, [this] {
+        if (!m_state.isRefreshing() && m_watcher)
+            armDayTimer();
+    });
+    connect(new ClockChanges(this), &ClockChanges::changed, this, [this] {
+        if (!m_watcher)
+            return;
+        armDayTimer();
+        trigger();
+    });
     // Where logind is there: a refresh after the machine wakes.
     QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
                                          QStringLiteral("/org/freedesktop/login1"),

@@ -46,6 +46,8 @@ public:
     QStringList watched() const;
     // Every log file is watched, not only the most recent ones (for tests).
     bool watchesEveryFile() const { return m_everyFileWatched; }
+    // How long until the refresh of the next day (for tests).
+    int msecsToNextDay() const { return m_day.remainingTime(); }
 
 private slots:
     void prepareForSleep(bool sleeping);

@@ -26,7 +26,11 @@ AppState::AppState(Seams seams, QObject* parent)
       m_calendar(seams.calendar ? std::move(seams.calendar) : [] { return Calendar::current(); }),
       m_saver(new DocumentSaver([this]() -> const AppData& { return m_data; },
                                 [store = m_store.get()](const AppData& data) { return store->save(data); },
-                                seams.usageSaveDelay, this)) {
+                                seams.usageSaveDelay, this)),
+      m_uploadRetry(new QTimer(this)), m_firstUploadRetry(seams.uploadRetryDelay),
+      m_nextUploadRetry(seams.uploadRetryDelay) {
+    m_uploadRetry->setSingleShot(true);
+    connect(m_uploadRetry, &QTimer::timeout, this, [this] { startJob([this] { return syncAggregates(); }); });
     if (!seams.syncClient)
         m_ownedSyncClient = std::make_unique<SyncClient>(m_network.get());
     m_syncClient = seams.syncClient ? seams.syncClient : m_ownedSyncClient.get();

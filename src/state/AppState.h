@@ -45,6 +45,9 @@ public:
         // hold them, and a session being written changes them every few seconds. Any other
         // change, and quitting, writes them at once.
         std::chrono::milliseconds usageSaveDelay{0};
+        // A failed upload is tried again after this long, then twice as long each time it
+        // fails again, up to the refresh interval; zero tries only at the next refresh.
+        std::chrono::milliseconds uploadRetryDelay{15'000};
     };
     static constexpr std::chrono::milliseconds appUsageSaveDelay{60'000};
     explicit AppState(QObject* parent = nullptr);
@@ -237,6 +240,8 @@ private:
                    const QString& backendURL);
     // Starts `job` after the current operation returns, without waiting for it.
     void followUp(std::function<QCoro::Task<>()> job);
+    // Schedules the next try of a failed upload.
+    void retryUploadLater();
     QDateTime now() const { return m_clock(); }
     Calendar calendar() const { return m_calendar(); }
     QDateTime start(Timeframe timeframe) const { return startDate(timeframe, now(), calendar()); }
@@ -272,6 +277,10 @@ private:
     std::optional<LogChanges> m_requestedNext;
     LogChanges m_nextLogChanges;
     DocumentSaver* m_saver;
+    // A failed upload is tried again sooner than the next refresh, less often each time.
+    QTimer* m_uploadRetry;
+    std::chrono::milliseconds m_firstUploadRetry;
+    std::chrono::milliseconds m_nextUploadRetry;
     // What the server last accepted from this profile, and where: unchanged totals are not
     // sent again.
     struct Uploaded {

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QHash>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
@@ -14,6 +15,8 @@
 namespace burnboard {
 
 namespace {
+constexpr const char* uploadFailedPrefix = "Aggregate sync failed: ";
+
 // An id named after the response it counts (a version 8 UUID from the log readers): the same
 // response read twice has it, and two responses never share it, even in one millisecond with
 // the same usage.
@@ -263,11 +266,26 @@ QCoro::Task<> AppState::syncAggregates() {
         QCoro::Task<> sent = m_syncClient->uploadAggregates(upload.profile, upload.aggregates, upload.backendURL);
         co_await sent;
         finishUpload(serial, isCurrentProfile(generation));
+        m_uploadRetry->stop();
+        m_nextUploadRetry = m_firstUploadRetry;
+        // A retry that went through takes its failure off the status line.
+        if (isCurrentProfile(generation) && m_syncStatus.startsWith(QLatin1String(uploadFailedPrefix)))
+            setSyncStatus(syncedStatus());
     } catch (const Error& error) {
         finishUpload(serial, false);
-        if (isCurrentProfile(generation))
-            setSyncStatus(QStringLiteral("Aggregate sync failed: ") + error.description());
+        if (isCurrentProfile(generation)) {
+            setSyncStatus(QLatin1String(uploadFailedPrefix) + error.description());
+            retryUploadLater();
+        }
     }
+}
+
+void AppState::retryUploadLater() {
+    if (m_firstUploadRetry.count() <= 0 || m_uploadRetry->isActive())
+        return;
+    m_uploadRetry->start(m_nextUploadRetry);
+    // Not sooner than the last time, and never later than the next refresh would try anyway.
+    m_nextUploadRetry = std::min<std::chrono::milliseconds>(m_nextUploadRetry * 2, std::chrono::minutes(5));
 }
 
 quint64 AppState::startUpload() {

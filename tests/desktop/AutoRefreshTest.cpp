@@ -67,6 +67,23 @@ TEST(AutoRefresh, TheNextDayBeginsAtLocalMidnight) {
             << c.now;
 }
 
+// The day's timer ran on the monotonic clock from when it was set, so a clock or time-zone
+// change moved midnight without it until the next five-minute tick: a refresh sets it again.
+TEST(AutoRefresh, EveryRefreshSetsTheNextDaysTimerAgain) {
+    DesktopFixture f;
+    refreshedWithOneLog(f, claudeLine("m1", 10));
+    QDateTime now = QDateTime::fromString("2026-12-15T12:00:00Z", Qt::ISODate);
+    AutoRefreshTiming timing;
+    timing.clock = [&] { return now; };
+    timing.calendar = [] { return Calendar{QTimeZone::utc(), Qt::Monday}; };
+    AutoRefresh automatic(*f.state, timing);
+    EXPECT_NEAR(automatic.msecsToNextDay(), 12 * 3'600'000 + 2'000, 1'000);
+    now = QDateTime::fromString("2026-12-15T23:59:00Z", Qt::ISODate); // the clock was set forward
+    f.state->requestRefresh();
+    f.settle();
+    EXPECT_NEAR(automatic.msecsToNextDay(), 62'000, 1'000);
+}
+
 TEST(AutoRefresh, ALineWrittenToALogShowsWithinSeconds) {
     DesktopFixture f;
     refreshedWithOneLog(f, claudeLine("m1", 10));

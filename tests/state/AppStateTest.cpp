@@ -939,3 +939,46 @@ TEST(AppState, UsageAloneWaitsToBeWrittenButIsNeverLost) {
     f.state.reset();
     EXPECT_EQ(storedTokens(), 123) << "at quit";
 }
+
+// A failed upload waited for the next refresh, five minutes away: it is tried again sooner,
+// less often each time, until the server takes it.
+TEST(AppState, AFailedUploadIsTriedAgainSoonAndLessOftenEachTime) {
+    std::atomic<int> failing = 3;
+    HttpTestServer stub;
+    stub.respondWith([&](const HttpTestServer::Request& r) {
+        if (r.path == "/usage")
+            return failing-- > 0 ? HttpTestServer::Answer{503, R"({"error":"The server is busy; try again soon."})"}
+                                 : HttpTestServer::Answer{200, "{}"};
+        return backendFor("2025-01-01T00:00:00Z")(r);
+    });
+    StateFixture f;
+    f.uploadRetryDelay = std::chrono::milliseconds(150);
+    f.clock = QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);
+    f.home.write(".claude/projects/app/session.jsonl", claudeCodeLine("m1", f.clock.addSecs(-60), 100));
+    f.start(stub.baseURL().toString());
+    f.state->createProfile("ana");
+    f.state->setDemoMode(false);
+    const auto uploads = [&] {
+        size_t n = 0;
+        for (const auto& r : stub.requests())
+            n += r.path == "/usage";
+        return n;
+    };
+    // When each upload arrived, without a refresh asked for.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> arrivals;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (uploads() > arrivals.size())
+                arrivals.push_back(clock.elapsed());
+            return arrivals.size() == 4;
+        },
+        20'000))
+        << arrivals.size() << " uploads";
+    EXPECT_GT(arrivals[3] - arrivals[2], arrivals[1] - arrivals[0]) << "less often each time";
+    settle(*f.state);
+    EXPECT_FALSE(f.state->syncStatus().startsWith("Aggregate sync failed")) << f.state->syncStatus().toStdString();
+    QTest::qWait(1'500); // twice the last wait: taken, so not tried again
+    EXPECT_EQ(uploads(), 4u);
+}

@@ -71,10 +71,13 @@ struct StateFixture {
     std::optional<Calendar> calendar = utcMonday;
     QUrl cursorURL = QUrl("http://127.0.0.1:1");
     std::chrono::milliseconds usageSaveDelay{0};
+    // Off unless a test asks: a retry would come in the middle of other tests' counts.
+    std::chrono::milliseconds uploadRetryDelay{0};
 
     AppState::Seams seams() {
         AppState::Seams seams;
         seams.usageSaveDelay = usageSaveDelay;
+        seams.uploadRetryDelay = uploadRetryDelay;
         seams.store = home.store();
         seams.syncClient = &client;
         if (!clockRuns)
