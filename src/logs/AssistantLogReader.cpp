@@ -31,13 +31,11 @@ std::unique_ptr<AssistantLogFormat> makeFormat(CodingApp app) {
 namespace {
 
 constexpr std::int64_t anchorBytes = 4096;
-// Up to this size a grown file's whole prefix is compared; a session file rarely gets there.
-constexpr std::int64_t wholeAnchorBytes = 8 * 1024 * 1024;
 
-// Tells a file that grew from one that was rewritten in place to a larger size (a withdrawn
-// last line replaced by a longer retry, a line edited and more appended): the bytes read
-// before, all of them for a file of usual size; of a larger one, its first 4 KiB, three
-// samples between and the 4 KiB just before where the last read stopped.
+// Tells a file that grew from one that was rewritten in place to a larger size: its first
+// 4 KiB, and the 4 KiB just before where the last read stopped, where a withdrawn last line is
+// replaced by a longer retry or a recent line is edited before more is appended. Reading the
+// whole prefix again would cost as much as the reading it saves.
 std::uint64_t anchorHash(const std::string& path, std::int64_t length) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -50,14 +48,10 @@ std::uint64_t anchorHash(const std::string& path, std::int64_t length) {
         ok = ok && ::pread(fd, bytes.data(), bytes.size(), from) == count;
         key.add(std::string_view(bytes));
     };
-    if (length <= wholeAnchorBytes) {
-        for (std::int64_t from = 0; from < length; from += 1024 * 1024)
-            add(from, std::min<std::int64_t>(1024 * 1024, length - from));
-    } else {
-        add(0, anchorBytes);
-        for (int quarter = 1; quarter <= 3; ++quarter)
-            add(length / 4 * quarter, anchorBytes);
-        add(length - anchorBytes, anchorBytes);
+    add(0, std::min(length, anchorBytes));
+    if (length > anchorBytes) {
+        const std::int64_t tail = std::max(anchorBytes, length - anchorBytes);
+        add(tail, length - tail);
     }
     ::close(fd);
     if (!ok)

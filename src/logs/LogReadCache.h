@@ -22,7 +22,7 @@ struct CachedLogFile {
     std::string path; // a format may name responses after their file (Codex without a session id)
     std::int64_t size = 0;
     std::int64_t modifiedNsecs = 0;
-    std::uint64_t anchorHash = 0; // of the bytes before `responses.readTo` (see anchorHash)
+    std::uint64_t anchorHash = 0; // of the first and the last 4 KiB before `responses.readTo`
     FileResponses responses;
     std::vector<TokenUsageEvent> generic;
 };

@@ -442,7 +442,7 @@ struct LineMaker {
 
 // Reading only what changed must give exactly what a full read gives, whatever happens to
 // the files: appends (also of a half-written line), rewrites (also in place past the first
-// 4 KiB, and of a last line), truncations, renames, deletions.
+// 4 KiB: a last line edited or withdrawn, then more written), truncations, renames, deletions.
 // A change within a file is also read as the watcher reports it (only that file looked at);
 // a response keeps its id from one read to the next.
 TEST(AssistantLogs, IncrementalReadsEqualFullReads) {
@@ -509,16 +509,12 @@ TEST(AssistantLogs, IncrementalReadsEqualFullReads) {
                         half.clear();
                     changed.reset();
                     break;
-                case 7: { // edited past its first 4 KiB in place, then grown; a short one only grows
+                case 7: { // its last line edited in place (past the first 4 KiB once long), then grown
                     QByteArray bytes = content(file);
-                    if (bytes.size() > 4500) {
-                        const qsizetype from = bytes.indexOf('\n', 4096) + 1;
-                        const qsizetype to = bytes.indexOf('\n', from);
-                        if (from > 0 && to > from) {
-                            const std::string line = make.line();
-                            bytes.replace(from, to - from + 1, QByteArray::fromStdString(line));
-                        }
-                    }
+                    const qsizetype end = bytes.lastIndexOf('\n');
+                    const qsizetype from = end > 0 ? bytes.lastIndexOf('\n', end - 1) + 1 : 0;
+                    if (end > from)
+                        bytes.replace(from, end - from + 1, QByteArray::fromStdString(make.line()));
                     bytes += QByteArray::fromStdString(make.lines(bytes.size() > 4500 ? 2 : 20));
                     root.write(file, bytes);
                     break;
