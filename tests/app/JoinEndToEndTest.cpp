@@ -31,6 +31,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -126,6 +130,23 @@ struct QuitAfter {
     ~QuitAfter() { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }
 };
 
+// The program's own main() with `args`; `body` runs once its loop does, and it must end with 0.
+void runMain(std::vector<std::string> args, const std::function<void(AppDelegate&)>& body) {
+    std::string program = "burnboard";
+    std::vector<char*> argv{program.data()};
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    bool ran = false;
+    const int status = BurnboardMain::main(int(argv.size()) - 1, argv.data(), [&](AppDelegate& app) {
+        QuitAfter quitAfter;
+        ran = true;
+        body(app);
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(status, 0);
+}
+
 QMessageBox* messageBox(const QString& name) { return burnboard::test::messageBox(name, 15'000); }
 
 // A second launch of the installed program with `link`; it hands the link over and exits.
@@ -180,15 +201,10 @@ TEST(JoinEndToEnd, AFirstLaunchWithALinkJoinsAndLaterLinksReachTheRunningApp) {
     const std::string bo = server.add("bo", "BBBB2345");
     const std::string cy = server.add("cy", "CCCC2345");
 
-    std::string link = (server.url() + "/join/BBBB2345").toStdString();
-    char program[] = "burnboard";
-    char* argv[] = {program, link.data(), nullptr};
-    bool ran = false;
+    const std::string link = (server.url() + "/join/BBBB2345").toStdString();
     QString anaId;
     auto errors = std::make_unique<CapturedErrors>();
-    const int status = BurnboardMain::main(2, argv, [&](AppDelegate& app) {
-        QuitAfter quitAfter;
-        ran = true;
+    runMain({link}, [&](AppDelegate& app) {
         AppState& state = app.state();
         auto* onboarding = app.mainWindow()->findChild<OnboardingView*>();
         ASSERT_NE(onboarding, nullptr);
@@ -221,8 +237,6 @@ TEST(JoinEndToEnd, AFirstLaunchWithALinkJoinsAndLaterLinksReachTheRunningApp) {
     });
     const QByteArray appLog = errors->text();
     errors.reset();
-    EXPECT_TRUE(ran);
-    EXPECT_EQ(status, 0);
 
     // Ids are credentials: neither the app's log nor the server's holds one.
     QFile serverLogFile(server.logPath);
@@ -242,12 +256,7 @@ TEST(JoinEndToEnd, TheHostChoosesTheServerAtFirstStartAndACodeReadAloudJoins) {
     FreshHome home;
     Server server;
     const std::string bo = server.add("bo", "BBBB2345");
-    char program[] = "burnboard";
-    char* argv[] = {program, nullptr};
-    bool ran = false;
-    const int status = BurnboardMain::main(1, argv, [&](AppDelegate& app) {
-        QuitAfter quitAfter;
-        ran = true;
+    runMain({}, [&](AppDelegate& app) {
         AppState& state = app.state();
         auto* onboarding = app.mainWindow()->findChild<OnboardingView*>();
         ASSERT_NE(onboarding, nullptr);
@@ -267,21 +276,14 @@ TEST(JoinEndToEnd, TheHostChoosesTheServerAtFirstStartAndACodeReadAloudJoins) {
             [&] { return state.syncStatus() == "Friend request sent" || state.syncStatus() == "Synced"; }, 20'000))
             << state.syncStatus().toStdString();
     });
-    EXPECT_TRUE(ran);
-    EXPECT_EQ(status, 0);
 }
 
 // A link to a dead or misspelt host showed green, and Start Tracking made it the backend.
 TEST(JoinEndToEnd, ALinkToAServerThatDoesNotAnswerIsSaidInWordsAndNeedsConsent) {
     FreshHome home;
     const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
-    std::string link = (dead + "/join/BBBB2345").toStdString();
-    char program[] = "burnboard";
-    char* argv[] = {program, link.data(), nullptr};
-    bool ran = false;
-    const int status = BurnboardMain::main(2, argv, [&](AppDelegate& app) {
-        QuitAfter quitAfter;
-        ran = true;
+    const std::string link = (dead + "/join/BBBB2345").toStdString();
+    runMain({link}, [&](AppDelegate& app) {
         AppState& state = app.state();
         const QString before = state.backendURL();
         auto* onboarding = app.mainWindow()->findChild<OnboardingView*>();
@@ -300,8 +302,6 @@ TEST(JoinEndToEnd, ALinkToAServerThatDoesNotAnswerIsSaidInWordsAndNeedsConsent) 
         ASSERT_TRUE(QTest::qWaitFor([&] { return state.profile().has_value(); }, 10'000));
         EXPECT_EQ(state.backendURL(), dead + "/api") << "the user chose it";
     });
-    EXPECT_TRUE(ran);
-    EXPECT_EQ(status, 0);
 }
 
 // The friends card refused a full link and emptied itself on every failure.
@@ -311,12 +311,7 @@ TEST(JoinEndToEnd, TheFriendsCardTakesEveryFormOfAnInvitationAndKeepsWhatFailed)
     const std::string bo = server.add("bo", "BBBB2345");
     const std::string cy = server.add("cy", "CCCC2345");
     const std::string di = server.add("di", "DDDD2345");
-    char program[] = "burnboard";
-    char* argv[] = {program, nullptr};
-    bool ran = false;
-    const int status = BurnboardMain::main(1, argv, [&](AppDelegate& app) {
-        QuitAfter quitAfter;
-        ran = true;
+    runMain({}, [&](AppDelegate& app) {
         AppState& state = app.state();
         auto* onboarding = app.mainWindow()->findChild<OnboardingView*>();
         ASSERT_NE(onboarding, nullptr);
@@ -369,6 +364,4 @@ TEST(JoinEndToEnd, TheFriendsCardTakesEveryFormOfAnInvitationAndKeepsWhatFailed)
         }
         EXPECT_EQ(state.pendingFriends().size(), 3u);
     });
-    EXPECT_TRUE(ran);
-    EXPECT_EQ(status, 0);
 }
