@@ -87,8 +87,11 @@ AutoRefresh::AutoRefresh(AppState& state, Timing timing, QObject* parent)
     connect(&m_period, &QTimer::timeout, this, [this] {
         // The watcher misses what it does not watch, and inotify drops events when its queue
         // overflows: now and then every file is looked at.
-        const bool full = !m_everyFileWatched || ++m_periods % std::max(1, m_timing.periodsPerFullRead) == 0;
-        if (full)
+        const bool hourly = ++m_periods % std::max(1, m_timing.periodsPerFullRead) == 0;
+        const bool full = !m_everyFileWatched || hourly;
+        // Walking the tree for watches runs on this thread: folder changes already do it, so
+        // only once an hour besides, not every five minutes when a large tree is not all watched.
+        if (hourly)
             watchLogs();
         armDayTimer(); // the clock or the time zone may have changed
         AppState::LogChanges changes = takeChanges();
