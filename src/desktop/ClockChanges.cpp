@@ -12,7 +12,7 @@
 
 namespace burnboard {
 
-ClockChanges::ClockChanges(QObject* parent) : QObject(parent) {
+ClockChanges::ClockChanges(QObject* parent, QString zoneLink) : QObject(parent), m_zoneLink(std::move(zoneLink)) {
     // A timer far in the future on the wall clock, cancelled by the kernel whenever the clock
     // is set: its descriptor then becomes readable with ECANCELED.
     m_fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
@@ -21,12 +21,12 @@ ClockChanges::ClockChanges(QObject* parent) : QObject(parent) {
         connect(m_notifier, &QSocketNotifier::activated, this, &ClockChanges::read);
         arm();
     }
-    // The time zone is /etc/localtime, a link that tools replace: watched through its folder.
+    // The time zone is a link that tools replace: watched through its folder.
     m_zone = new QFileSystemWatcher(this);
-    m_zoneFile = QFileInfo(QStringLiteral("/etc/localtime")).canonicalFilePath();
-    m_zone->addPath(QStringLiteral("/etc"));
+    m_zoneFile = QFileInfo(m_zoneLink).canonicalFilePath();
+    m_zone->addPath(QFileInfo(m_zoneLink).absolutePath());
     connect(m_zone, &QFileSystemWatcher::directoryChanged, this, [this] {
-        const QString zone = QFileInfo(QStringLiteral("/etc/localtime")).canonicalFilePath();
+        const QString zone = QFileInfo(m_zoneLink).canonicalFilePath();
         if (zone == m_zoneFile)
             return;
         m_zoneFile = zone;

@@ -13,7 +13,8 @@ namespace burnboard {
 class ClockChanges : public QObject {
     Q_OBJECT
 public:
-    explicit ClockChanges(QObject* parent = nullptr);
+    // `zoneLink` is the link that names the system's time zone.
+    explicit ClockChanges(QObject* parent = nullptr, QString zoneLink = QStringLiteral("/etc/localtime"));
     ~ClockChanges() override;
 
 signals:
@@ -26,7 +27,8 @@ private:
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;
     QFileSystemWatcher* m_zone = nullptr;
-    QString m_zoneFile; // what /etc/localtime leads to
+    QString m_zoneLink;
+    QString m_zoneFile; // what the link leads to
 };
 
 } // namespace burnboard
