@@ -86,11 +86,21 @@ ResponseUsage keyed(const ResponseUsage& usage, const LogFile& file, size_t inde
     return named;
 }
 
-void tallyFrom(ResponseTally& tally, const LogFile& file, const std::vector<ResponseUsage>& responses, size_t from,
-               std::vector<size_t>* touched) {
+// Adds lines to the tally and notes per entry the file its line comes from, when the
+// response has a name of its own (a keyless line's name changes when its file is rewritten).
+void tallyFrom(ResponseTally& tally, std::vector<QString>& fileOf, const LogFile& file,
+               const std::vector<ResponseUsage>& responses, size_t from, std::vector<size_t>* touched) {
+    QString name;
     for (size_t i = from; i < responses.size(); ++i) {
         const std::optional<size_t> position = tally.add(keyed(responses[i], file, i));
-        if (position && touched)
+        if (!position)
+            continue;
+        if (fileOf.size() <= *position)
+            fileOf.resize(*position + 1);
+        if (responses[i].key && name.isNull())
+            name = QFile::decodeName(file.path.c_str());
+        fileOf[*position] = responses[i].key ? name : QString();
+        if (touched)
             touched->push_back(*position);
     }
 }
@@ -152,7 +162,8 @@ std::optional<std::vector<LogFile>> relisted(std::vector<LogFile> files, const s
 } // namespace
 
 std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, const QStringList& roots,
-                                                        LogReadCache* cache, const QStringList* changedFiles) const {
+                                                        LogReadCache* cache, const QStringList* changedFiles,
+                                                        std::vector<std::string>* listed) const {
     std::vector<std::string> nativeRoots;
     for (const QString& root : roots)
         nativeRoots.push_back(QFile::encodeName(root).toStdString());
@@ -171,9 +182,15 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
     const std::vector<LogFile> files = known ? std::move(*known) : listLogFiles(nativeRoots, kinds);
     kept.m_roots = nativeRoots;
     kept.m_listing = files;
+    if (listed) {
+        listed->clear();
+        for (const LogFile& file : files)
+            listed->push_back(file.path);
+    }
     if (kept.m_since != sinceMsecs) { // a new month starts from scratch
         kept.m_files.clear();
         kept.m_tally.clear();
+        kept.m_fileOf.clear();
         kept.m_events.reset();
         kept.m_since = sinceMsecs;
     }
@@ -243,25 +260,32 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
     const bool goesOn = cache && kept.m_events && carried == kept.m_files.size();
     if (goesOn && !anyChange)
         return *kept.m_events;
-    if (!goesOn)
+    if (!goesOn) {
         kept.m_tally.clear();
+        kept.m_fileOf.clear();
+    }
     std::vector<size_t> touched;
     for (size_t i = 0; i < files.size(); ++i) {
         if (!perFile[i])
             continue;
         if (!goesOn || changes[i] == Change::read)
-            tallyFrom(kept.m_tally, files[i], perFile[i]->responses.responses, 0, goesOn ? &touched : nullptr);
+            tallyFrom(kept.m_tally, kept.m_fileOf, files[i], perFile[i]->responses.responses, 0,
+                      goesOn ? &touched : nullptr);
         else if (changes[i] == Change::grown)
-            tallyFrom(kept.m_tally, files[i], perFile[i]->responses.responses, before[i]->responses.responses.size(),
-                      &touched);
+            tallyFrom(kept.m_tally, kept.m_fileOf, files[i], perFile[i]->responses.responses,
+                      before[i]->responses.responses.size(), &touched);
     }
     // The month's events of the tally: brought up to date where it changed, or made again.
-    const auto eventOf = [&](const ResponseUsage& response) {
-        return TokenUsageEvent{eventId(m_app, response.key), m_app,
-                               QDateTime::fromMSecsSinceEpoch(response.msecs, Qt::UTC), response.tokens,
-                               m_sourceDescription};
-    };
     const std::vector<ResponseUsage>& tallied = kept.m_tally.responses();
+    const auto eventOf = [&](size_t position) {
+        const ResponseUsage& response = tallied[position];
+        return TokenUsageEvent{eventId(m_app, response.key),
+                               m_app,
+                               QDateTime::fromMSecsSinceEpoch(response.msecs, Qt::UTC),
+                               response.tokens,
+                               m_sourceDescription,
+                               kept.m_fileOf[position]};
+    };
     bool remake = !goesOn;
     kept.m_eventOf.resize(tallied.size(), -1);
     for (size_t position : touched) {
@@ -269,11 +293,9 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
         std::int32_t& at = kept.m_eventOf[position];
         if (response.msecs >= sinceMsecs && at < 0) {
             at = static_cast<std::int32_t>(kept.m_tallyEvents.size());
-            kept.m_tallyEvents.push_back(eventOf(response));
+            kept.m_tallyEvents.push_back(eventOf(position));
         } else if (response.msecs >= sinceMsecs) {
-            kept.m_tallyEvents[static_cast<size_t>(at)].timestamp =
-                QDateTime::fromMSecsSinceEpoch(response.msecs, Qt::UTC);
-            kept.m_tallyEvents[static_cast<size_t>(at)].tokens = response.tokens;
+            kept.m_tallyEvents[static_cast<size_t>(at)] = eventOf(position);
         } else if (at >= 0) {
             remake = true; // moved before the month: rare enough to start again
             break;
@@ -285,7 +307,7 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
         for (size_t position = 0; position < tallied.size(); ++position) {
             if (tallied[position].msecs >= sinceMsecs) {
                 kept.m_eventOf[position] = static_cast<std::int32_t>(kept.m_tallyEvents.size());
-                kept.m_tallyEvents.push_back(eventOf(tallied[position]));
+                kept.m_tallyEvents.push_back(eventOf(position));
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 namespace burnboard {
@@ -26,8 +27,11 @@ public:
     // response, so the same response keeps its id from one read to the next. Never throws.
     // With `changedFiles` as well, the caller knows that since the last read through `cache`
     // only those files changed (none was added, removed or renamed): no other is looked at.
+    // A response with a name of its own carries the file it was counted from (`logFile`).
+    // `listed` receives every file that was read.
     std::vector<TokenUsageEvent> events(const QDateTime& since, const QStringList& roots, LogReadCache* cache = nullptr,
-                                        const QStringList* changedFiles = nullptr) const;
+                                        const QStringList* changedFiles = nullptr,
+                                        std::vector<std::string>* listed = nullptr) const;
 
 private:
     CodingApp m_app;

@@ -11,6 +11,7 @@ void LogReadCache::clear() {
     m_tally.clear();
     m_tallyEvents.clear();
     m_eventOf.clear();
+    m_fileOf.clear();
     m_events.reset();
     m_roots.reset();
     m_listing.clear();

@@ -5,6 +5,8 @@
 #include "ResponseUsage.h"
 #include "model/TokenUsageEvent.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -47,6 +49,7 @@ private:
     ResponseTally m_tally;
     std::vector<TokenUsageEvent> m_tallyEvents; // the month's, in tally order
     std::vector<std::int32_t> m_eventOf;        // per tally entry: its event, or -1
+    std::vector<QString> m_fileOf;              // per tally entry: the file it counts from, when named
     std::shared_ptr<const std::vector<TokenUsageEvent>> m_events;
     // The files the last read found, and below which roots.
     std::optional<std::vector<std::string>> m_roots;

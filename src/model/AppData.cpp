@@ -3,6 +3,7 @@
 #include "DecodingError.h"
 #include "JsonFields.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 #ifndef BURNBOARD_DEFAULT_BACKEND_URL
@@ -65,8 +66,74 @@ QJsonObject toJson(const AppData& data) {
         o.insert(QStringLiteral("autoRefresh"), false);
     if (data.friendTotals)
         o.insert(QStringLiteral("friendTotals"), toJson(*data.friendTotals));
+    const UsageLedger ledger = usageLedger(data.usageEvents);
+    if (!ledger.files.isEmpty()) {
+        QJsonArray files, eventFiles;
+        for (const QString& file : ledger.files)
+            files.append(file);
+        for (int index : ledger.eventFiles)
+            eventFiles.append(index);
+        o.insert(QStringLiteral("usageLedger"), QJsonObject{{QStringLiteral("scheme"), AppData::usageLedgerScheme},
+                                                            {QStringLiteral("files"), files},
+                                                            {QStringLiteral("eventFiles"), eventFiles}});
+    }
     return o;
 }
+
+UsageLedger usageLedger(const QList<TokenUsageEvent>& events) {
+    UsageLedger ledger;
+    QHash<QString, int> indexOf;
+    bool any = false;
+    ledger.eventFiles.reserve(events.size());
+    for (const TokenUsageEvent& event : events) {
+        if (event.logFile.isEmpty()) {
+            ledger.eventFiles.push_back(-1);
+            continue;
+        }
+        any = true;
+        auto it = indexOf.find(event.logFile);
+        if (it == indexOf.end()) {
+            it = indexOf.insert(event.logFile, static_cast<int>(ledger.files.size()));
+            ledger.files.push_back(event.logFile);
+        }
+        ledger.eventFiles.push_back(*it);
+    }
+    if (!any)
+        ledger.eventFiles.clear();
+    return ledger;
+}
+
+namespace {
+
+// Where the events were counted, when the record matches them and was made under today's
+// names; otherwise nothing is known, and nothing is kept beyond what the logs still hold.
+void readUsageLedger(const QJsonValue& value, QList<TokenUsageEvent>& events) {
+    if (!value.isObject())
+        return;
+    const QJsonObject o = value.toObject();
+    const QJsonArray files = o.value(QStringLiteral("files")).toArray();
+    const QJsonArray eventFiles = o.value(QStringLiteral("eventFiles")).toArray();
+    if (o.value(QStringLiteral("scheme")).toInt(-1) != AppData::usageLedgerScheme || eventFiles.size() != events.size())
+        return;
+    QStringList paths;
+    for (const QJsonValue& file : files) {
+        if (!file.isString())
+            return;
+        paths << file.toString();
+    }
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const int index = eventFiles[i].toInt(-2);
+        if (index < -1 || index >= paths.size()) {
+            for (TokenUsageEvent& event : events)
+                event.logFile.clear();
+            return;
+        }
+        if (index >= 0)
+            events[i].logFile = paths[index];
+    }
+}
+
+} // namespace
 
 AppData appDataFromJson(const QJsonValue& value) {
     const QJsonObject o = json::object(value, QStringLiteral("document"));
@@ -81,6 +148,7 @@ AppData appDataFromJson(const QJsonValue& value) {
     data.usageEvents.reserve(events.size());
     for (const QJsonValue& event : events)
         data.usageEvents.push_back(tokenUsageEventFromJson(event));
+    readUsageLedger(o.value(QStringLiteral("usageLedger")), data.usageEvents);
     data.sourceSettings = usageSourceSettingsFromJson(json::required(o, QStringLiteral("sourceSettings")));
     data.demoMode = json::boolean(json::required(o, QStringLiteral("demoMode")), QStringLiteral("demoMode"));
     data.backendURL = json::string(json::required(o, QStringLiteral("backendURL")), QStringLiteral("backendURL"));

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -47,6 +48,10 @@ struct AppData {
     // Friends' last totals from the server; absent in documents written before it existed.
     std::optional<FriendTotals> friendTotals;
 
+    // Raise when the log readers name responses differently: a document's record of where its
+    // events were counted was made under the old names, and is not trusted.
+    static constexpr int usageLedgerScheme = 1;
+
     // The production backend, set when the app is built.
     static QString defaultBackendURL();
     // A new installation: demo mode on, every assistant enabled, the default backend.
@@ -56,6 +61,15 @@ struct AppData {
 };
 
 QJsonObject toJson(const AppData& data);
+
+// The files the events were counted from (`TokenUsageEvent::logFile`), each named once, and
+// per event its file's index or -1. Both are empty when no event has a file.
+struct UsageLedger {
+    QStringList files;
+    std::vector<int> eventFiles;
+};
+UsageLedger usageLedger(const QList<TokenUsageEvent>& events);
+
 AppData appDataFromJson(const QJsonValue& value); // throws DecodingError
 
 } // namespace burnboard

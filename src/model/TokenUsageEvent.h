@@ -15,6 +15,10 @@ struct TokenUsageEvent {
     QDateTime timestamp;
     qint64 tokens = 0;
     QString sourceDescription;
+    // The log file a response with a name of its own was counted from: it stays counted while
+    // that file is still read, even after a rewrite drops its line. Empty for every other
+    // event. Kept in the document beside the events, not in them.
+    QString logFile;
 
     static TokenUsageEvent make(CodingApp app, QDateTime timestamp, qint64 tokens, QString sourceDescription);
 

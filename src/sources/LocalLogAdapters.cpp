@@ -44,18 +44,25 @@ QCoro::Task<std::vector<TokenUsageEvent>> LocalLogAdapter::fetchUsageSince(QDate
     // Shared, so handing a hundred thousand events back to the caller's thread copies none.
     // Only plain values enter the coroutine's frame: GCC 12 miscompiles some class-type
     // locals kept across a co_await at -O2.
-    QFuture<std::shared_ptr<std::vector<TokenUsageEvent>>> future =
+    m_readFiles.reset();
+    struct Read {
+        std::vector<TokenUsageEvent> events;
+        std::shared_ptr<std::vector<std::string>> files = std::make_shared<std::vector<std::string>>();
+    };
+    QFuture<std::shared_ptr<Read>> future =
         QtConcurrent::run([this, app = m_app, description = explainDataSource(), skipped = m_skippedMembers, date,
                            cache = m_cache, changed = m_changedFiles] {
-            auto events = std::make_shared<std::vector<TokenUsageEvent>>();
+            auto read = std::make_shared<Read>();
             const QStringList folders = fetchPaths();
             if (!folders.isEmpty())
-                *events = AssistantLogReader(app, description, skipped)
-                              .events(date, folders, cache.get(), changed && cache ? &*changed : nullptr);
-            return events;
+                read->events =
+                    AssistantLogReader(app, description, skipped)
+                        .events(date, folders, cache.get(), changed && cache ? &*changed : nullptr, read->files.get());
+            return read;
         });
-    std::shared_ptr<std::vector<TokenUsageEvent>> events = co_await future;
-    co_return std::move(*events);
+    std::shared_ptr<Read> read = co_await future;
+    m_readFiles = read->files;
+    co_return std::move(read->events);
 }
 
 namespace {

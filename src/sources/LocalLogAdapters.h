@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace burnboard {
 
@@ -28,6 +30,9 @@ public:
     // For the next fetch: since the last one only these log files changed (see
     // AssistantLogReader::events). Used with a read cache only.
     void setChangedFiles(std::optional<QStringList> files) { m_changedFiles = std::move(files); }
+    // After a fetch that succeeded: every file it read (native paths), even those that held
+    // nothing of the month.
+    std::shared_ptr<const std::vector<std::string>> readFiles() const { return m_readFiles; }
 
 protected:
     struct Texts {
@@ -43,6 +48,7 @@ private:
     QStringList m_skippedMembers;
     std::shared_ptr<LogReadCache> m_cache;
     std::optional<QStringList> m_changedFiles;
+    std::shared_ptr<const std::vector<std::string>> m_readFiles;
 };
 
 class ClaudeCodeUsageAdapter final : public LocalLogAdapter {

@@ -10,7 +10,12 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QFile>
+
 #include <array>
+#include <optional>
+#include <string>
+#include <unordered_set>
 
 namespace burnboard {
 
@@ -55,37 +60,80 @@ private:
     size_t m_lastHash = 0;
 };
 
+// Keeps the first event of every key, in the order offered.
+template <typename Kept> class Sieve {
+public:
+    Sieve(Kept& kept, size_t most) : m_kept(kept) {
+        // Open addressing over the kept events' positions: a month is a hundred thousand
+        // events, and a node-based hash spends most of its time allocating.
+        size_t capacity = 16;
+        while (capacity < most * 2)
+            capacity <<= 1;
+        m_table.assign(capacity, 0);
+        m_hashes.reserve(most);
+        kept.reserve(static_cast<decltype(kept.size())>(most));
+    }
+    // Keeps `event` unless one with its key is kept; `accept` decides only about a new key.
+    template <typename Event, typename Accept> void offer(Event&& event, Accept&& accept) {
+        const size_t hash = m_hashOf(event);
+        const size_t mask = m_table.size() - 1;
+        size_t slot = hash & mask;
+        while (const quint32 taken = m_table[slot]) {
+            const size_t position = taken - 1;
+            if (m_hashes[position] == hash && sameKey(m_kept[static_cast<decltype(m_kept.size())>(position)], event))
+                return;
+            slot = (slot + 1) & mask;
+        }
+        if (!accept(event))
+            return;
+        m_table[slot] = static_cast<quint32>(m_kept.size() + 1);
+        m_hashes.push_back(hash);
+        m_kept.push_back(std::forward<Event>(event));
+    }
+
+private:
+    Kept& m_kept;
+    std::vector<quint32> m_table; // position + 1 in `kept`, 0 for empty
+    std::vector<size_t> m_hashes;
+    KeyHasher m_hashOf;
+};
+
 // Moves the first event of every key from `events` into `kept`, in order.
 template <typename Kept> void siftDuplicates(std::vector<TokenUsageEvent>&& events, Kept& kept) {
-    // Open addressing over the kept events' positions: a month is a hundred thousand
-    // events, and a node-based hash spends most of its time allocating.
-    size_t capacity = 16;
-    while (capacity < events.size() * 2)
-        capacity <<= 1;
-    std::vector<quint32> table(capacity, 0); // position + 1 in `kept`, 0 for empty
-    std::vector<size_t> keptHashes;
-    keptHashes.reserve(events.size());
-    kept.reserve(static_cast<decltype(kept.size())>(events.size()));
-    KeyHasher hashOf;
-    for (TokenUsageEvent& event : events) {
-        const size_t hash = hashOf(event);
-        size_t slot = hash & (capacity - 1);
-        bool seen = false;
-        while (const quint32 taken = table[slot]) {
-            const size_t position = taken - 1;
-            if (keptHashes[position] == hash && sameKey(kept[static_cast<decltype(kept.size())>(position)], event)) {
-                seen = true;
-                break;
-            }
-            slot = (slot + 1) & (capacity - 1);
-        }
-        if (seen)
-            continue;
-        table[slot] = static_cast<quint32>(kept.size() + 1);
-        keptHashes.push_back(hash);
-        kept.push_back(std::move(event));
-    }
+    Sieve<Kept> sieve(kept, events.size());
+    for (TokenUsageEvent& event : events)
+        sieve.offer(std::move(event), [](const TokenUsageEvent&) { return true; });
 }
+
+// The files each local source read this time.
+using ReadFiles = std::vector<std::pair<CodingApp, std::shared_ptr<const std::vector<std::string>>>>;
+
+// A response counted before stays counted for the month while the file it was counted from is
+// still read, even when a rewrite of that file (a compaction, a resumed session) dropped its
+// line. A file that is gone, or no longer among the folders read, takes its responses along.
+class StillCounted {
+public:
+    StillCounted(const ReadFiles& read, qint64 sinceMsecs) : m_read(read), m_since(sinceMsecs) {}
+    bool operator()(const TokenUsageEvent& event) {
+        if (event.logFile.isEmpty() || event.timestamp.toMSecsSinceEpoch() < m_since)
+            return false;
+        for (size_t i = 0; i < m_read.size(); ++i) {
+            if (m_read[i].first != event.app)
+                continue;
+            if (m_files.size() <= i)
+                m_files.resize(m_read.size());
+            if (!m_files[i]) // only a rewrite asks: most refreshes never get here
+                m_files[i].emplace(m_read[i].second->begin(), m_read[i].second->end());
+            return m_files[i]->count(QFile::encodeName(event.logFile).toStdString()) > 0;
+        }
+        return false;
+    }
+
+private:
+    const ReadFiles& m_read;
+    qint64 m_since;
+    std::vector<std::optional<std::unordered_set<std::string>>> m_files;
+};
 
 } // namespace
 
@@ -148,6 +196,7 @@ QCoro::Task<> AppState::refreshUsage() {
     const quint64 generation = m_profileGeneration;
     const QDateTime since = start(Timeframe::month);
     std::vector<TokenUsageEvent> collected;
+    ReadFiles readFiles;
     if (m_data.demoMode) {
         for (Timeframe timeframe : allTimeframes) {
             auto demo = DemoDataProvider::events(*m_data.profile, start(timeframe), timeframe, now(), calendar());
@@ -163,6 +212,8 @@ QCoro::Task<> AppState::refreshUsage() {
             try {
                 std::vector<TokenUsageEvent> events = co_await adapter->fetchUsageSince(since);
                 setSourceHealth(adapter->app(), {true, {}});
+                if (auto* local = dynamic_cast<LocalLogAdapter*>(adapter.get()); local && local->readFiles())
+                    readFiles.emplace_back(adapter->app(), local->readFiles());
                 if (collected.empty())
                     collected = std::move(events);
                 else
@@ -177,11 +228,17 @@ QCoro::Task<> AppState::refreshUsage() {
     // A month of heavy use is a hundred thousand events: sift them off the main thread, and
     // compare them there with what the document holds (null when nothing changed).
     auto all = std::make_shared<std::vector<TokenUsageEvent>>(std::move(collected));
-    QFuture<std::shared_ptr<QList<TokenUsageEvent>>> unique = QtConcurrent::run([all, before = m_data.usageEvents] {
-        auto kept = std::make_shared<QList<TokenUsageEvent>>();
-        siftDuplicates(std::move(*all), *kept);
-        return *kept == before ? nullptr : kept;
-    });
+    QFuture<std::shared_ptr<QList<TokenUsageEvent>>> unique = QtConcurrent::run(
+        [all, before = m_data.usageEvents, read = std::move(readFiles), sinceMsecs = since.toMSecsSinceEpoch()] {
+            auto kept = std::make_shared<QList<TokenUsageEvent>>();
+            Sieve sieve(*kept, all->size() + static_cast<size_t>(before.size()));
+            for (TokenUsageEvent& event : *all)
+                sieve.offer(std::move(event), [](const TokenUsageEvent&) { return true; });
+            StillCounted stillCounted(read, sinceMsecs);
+            for (const TokenUsageEvent& event : before)
+                sieve.offer(event, stillCounted);
+            return *kept == before ? nullptr : kept;
+        });
     std::shared_ptr<QList<TokenUsageEvent>> kept = co_await unique;
     // A reset while the sources were read: their events belong to a profile that is gone.
     if (!isCurrentProfile(generation)) {

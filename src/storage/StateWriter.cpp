@@ -273,6 +273,24 @@ QByteArray encodeState(const AppData& data) {
         w.endObject();
     }
     w.endArray();
+    const UsageLedger ledger = usageLedger(data.usageEvents);
+    if (!ledger.files.isEmpty()) {
+        w.key("usageLedger");
+        w.beginObject();
+        w.key("eventFiles");
+        w.beginArray();
+        for (int index : ledger.eventFiles)
+            w.integer(index);
+        w.endArray();
+        w.key("files");
+        w.beginArray();
+        for (const QString& file : ledger.files)
+            w.string(file);
+        w.endArray();
+        w.key("scheme");
+        w.integer(AppData::usageLedgerScheme);
+        w.endObject();
+    }
     w.endObject();
     return w.take();
 }

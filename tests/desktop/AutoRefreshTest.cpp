@@ -254,7 +254,8 @@ TEST(AutoRefresh, ChangesTheWatcherOnceMissedShowWithinSeconds) {
          [](DesktopFixture& f) {
              append(f.home.filePath(".claude/projects/app/session.jsonl"), claudeLine("m3", 300));
          },
-         30, 330},
+         // m0, which the new session file no longer holds, was counted from that file: it stays.
+         10 + 30, 10 + 330},
         {"a new session in a renamed folder", 0, [](DesktopFixture&) {},
          [](DesktopFixture& f) {
              ASSERT_TRUE(QDir(f.home.filePath(".claude/projects")).rename("app", "renamed"));

@@ -280,3 +280,48 @@ TEST(AppDocument, DateTextMatchesTheGeneralFormatter) {
         EXPECT_EQ(json::dateText(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC)), formatted(msecs)) << msecs;
     EXPECT_EQ(json::dateText(QDateTime::fromMSecsSinceEpoch(951'825'600'123, Qt::UTC)), "2000-02-29T12:00:00Z");
 }
+
+// Where each event was counted is a record beside the events: one that does not match them,
+// or was made by readers that named responses differently, is not trusted, and costs
+// nothing else of the document.
+TEST(AppDocument, TheRecordOfWhereEventsWereCountedIsTrustedOnlyWhenItMatches) {
+    const QByteArray events =
+        R"("usageEvents":[{"id":"0a7e3f00-1111-8222-8333-444455556601","app":"Claude Code","timestamp":"2026-12-01T00:00:00Z","tokens":5,"sourceDescription":"logs"},)"
+        R"({"id":"0a7e3f00-1111-8222-8333-444455556602","app":"Claude Code","timestamp":"2026-12-01T00:00:00Z","tokens":6,"sourceDescription":"logs"}])";
+    const QByteArray scheme = QByteArray::number(AppData::usageLedgerScheme);
+    const struct {
+        const char* what;
+        QByteArray ledger;
+        QStringList files;
+    } cases[] = {
+        {"none: written before the record existed", "", {"", ""}},
+        {"one file and an event from none",
+         R"(,"usageLedger":{"scheme":)" + scheme + R"(,"files":["/h/a.jsonl"],"eventFiles":[0,-1]})",
+         {"/h/a.jsonl", ""}},
+        {"another scheme",
+         R"(,"usageLedger":{"scheme":)" + QByteArray::number(AppData::usageLedgerScheme + 1) +
+             R"(,"files":["/h/a.jsonl"],"eventFiles":[0,0]})",
+         {"", ""}},
+        {"fewer entries than events",
+         R"(,"usageLedger":{"scheme":)" + scheme + R"(,"files":["/h/a.jsonl"],"eventFiles":[0]})",
+         {"", ""}},
+        {"an index past the files",
+         R"(,"usageLedger":{"scheme":)" + scheme + R"(,"files":["/h/a.jsonl"],"eventFiles":[0,1]})",
+         {"", ""}},
+        {"a file that is not text",
+         R"(,"usageLedger":{"scheme":)" + scheme + R"(,"files":[7],"eventFiles":[0,0]})",
+         {"", ""}},
+        {"not an object", R"(,"usageLedger":[1])", {"", ""}},
+    };
+    for (const auto& c : cases) {
+        const QByteArray text = R"({"friends":[],)" + events +
+                                R"(,"sourceSettings":{"enabledApps":[],"customPaths":[]},"backendURL":"",)"
+                                R"("demoMode":false)" +
+                                c.ledger + "}";
+        const AppData data = appDataFromJson(parse(text));
+        ASSERT_EQ(data.usageEvents.size(), 2) << c.what;
+        EXPECT_EQ(data.usageEvents[0].logFile, c.files[0]) << c.what;
+        EXPECT_EQ(data.usageEvents[1].logFile, c.files[1]) << c.what;
+        EXPECT_EQ(appDataFromJson(toJson(data)), data) << c.what << ": reads back as it was read";
+    }
+}

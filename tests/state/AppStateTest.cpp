@@ -982,3 +982,58 @@ TEST(AppState, AFailedUploadIsTriedAgainSoonAndLessOftenEachTime) {
     QTest::qWait(1'500); // twice the last wait: taken, so not tried again
     EXPECT_EQ(uploads(), 4u);
 }
+
+// A response counted this month stays counted while the file it was counted from is still
+// read, even when a rewrite in place (a compaction, a resumed session) drops its line, and
+// across restarts; a line without a name of its own follows its file, and a file deleted by
+// hand takes its responses along.
+TEST(AppState, AResponseARewriteDropsStaysCountedWhileItsFileIsRead) {
+    HttpTestServer stub;
+    stub.respondWith(backendFor("2025-01-01T00:00:00Z"));
+    StateFixture f;
+    f.clock = QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);
+    const QDateTime t = f.clock.addSecs(-600);
+    const QString a = ".claude/projects/app/a.jsonl", b = ".claude/projects/other/b.jsonl";
+    const QByteArray keyless = QStringLiteral(R"({"type":"assistant","timestamp":"%1","message":{"usage":)"
+                                              R"({"input_tokens":7,"output_tokens":0}}})"
+                                              "\n")
+                                   .arg(t.toString(Qt::ISODateWithMs))
+                                   .toUtf8();
+    f.home.write(a, claudeCodeLine("m1", t, 100) + keyless + claudeCodeLine("m2", t, 20));
+    f.home.write(b, claudeCodeLine("m3", t, 5));
+    f.start(stub.baseURL().toString());
+    f.state->createProfile("ana");
+    f.state->setDemoMode(false);
+    settle(*f.state);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool restart;
+        qint64 month;
+    };
+    const Step steps[] = {
+        {"at first", [] {}, false, 132},
+        {"a rewrite drops m2 and the keyless line and appends m4",
+         [&] { f.home.write(a, claudeCodeLine("m1", t, 100) + claudeCodeLine("m4", t, 1)); }, false, 126},
+        {"after a restart", [] {}, true, 126},
+        {"a rewrite while the app was stopped drops m1 as well", [&] { f.home.write(a, claudeCodeLine("m4", t, 1)); },
+         true, 126},
+        {"a retry of m2 with more tokens counts once, with its new tokens",
+         [&] { f.home.write(a, claudeCodeLine("m4", t, 1) + claudeCodeLine("m2", t, 30)); }, false, 136},
+        {"the project folder deleted by hand",
+         [&] { QDir(f.home.filePath(".claude/projects/app")).removeRecursively(); }, false, 5},
+        {"and after a restart", [] {}, true, 5},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        if (step.restart) {
+            f.settle();
+            f.state.reset();
+            f.start(stub.baseURL().toString());
+        }
+        f.state->requestRefresh({});
+        settle(*f.state);
+        EXPECT_EQ(tokensOf(f.state->data().usageEvents), step.month) << step.what;
+    }
+}

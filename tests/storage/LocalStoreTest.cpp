@@ -264,7 +264,7 @@ TEST(LocalStore, ExtremesOfEveryFieldReadBack) {
             for (CodingApp app : allCodingApps) {
                 for (qint64 tokens :
                      {std::numeric_limits<qint64>::min(), qint64(0), std::numeric_limits<qint64>::max()})
-                    data.usageEvents.push_back(TokenUsageEvent{QUuid(), app, date, tokens, text});
+                    data.usageEvents.push_back(TokenUsageEvent{QUuid(), app, date, tokens, text, text});
                 data.sourceSettings.customPaths[app] = text;
             }
             data.sourceSettings.enabledApps.clear();
@@ -280,6 +280,8 @@ TEST(LocalStore, ExtremesOfEveryFieldReadBack) {
             ASSERT_TRUE(s.log.isEmpty()) << qPrintable(date.toString(Qt::ISODate)) << ": "
                                          << qPrintable(s.log.join(' '));
             EXPECT_EQ(once.usageEvents.size(), data.usageEvents.size());
+            EXPECT_EQ(once.usageEvents.back().logFile, once.usageEvents.back().sourceDescription)
+                << "where it was counted, written as any other text";
             ASSERT_TRUE(once.profile);
             s.store.save(once);
             EXPECT_EQ(s.store.load(), once);
@@ -334,6 +336,13 @@ TEST(LocalStore, StreamingWriterMatchesQtsJsonText) {
          {{QUuid::createUuid(), 7, {{CodingApp::codex, 3}, {CodingApp::cursor, 4}}}, {QUuid::createUuid(), 0, {}}}});
     manual.friendTotals->put(
         {Timeframe::today, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), QDateTime::fromSecsSinceEpoch(9, Qt::UTC), {}});
+    // Where responses were counted: two from one file, one from another, one from none.
+    for (const char* file : {"/home/ana/.claude/projects/a b/s.jsonl", "", "/home/ana/.codex/ü \\.jsonl",
+                             "/home/ana/.claude/projects/a b/s.jsonl"}) {
+        manual.usageEvents.push_back(
+            TokenUsageEvent::make(CodingApp::claudeCode, QDateTime::currentDateTimeUtc(), 1, "l"));
+        manual.usageEvents.back().logFile = QString::fromUtf8(file);
+    }
     for (const AppData& document : {data, manual, AppData::empty()})
         EXPECT_EQ(QString::fromUtf8(LocalStore::encode(document)),
                   QString::fromUtf8(QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented)));
