@@ -13,7 +13,7 @@ packages=(
   libpq-dev postgresql
   libicu-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  hyperfine wrk time
+  hyperfine wrk time strace
   xvfb xauth trayer xfce4-panel xfconf dunst fonts-noto-color-emoji fonts-dejavu-core chromium
   clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream dpkg-dev systemd

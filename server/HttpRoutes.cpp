@@ -146,6 +146,15 @@ void installRoutes(httplib::Server& http, LeaderboardService& service, const std
 
     // Whatever matched no route, or a body over the limit: a JSON sentence instead of an empty page.
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        // The connection layer stopped reading a request past its budget.
+        if (requestOverBudget() == OverBudget::headers) {
+            sendError(res, 431, QStringLiteral("The request's headers are larger than 16 KiB."));
+            return;
+        }
+        if (requestOverBudget() == OverBudget::body) {
+            sendError(res, 413, QStringLiteral("The request body is larger than 256 KiB."));
+            return;
+        }
         if (!res.body.empty())
             return;
         switch (res.status) {

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "LeaderboardService.h"
+#include "RequestBudget.h"
 
 #include <httplib.h>
 
 namespace burnboard::server {
-
-inline constexpr size_t maxBodyBytes = 256 * 1024;
 
 // The six paths of the protocol and /healthz, with JSON errors for every mistake.
 // `trustedProxy` is the one address whose X-Forwarded-For names the client; empty trusts none.

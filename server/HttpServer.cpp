@@ -1,6 +1,8 @@
 #include "HttpServer.h"
 
 #include "ClientError.h"
+#include "ConnectionRoom.h"
+#include "RequestBudget.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,79 +10,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <thread>
-#include <vector>
 
 namespace burnboard::server {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Set while the accept thread hands over a connection that no worker can take.
-thread_local bool refuseConnection = false;
-
-class BoundedPool : public httplib::TaskQueue {
-public:
-    BoundedPool(size_t workers, size_t maxWaiting) : m_maxWaiting(maxWaiting) {
-        for (size_t i = 0; i < workers; ++i)
-            m_threads.emplace_back([this] { work(); });
-    }
-
-    void enqueue(std::function<void()> task) override {
-        {
-            std::unique_lock lock(m_mutex);
-            if (m_waiting.size() < m_maxWaiting) {
-                m_waiting.push_back(std::move(task));
-                m_ready.notify_one();
-                return;
-            }
-        }
-        // Run here, but only to answer "busy" and close: the task must run to close its socket.
-        refuseConnection = true;
-        task();
-        refuseConnection = false;
-    }
-
-    void shutdown() override {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_ready.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
-    }
-
-private:
-    void work() {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [&] { return m_stopping || !m_waiting.empty(); });
-                if (m_waiting.empty())
-                    return;
-                task = std::move(m_waiting.front());
-                m_waiting.pop_front();
-            }
-            task();
-        }
-    }
-
-    const size_t m_maxWaiting;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<std::function<void()>> m_waiting;
-    std::vector<std::thread> m_threads;
-    bool m_stopping = false;
-};
 
 void addressOf(const sockaddr_storage& address, std::string& ip, int& port) {
     char text[INET6_ADDRSTRLEN] = {};
@@ -104,22 +44,14 @@ public:
     void startRequest() {
         m_readDeadline = Clock::now() + std::chrono::seconds(m_limits.readSeconds);
         m_writeDeadline.reset();
+        m_headerBytes = 0;
+        m_bodyBytes = 0;
+        m_lineLength = 0;
+        m_headersEnded = false;
+        requestOverBudget() = OverBudget::none;
     }
-
-    // Waits for the next request of a kept-alive connection, giving up when the server stops.
-    bool awaitRequest(int seconds, const std::atomic<socket_t>& listener) {
-        const auto until = Clock::now() + std::chrono::seconds(seconds);
-        while (m_used == m_filled && listener != INVALID_SOCKET) {
-            if (Clock::now() >= until)
-                return false;
-            if (wait(POLLIN, 100))
-                return true;
-        }
-        // Stopping: a request that has already arrived is still answered, even when it came
-        // between the last look and the stop.
-        pollfd arrived{m_sock, POLLIN, 0};
-        return m_used < m_filled || ::poll(&arrived, 1, 0) > 0;
-    }
+    // Bytes of a next request that arrived with this one.
+    bool hasBuffered() const { return m_used < m_filled; }
 
     bool is_readable() const override { return m_used < m_filled || wait(POLLIN, remaining(m_readDeadline)); }
     bool is_writable() const override {
@@ -137,6 +69,8 @@ public:
             m_filled = static_cast<size_t>(got);
         }
         const size_t taken = std::min(size, m_filled - m_used);
+        if (!withinBudget(m_buffer + m_used, taken))
+            return -1;
         std::memcpy(data, m_buffer + m_used, taken);
         m_used += taken;
         return static_cast<ssize_t>(taken);
@@ -180,6 +114,31 @@ private:
         return ready > 0;
     }
 
+    // One budget per request, whatever its framing: the library checks a body's size only
+    // when it has a length, and never counts header lines.
+    bool withinBudget(const char* bytes, size_t count) {
+        size_t i = 0;
+        for (; i < count && !m_headersEnded; ++i) {
+            ++m_headerBytes;
+            if (bytes[i] == '\n') {
+                m_headersEnded = m_lineLength == 0 && m_headerBytes > 2;
+                m_lineLength = 0;
+            } else if (bytes[i] != '\r') {
+                ++m_lineLength;
+            }
+        }
+        if (m_headerBytes > maxHeaderBytes) {
+            requestOverBudget() = OverBudget::headers;
+            return false;
+        }
+        m_bodyBytes += count - i;
+        if (m_bodyBytes > maxBodyBytes + maxFramingBytes) {
+            requestOverBudget() = OverBudget::body;
+            return false;
+        }
+        return true;
+    }
+
     int m_sock;
     const ConnectionLimits& m_limits;
     Clock::time_point m_readDeadline = Clock::now();
@@ -187,6 +146,10 @@ private:
     char m_buffer[4096];
     size_t m_used = 0;
     size_t m_filled = 0;
+    size_t m_headerBytes = 0;
+    size_t m_bodyBytes = 0;
+    size_t m_lineLength = 0;
+    bool m_headersEnded = false;
 };
 
 // A request held in memory, the answer collected in memory.
@@ -233,30 +196,68 @@ const std::string& busyAnswer() {
     return answer;
 }
 
+// Runs each accepted connection's task at once on the accepting thread, where it only hands
+// the connection to the room; stopping stops the room.
+class RoomQueue : public httplib::TaskQueue {
+public:
+    RoomQueue(std::unique_ptr<ConnectionRoom> room, std::atomic<ConnectionRoom*>& current)
+        : m_room(std::move(room)), m_current(current) {
+        m_current = m_room.get();
+    }
+    void enqueue(std::function<void()> task) override { task(); }
+    void shutdown() override {
+        m_room->stop();
+        m_current = nullptr;
+    }
+
+private:
+    std::unique_ptr<ConnectionRoom> m_room;
+    std::atomic<ConnectionRoom*>& m_current;
+};
+
 } // namespace
 
-HttpServer::HttpServer(ConnectionLimits limits) : m_limits(limits) {
-    new_task_queue = [limits] { return new BoundedPool(limits.workers, limits.maxWaiting); };
-    set_keep_alive_timeout(5);
+HttpServer::HttpServer(ConnectionLimits limits) : m_limits(std::move(limits)) {
+    new_task_queue = [this] {
+        RoomLimits room{m_limits.workers, m_limits.maxWaiting,  m_limits.perAddress,
+                        m_limits.total,   m_limits.idleSeconds, m_limits.exemptAddress};
+        return new RoomQueue(
+            std::make_unique<ConnectionRoom>(
+                room, [this](int fd, size_t& served, bool stopping) { return serve(fd, served, stopping); },
+                [](int fd) { ::send(fd, busyAnswer().data(), busyAnswer().size(), MSG_NOSIGNAL | MSG_DONTWAIT); }),
+            m_room);
+    };
     (void)busyAnswer(); // made before the first connection is refused
 }
 
+bool HttpServer::bindTo(const std::string& host, int port) {
+    if (!bind_to_port(host.c_str(), port))
+        return false;
+    // The library listens with a backlog of 5: a burst of new clients would be refused by the
+    // kernel before the room could take them.
+    ::listen(svr_sock_, SOMAXCONN);
+    return true;
+}
+
 bool HttpServer::process_and_close_socket(socket_t sock) {
-    if (refuseConnection) {
-        ::send(sock, busyAnswer().data(), busyAnswer().size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    } else {
-        DeadlineStream stream(sock, m_limits);
+    if (ConnectionRoom* room = m_room)
+        room->admit(sock);
+    else
+        ::close(sock);
+    return true;
+}
+
+bool HttpServer::serve(int fd, size_t& served, bool stopping) {
+    DeadlineStream stream(fd, m_limits);
+    do {
+        stream.startRequest();
+        ++served;
+        const bool last = stopping || served >= keep_alive_max_count_;
         bool closed = false;
-        for (size_t left = keep_alive_max_count_; left > 0 && !closed; --left) {
-            if (!stream.awaitRequest(static_cast<int>(keep_alive_timeout_sec_), svr_sock_))
-                break;
-            stream.startRequest();
-            if (!process_request(stream, left == 1, closed, nullptr))
-                break;
-        }
-    }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
+        if (!process_request(stream, last, closed, nullptr) || closed || last ||
+            requestOverBudget() != OverBudget::none)
+            return false;
+    } while (stream.hasBuffered());
     return true;
 }
 

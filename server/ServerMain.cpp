@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -19,6 +20,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <string>
+#include <sys/resource.h>
 #include <time.h>
 
 namespace {
@@ -42,11 +44,13 @@ public:
         if (m_waiter.joinable())
             m_waiter.join();
     }
+    bool signalled() const { return m_signalled; }
     void stopOnSignal(httplib::Server& server) {
         m_waiter = std::thread([this, &server] {
             const timespec interval{0, 200'000'000};
             while (!m_done) {
                 if (sigtimedwait(&m_signals, nullptr, &interval) > 0) {
+                    m_signalled = true;
                     server.stop();
                     return;
                 }
@@ -57,6 +61,7 @@ public:
 private:
     sigset_t m_signals;
     std::atomic<bool> m_done = false;
+    std::atomic<bool> m_signalled = false;
     std::thread m_waiter;
 };
 
@@ -65,6 +70,20 @@ std::string defaultDatabase() {
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/share");
     return (base + QStringLiteral("/burnboard-server/leaderboard.sqlite3")).toStdString();
+}
+
+// Connections are descriptors: as many as the hard limit allows, less a margin for the
+// database and the files the server opens.
+size_t descriptorsForConnections() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur > 256 ? static_cast<size_t>(limit.rlim_cur) - 128 : 128;
 }
 
 int usage(FILE* out, int status) {
@@ -85,8 +104,10 @@ int usage(FILE* out, int status) {
                  "  --cache-mib N             memory for cached leaderboards, in MiB (64)\n"
                  "  --read-timeout SECONDS    to receive a whole request (10)\n"
                  "  --write-timeout SECONDS   to send a whole answer (10)\n"
-                 "  --workers N               connections served at once (128)\n"
-                 "  --max-waiting N           connections waiting for a worker; more get 503 (512)\n");
+                 "  --workers N               requests served at once (128)\n"
+                 "  --max-waiting N           requests waiting for a worker; more get 503 (512)\n"
+                 "  --connections-per-address N  open connections per client address, IPv6 per /64 (64)\n"
+                 "  --max-connections N       open connections in all; a new one closes the longest idle (4096)\n");
     return status;
 }
 
@@ -162,6 +183,10 @@ int main(int argc, char** argv) {
             connections.workers = static_cast<size_t>(whole(1, 4096));
         else if (std::strcmp(flag, "--max-waiting") == 0)
             connections.maxWaiting = static_cast<size_t>(whole(0, 1'000'000));
+        else if (std::strcmp(flag, "--connections-per-address") == 0)
+            connections.perAddress = static_cast<size_t>(whole(1, 1'000'000));
+        else if (std::strcmp(flag, "--max-connections") == 0)
+            connections.total = static_cast<size_t>(whole(1, 1'000'000));
         else
             return usage(stderr, 2);
     }
@@ -188,20 +213,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "burnboard-server: warning: the password in --db shows in the process list; "
                              "keep it in a password file (the passfile parameter, or ~/.pgpass) instead\n");
 
+    connections.exemptAddress = trustedProxy;
+    connections.total = std::min(connections.total, descriptorsForConnections());
+
     StopOnSignal stopper;
     try {
         burnboard::server::LeaderboardService service(database, limits);
         burnboard::server::HttpServer http(connections);
         burnboard::server::installRoutes(http, service, trustedProxy, publicURL);
-        if (!http.bind_to_port(host.c_str(), port)) {
+        if (!http.bindTo(host, port)) {
             std::fprintf(stderr, "burnboard-server: cannot listen on %s\n", listen.c_str());
             return 1;
         }
         stopper.stopOnSignal(http);
         std::fprintf(stderr, "burnboard-server: listening on %s, data in %s\n", listen.c_str(),
                      burnboard::server::Database::describe(database).c_str());
-        http.listen_after_bind(); // returns once stopped, after the requests in flight
+        // Returns once stopped, after the requests in flight; or when accepting failed.
+        const bool listened = http.listen_after_bind();
         stopper.finish();
+        if (!listened && !stopper.signalled()) {
+            // Not a stop: the service manager is to start it again.
+            std::fprintf(stderr, "burnboard-server: accepting connections failed; stopped\n");
+            return 1;
+        }
         std::fprintf(stderr, "burnboard-server: stopped\n");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "burnboard-server: %s\n", error.what());

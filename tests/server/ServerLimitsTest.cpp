@@ -52,9 +52,19 @@ std::string errorText(const httplib::Result& res) {
                : std::string("no answer");
 }
 
-// A raw connection to the server, for clients that misbehave.
-int connectTo(int port) {
+// A raw connection to the server, for clients that misbehave; from another loopback address
+// when given, as another client would come.
+int connectTo(int port, const std::string& from = {}) {
     const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (!from.empty()) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+        if (::bind(sock, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            ::close(sock);
+            return -1;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -138,7 +148,7 @@ TEST(ServerLimits, SlowClientsDoNotStallOthers) {
     ServerProcess server({}, {"--read-timeout", "3"});
     std::vector<int> slow;
     for (int i = 0; i < 64; ++i) {
-        const int sock = connectTo(server.port());
+        const int sock = connectTo(server.port(), "127.0.0.2");
         ASSERT_GE(sock, 0);
         ASSERT_EQ(::send(sock, "G", 1, MSG_NOSIGNAL), 1);
         slow.push_back(sock);
@@ -183,14 +193,19 @@ TEST(ServerLimits, SlowClientsDoNotStallOthers) {
 
 TEST(ServerLimits, ConnectionsBeyondTheQueueAreToldToRetry) {
     ServerProcess server({}, {"--workers", "1", "--max-waiting", "1"});
-    // One connection holds the only worker with half a request; of three more, one can wait
-    // and the others are answered at once.
+    // One connection holds the only worker with half a request; of three more requests, one
+    // can wait and the others are answered at once.
     const int busy = connectTo(server.port());
     ASSERT_EQ(::send(busy, "GET /hea", 8, MSG_NOSIGNAL), 8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // taken by the worker
     std::vector<pollfd> others;
-    for (int i = 0; i < 3; ++i)
+    const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (int i = 0; i < 3; ++i) {
         others.push_back({connectTo(server.port()), POLLIN, 0});
+        ASSERT_EQ(::send(others.back().fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    }
     ASSERT_GT(::poll(others.data(), others.size(), 5000), 0) << "no connection was answered";
+    size_t refused = 0;
     for (const pollfd& other : others) {
         if (!(other.revents & POLLIN))
             continue;
@@ -200,10 +215,139 @@ TEST(ServerLimits, ConnectionsBeyondTheQueueAreToldToRetry) {
         const std::string text(answer, static_cast<size_t>(got));
         EXPECT_EQ(text.substr(0, 12), "HTTP/1.1 503") << text;
         EXPECT_NE(text.find(R"({"error":"The server is busy; try again soon."})"), std::string::npos) << text;
+        ++refused;
     }
+    EXPECT_GE(refused, 1u);
     ::close(busy);
     for (const pollfd& other : others)
         ::close(other.fd);
+}
+
+namespace {
+
+// Sends `head`, then `piece` again and again (at most `most` bytes in all) until the server
+// answers or closes; what it answered.
+std::string answerToEndless(int port, const std::string& head, const std::string& piece, size_t most) {
+    const int sock = connectTo(port);
+    if (sock < 0)
+        return "no connection";
+    std::string answer;
+    size_t sent = 0;
+    const auto take = [&] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::recv(sock, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got <= 0)
+                return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            answer.append(buffer, static_cast<size_t>(got));
+        }
+    };
+    bool closed = ::send(sock, head.data(), head.size(), MSG_NOSIGNAL) < 0;
+    while (!closed && answer.empty() && sent < most) {
+        pollfd target{sock, POLLOUT | POLLIN, 0};
+        ::poll(&target, 1, 1000);
+        if (target.revents & POLLIN) {
+            closed = take();
+            break;
+        }
+        const ssize_t n = ::send(sock, piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+        sent += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    // What the server said before it closed.
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (!closed && Clock::now() < until) {
+        pollfd target{sock, POLLIN, 0};
+        ::poll(&target, 1, 200);
+        closed = take();
+    }
+    ::close(sock);
+    return answer;
+}
+
+} // namespace
+
+// The library bounds a body only when it has a length and never counts header lines: 610 MB
+// of chunks and 193 MB of headers were once read and held. One budget per request, whatever
+// its framing.
+TEST(ServerLimits, ARequestPastItsByteBudgetIsRefusedWhateverItsFraming) {
+    ServerProcess server;
+    const std::string chunk = "1000\r\n" + std::string(0x1000, 'x') + "\r\n";
+    const struct {
+        const char* what;
+        std::string head;
+        std::string piece;
+        const char* status;
+    } cases[] = {
+        {"a chunked body without end",
+         "POST /usage HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+         chunk, "HTTP/1.1 413"},
+        {"a POST without a length", "POST /usage HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n\r\n",
+         std::string(0x1000, 'x'), "HTTP/1.1 413"},
+        {"header lines without end", "GET /healthz HTTP/1.1\r\nHost: x\r\n",
+         "X-Filler: " + std::string(200, 'y') + "\r\n", "HTTP/1.1 431"},
+        {"one endless header line", "GET /healthz HTTP/1.1\r\nX-Long: ", std::string(0x1000, 'z'), "HTTP/1.1 431"},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = answerToEndless(server.port(), c.head, c.piece, 64 << 20);
+        EXPECT_EQ(answer.substr(0, 12), c.status) << c.what << ": " << answer.substr(0, 200);
+        EXPECT_NE(answer.find(R"({"error":)"), std::string::npos) << c.what << ": a sentence, not a bare status";
+    }
+    // A request within the budget, chunked, still goes through.
+    httplib::Client client("127.0.0.1", server.port());
+    EXPECT_EQ(status(client.Get("/healthz")), 200);
+}
+
+// Idle connections once held every worker for their first byte: a real client waited 15 to
+// 20 s or was told to retry. They wait without a worker now, and one address cannot hold more
+// than its share.
+TEST(ServerLimits, IdleConnectionsNeitherHoldWorkersNorCrowdOutOthers) {
+    ServerProcess server({}, {"--workers", "4", "--connections-per-address", "50"});
+    std::vector<int> idle;
+    for (int address = 10; address < 20; ++address) {
+        for (int i = 0; i < 50; ++i) {
+            const int sock = connectTo(server.port(), "127.0.0." + std::to_string(address));
+            ASSERT_GE(sock, 0);
+            idle.push_back(sock);
+        }
+    }
+    httplib::Client client("127.0.0.1", server.port());
+    for (int i = 0; i < 10; ++i) {
+        const auto begin = Clock::now();
+        EXPECT_EQ(status(client.Get("/healthz")), 200);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count(), 1000)
+            << "request " << i << " beside " << idle.size() << " idle connections";
+    }
+    // The 51st connection of one address is closed at once, with a sentence.
+    const int extra = connectTo(server.port(), "127.0.0.10");
+    ASSERT_GE(extra, 0);
+    pollfd target{extra, POLLIN, 0};
+    ASSERT_EQ(::poll(&target, 1, 3000), 1) << "closed at once, not after the idle time";
+    char answer[512] = {};
+    const ssize_t got = ::recv(extra, answer, sizeof answer - 1, 0);
+    EXPECT_EQ(std::string(answer, got > 0 ? static_cast<size_t>(got) : 0).substr(0, 12), "HTTP/1.1 503");
+    ::close(extra);
+    // And idle ones are closed after the idle time.
+    pollfd first{idle.front(), POLLIN, 0};
+    EXPECT_EQ(::poll(&first, 1, 10'000), 1);
+    EXPECT_EQ(::recv(idle.front(), answer, sizeof answer, 0), 0);
+    for (int sock : idle)
+        ::close(sock);
+}
+
+// A transient accept() error (ENOBUFS) once ended the server with status 0, so the service
+// manager's restart-on-failure never brought it back.
+TEST(ServerLimits, AnAcceptErrorEndsTheServerWithAFailure) {
+    ServerProcess server({}, {},
+                         {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=accept,accept4", "-e",
+                          "inject=accept,accept4:error=ENOBUFS:when=4"});
+    for (int i = 0; i < 6; ++i) {
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_connection_timeout(1);
+        (void)client.Get("/healthz");
+    }
+    EXPECT_TRUE(server.exitedWithFailure()) << "exited non-zero for the service manager to restart it";
 }
 
 TEST(BoardCache, StaysWithinItsBytesDroppingTheLeastRecentlyUsed) {

@@ -18,9 +18,10 @@ int freeLoopbackPort() {
     return probe.serverPort();
 }
 
-ServerProcess::ServerProcess(QString database, QStringList flags)
+ServerProcess::ServerProcess(QString database, QStringList flags, QStringList wrapper)
     : m_own(database.isEmpty() ? std::make_unique<TestDatabase>() : nullptr),
-      m_database(m_own ? m_own->location() : std::move(database)), m_flags(std::move(flags)) {
+      m_database(m_own ? m_own->location() : std::move(database)), m_flags(std::move(flags)),
+      m_wrapper(std::move(wrapper)) {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     start();
 }
@@ -38,9 +39,11 @@ void ServerProcess::start() {
         // A restart keeps its address while it is free, as a real server would.
         if (attempt > 0 || m_port == 0)
             m_port = freeLoopbackPort();
-        m_process.start(QStringLiteral(BURNBOARD_SERVER),
-                        QStringList{"--listen", QStringLiteral("127.0.0.1:%1").arg(m_port), "--db", m_database} +
-                            m_flags);
+        QStringList command = m_wrapper;
+        command << QStringLiteral(BURNBOARD_SERVER) << "--listen" << QStringLiteral("127.0.0.1:%1").arg(m_port)
+                << "--db" << m_database;
+        command += m_flags;
+        m_process.start(command.takeFirst(), command);
         if (!m_process.waitForStarted())
             continue;
         httplib::Client client("127.0.0.1", m_port);
@@ -60,6 +63,12 @@ bool ServerProcess::exitedNormallyWith(int code, int waitMsecs) {
     if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(waitMsecs))
         return false;
     return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == code;
+}
+
+bool ServerProcess::exitedWithFailure(int waitMsecs) {
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(waitMsecs))
+        return false;
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() != 0;
 }
 
 void ServerProcess::kill() {

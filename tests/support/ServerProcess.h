@@ -14,7 +14,8 @@ class TestDatabase;
 // one (a file path or a PostgreSQL URI).
 class ServerProcess {
 public:
-    explicit ServerProcess(QString database = {}, QStringList flags = {});
+    // `wrapper` runs the server (a tracer that injects faults, say).
+    explicit ServerProcess(QString database = {}, QStringList flags = {}, QStringList wrapper = {});
     ~ServerProcess();
 
     void start();     // again after a stop: on the same port when it can
@@ -22,6 +23,8 @@ public:
     void terminate(); // SIGTERM, as a service manager stops it
     // After it ended: how (a crash is not a normal exit).
     bool exitedNormallyWith(int code, int waitMsecs = 20'000);
+    // After it ended by itself: with a status other than 0, which a service manager restarts.
+    bool exitedWithFailure(int waitMsecs = 20'000);
     int port() const { return m_port; }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     const QString& database() const { return m_database; }
@@ -31,6 +34,7 @@ private:
     QString m_database;
     int m_port = 0;
     QStringList m_flags;
+    QStringList m_wrapper;
     QProcess m_process;
 };
 
