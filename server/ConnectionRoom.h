@@ -19,12 +19,12 @@ struct sockaddr_storage;
 namespace burnboard::server {
 
 struct RoomLimits {
-    std::size_t workers = 128;     // requests served at once
-    std::size_t maxWaiting = 512;  // arrived requests waiting for a worker; more are told to retry
-    std::size_t perAddress = 64;   // open connections per client address (IPv6: per /64)
-    std::size_t total = 4096;      // open connections in all; a new one closes the longest idle
-    int idleSeconds = 5;           // for the first request, and between kept-alive ones
-    std::string exemptAddress;     // the trusted proxy, whose connections are many clients
+    std::size_t workers = 128;    // requests served at once
+    std::size_t maxWaiting = 512; // arrived requests waiting for a worker; more are told to retry
+    std::size_t perAddress = 64;  // open connections per client address (IPv6: per /64)
+    std::size_t total = 4096;     // open connections in all; a new one closes the longest idle
+    int idleSeconds = 5;          // for the first request, and between kept-alive ones
+    std::string exemptAddress;    // the trusted proxy, whose connections are many clients
 };
 
 // Connections wait here without a thread until something arrives on them; only then does a
@@ -60,10 +60,10 @@ private:
 
     void watch();
     void work();
-    void rest(int fd);                   // locked
-    void dispatch(int fd);               // locked
-    void closeConnection(int fd);        // locked
-    void refuseAndClose(int fd);         // locked
+    void rest(int fd);            // locked
+    void dispatch(int fd);        // locked
+    void closeConnection(int fd); // locked
+    void refuseAndClose(int fd);  // locked
     bool exempt(const std::string& address) const;
 
     const RoomLimits m_limits;

@@ -1,6 +1,7 @@
 #include "LeaderboardService.h"
 
 #include "DatabaseFiles.h"
+#include "LookAlikes.h"
 #include "Queries.h"
 #include "RequestFields.h"
 #include "Schema.h"
@@ -75,19 +76,32 @@ void LeaderboardService::requireUser(Database& db, const QString& userId) {
         throw ClientError(404, QStringLiteral("Unknown user."));
 }
 
-// Handles and invite codes share one case-insensitive namespace, so that a friend request's
-// text never names two users: a handle may not spell another user's code, nor a code another
-// user's handle.
+namespace {
+
+// The invite code a text spells in the handles' form, or nothing a code can be.
+std::string codeSpelledBy(const QString& key) {
+    for (QChar c : key) {
+        if (c.unicode() > 0x7f)
+            return {};
+    }
+    return utf8(key.toUpper());
+}
+
+} // namespace
+
+// Handles and invite codes share one namespace, compared in one fully case-folded form, so
+// that a friend request's text never names two users: a handle may not spell another user's
+// code, nor a code another user's handle. A handle of several scripts that looks like
+// another user's ("аlice" with a Cyrillic "а") is taken as that one.
 QString LeaderboardService::uniqueHandle(Database& db, const QString& wanted, const QString& userId) {
+    const bool mixed = mixesScripts(wanted);
     for (int n = 1;; ++n) {
         const QString candidate = n == 1 ? wanted : Handle::withSuffix(wanted, QString::number(n));
         if (n > 1000)
             throw ClientError(409, QStringLiteral("That handle is taken; choose another."));
-        // A request's text t names the handle when lower(t) is its key, and a code when upper(t)
-        // is the code; upper(lower(handle)) covers letters such as the Kelvin sign, whose
-        // lower case is "k" but whose upper case is itself.
-        const QString key = candidate.toLower();
-        if (!queries::handleTaken(db, utf8(key), utf8(candidate.toUpper()), utf8(key.toUpper()), utf8(userId)))
+        const QString key = Handle::key(candidate);
+        if (!queries::handleTaken(db, utf8(key), codeSpelledBy(key), utf8(userId)) &&
+            !(mixed && queries::skeletonTaken(db, skeleton(candidate), utf8(userId))))
             return candidate;
     }
 }
@@ -95,7 +109,7 @@ QString LeaderboardService::uniqueHandle(Database& db, const QString& wanted, co
 QString LeaderboardService::uniqueInviteCode(Database& db, const QString& wanted, const QString& userId) {
     QString code = wanted;
     for (;;) {
-        if (!queries::inviteCodeTaken(db, utf8(code), utf8(code.toLower()), utf8(userId)))
+        if (!queries::inviteCodeTaken(db, utf8(code), utf8(Handle::key(code)), utf8(userId)))
             return code;
         code = InviteCode::generate();
     }
@@ -123,7 +137,8 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
         const qint64 createdAt = existing ? *existing : m_clock();
         const queries::User user{utf8(id),
                                  utf8(storedHandle),
-                                 utf8(storedHandle.toLower()),
+                                 utf8(Handle::key(storedHandle)),
+                                 skeleton(storedHandle),
                                  utf8(storedCode),
                                  avatar ? std::optional(utf8(*avatar)) : std::nullopt,
                                  createdAt};
@@ -185,7 +200,8 @@ QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const s
         requireUser(*db, from);
         // Data from before handles and codes were kept apart may still match both: the code,
         // which its owner gave out, wins over a handle chosen later to look like it.
-        const auto found = queries::userNamed(*db, utf8(text.toLower()), utf8(text.toUpper()));
+        const QString key = Handle::key(text);
+        const auto found = queries::userNamed(*db, utf8(key), codeSpelledBy(key));
         if (!found)
             throw ClientError(404, QStringLiteral("No user has that handle or invite code."));
         const std::string to = *found;

@@ -35,12 +35,47 @@ bool userExists(Database& db, const std::string& id) {
     return found;
 }
 
-bool handleTaken(Database& db, const std::string& key, const std::string& code, const std::string& otherCode,
-                 const std::string& id) {
-    Statement& check = db.cached("SELECT 1 FROM users WHERE (handle_key = ?1 OR invite_code IN (?2, ?3)) AND id <> ?4");
-    const bool taken = check.bind(1, key).bind(2, code).bind(3, otherCode).bind(4, id).step();
+bool handleTaken(Database& db, const std::string& key, const std::string& code, const std::string& id) {
+    Statement& check = db.cached("SELECT 1 FROM users WHERE (handle_key = ?1 OR invite_code = ?2) AND id <> ?3");
+    const bool taken = check.bind(1, key).bind(2, code).bind(3, id).step();
     check.reset();
     return taken;
+}
+
+bool skeletonTaken(Database& db, const std::string& skeleton, const std::string& id) {
+    Statement& check = db.cached("SELECT 1 FROM users WHERE handle_skeleton = ?1 AND id <> ?2");
+    const bool taken = check.bind(1, skeleton).bind(2, id).step();
+    check.reset();
+    return taken;
+}
+
+std::vector<std::array<std::string, 3>> usersByAge(Database& db) {
+    auto read = db.prepare("SELECT id, handle, handle_key FROM users ORDER BY created_at, id");
+    std::vector<std::array<std::string, 3>> users;
+    while (read.step())
+        users.push_back({read.text(0), read.text(1), read.text(2)});
+    return users;
+}
+
+void setHandleKeys(Database& db, const std::string& id, const std::string& key, const std::string& skeleton) {
+    db.prepare("UPDATE users SET handle_key = ?, handle_skeleton = ? WHERE id = ?")
+        .bind(1, key)
+        .bind(2, skeleton)
+        .bind(3, id)
+        .run();
+}
+
+std::vector<std::string> usersWhoseCodeIsAHandle(Database& db) {
+    auto read = db.prepare("SELECT u.id FROM users u JOIN users h ON h.handle_key = lower(u.invite_code) "
+                           "AND h.id <> u.id ORDER BY u.created_at, u.id");
+    std::vector<std::string> ids;
+    while (read.step())
+        ids.push_back(read.text(0));
+    return ids;
+}
+
+void setInviteCode(Database& db, const std::string& id, const std::string& code) {
+    db.prepare("UPDATE users SET invite_code = ? WHERE id = ?").bind(1, code).bind(2, id).run();
 }
 
 bool inviteCodeTaken(Database& db, const std::string& code, const std::string& key, const std::string& id) {
@@ -58,23 +93,27 @@ std::optional<std::int64_t> userCreatedAt(Database& db, const std::string& id) {
 }
 
 void addUser(Database& db, const User& user) {
-    db.prepare("INSERT INTO users(id, handle, handle_key, invite_code, avatar, created_at) VALUES(?,?,?,?,?,?)")
+    db.prepare("INSERT INTO users(id, handle, handle_key, handle_skeleton, invite_code, avatar, created_at) "
+               "VALUES(?,?,?,?,?,?,?)")
         .bind(1, user.id)
         .bind(2, user.handle)
         .bind(3, user.handleKey)
-        .bind(4, user.inviteCode)
-        .bind(5, user.avatar)
-        .bind(6, user.createdAt)
+        .bind(4, user.handleSkeleton)
+        .bind(5, user.inviteCode)
+        .bind(6, user.avatar)
+        .bind(7, user.createdAt)
         .run();
 }
 
 void updateUser(Database& db, const User& user) {
-    db.prepare("UPDATE users SET handle = ?, handle_key = ?, invite_code = ?, avatar = ? WHERE id = ?")
+    db.prepare("UPDATE users SET handle = ?, handle_key = ?, handle_skeleton = ?, invite_code = ?, avatar = ? "
+               "WHERE id = ?")
         .bind(1, user.handle)
         .bind(2, user.handleKey)
-        .bind(3, user.inviteCode)
-        .bind(4, user.avatar)
-        .bind(5, user.id)
+        .bind(3, user.handleSkeleton)
+        .bind(4, user.inviteCode)
+        .bind(5, user.avatar)
+        .bind(6, user.id)
         .run();
 }
 

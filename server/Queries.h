@@ -2,6 +2,7 @@
 
 #include "Database.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,15 +21,22 @@ std::uint64_t writeCount(Database& db);
 void countWrite(Database& db); // after the commit
 
 bool userExists(Database& db, const std::string& id);
-// True when another user than `id` has the handle key, or one of the codes as invite code.
-bool handleTaken(Database& db, const std::string& key, const std::string& code, const std::string& otherCode,
-                 const std::string& id);
+// True when another user than `id` has the handle key, or the code as invite code.
+bool handleTaken(Database& db, const std::string& key, const std::string& code, const std::string& id);
+// True when another user than `id` has a handle with this confusable skeleton.
+bool skeletonTaken(Database& db, const std::string& skeleton, const std::string& id);
+// Every user, oldest first: id, handle, handle key.
+std::vector<std::array<std::string, 3>> usersByAge(Database& db);
+void setHandleKeys(Database& db, const std::string& id, const std::string& key, const std::string& skeleton);
+// Users whose invite code, in the handles' form, is another user's handle key.
+std::vector<std::string> usersWhoseCodeIsAHandle(Database& db);
+void setInviteCode(Database& db, const std::string& id, const std::string& code);
 // True when another user than `id` has the invite code, or the handle key.
 bool inviteCodeTaken(Database& db, const std::string& code, const std::string& key, const std::string& id);
 std::optional<std::int64_t> userCreatedAt(Database& db, const std::string& id);
 
 struct User {
-    std::string id, handle, handleKey, inviteCode;
+    std::string id, handle, handleKey, handleSkeleton, inviteCode;
     std::optional<std::string> avatar;
     std::int64_t createdAt = 0;
 };

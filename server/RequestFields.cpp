@@ -43,7 +43,8 @@ QString requireHandle(const QString& handle) {
         throw ClientError(400, QStringLiteral("A handle has 1 to %1 characters.").arg(Handle::maxLength));
     const QString kept = Handle::withSuffix(handle, {});
     if (kept.isEmpty() || !Handle::isValid(kept))
-        throw ClientError(400, QStringLiteral("A handle holds only letters, digits, \"_\" and \"-\"."));
+        throw ClientError(400, QStringLiteral("A handle holds only letters, digits, \"_\" and \"-\", with no "
+                                              "invisible characters and at most four accents on a letter."));
     return kept;
 }
 

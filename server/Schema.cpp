@@ -1,5 +1,11 @@
 #include "Schema.h"
 
+#include "LookAlikes.h"
+#include "Queries.h"
+
+#include "model/Handle.h"
+#include "model/InviteCode.h"
+
 #include <string>
 
 namespace burnboard::server::Schema {
@@ -9,7 +15,31 @@ namespace {
 struct Step {
     const char* sqlite;
     const char* postgres;
+    void (*migrate)(Database&) = nullptr; // after the statements
 };
+
+// Handles are compared in one fully case-folded form ("ß" is "ss") instead of in lower
+// case, and look-alikes by their skeleton. The oldest user keeps a key that two handles now
+// share, the other its old one; an invite code that now spells another user's handle is
+// drawn again, since a friend typing that handle would have reached the code's owner.
+void foldHandleKeys(Database& db) {
+    for (const auto& [id, handle, oldKey] : queries::usersByAge(db)) {
+        const QString text = QString::fromStdString(handle);
+        std::string key = Handle::key(text).toStdString();
+        if (key != oldKey && queries::handleTaken(db, key, {}, id))
+            key = oldKey;
+        queries::setHandleKeys(db, id, key, skeleton(text));
+    }
+    for (const std::string& id : queries::usersWhoseCodeIsAHandle(db)) {
+        for (;;) {
+            const QString code = InviteCode::generate();
+            if (!queries::inviteCodeTaken(db, code.toStdString(), code.toLower().toStdString(), id)) {
+                queries::setInviteCode(db, id, code.toStdString());
+                break;
+            }
+        }
+    }
+}
 
 // Append only: a step, once released, never changes. Step 1 is the schema of the versions
 // that kept no number, so it must also accept a database that already has its tables.
@@ -65,6 +95,11 @@ CREATE TABLE IF NOT EXISTS aggregates(
   PRIMARY KEY(user_id, app, timeframe));
 CREATE SEQUENCE IF NOT EXISTS board_generation;
 )"},
+    {"ALTER TABLE users ADD COLUMN handle_skeleton TEXT;\n"
+     "CREATE INDEX users_handle_skeleton ON users(handle_skeleton);\n",
+     "ALTER TABLE users ADD COLUMN handle_skeleton TEXT COLLATE \"C\";\n"
+     "CREATE INDEX users_handle_skeleton ON users(handle_skeleton);\n",
+     foldHandleKeys},
 };
 
 } // namespace
@@ -82,9 +117,12 @@ int upgrade(Database& db) {
                 throw DatabaseError("the database has schema version " + std::to_string(current) +
                                     ", newer than this server knows (" + std::to_string(latestVersion()) +
                                     "); run a newer burnboard-server");
-            for (int version = current + 1; version <= latestVersion(); ++version)
-                db.exec(db.engine() == Database::Engine::postgres ? steps[version - 1].postgres
-                                                                  : steps[version - 1].sqlite);
+            for (int version = current + 1; version <= latestVersion(); ++version) {
+                const Step& step = steps[version - 1];
+                db.exec(db.engine() == Database::Engine::postgres ? step.postgres : step.sqlite);
+                if (step.migrate)
+                    step.migrate(db);
+            }
             if (current == 0)
                 db.prepare("INSERT INTO schema_version(version) VALUES(?)")
                     .bind(1, std::int64_t(latestVersion()))

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <thread>
 
 using namespace burnboard::server;
@@ -105,4 +107,43 @@ TEST(Schema, ServersStartingTogetherUpgradeOnce) {
         t.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(versionsIn(path), std::vector<int>{Schema::latestVersion()});
+}
+
+// Handles were keyed in lower case and codes matched in upper case, so "fußball" and the code
+// "FUSSBALL" were two names: keys become the folded form, the older user keeping a key two now
+// share, and a code that spells another user's handle is drawn again.
+TEST(Schema, HandleKeysOfTheFirstVersionAreFolded) {
+    TestDatabase database;
+    const std::string path = database.path();
+    {
+        auto opened = Database::open(path);
+        Database& db = *opened;
+        db.exec("CREATE TABLE schema_version(version INTEGER NOT NULL);"
+                "INSERT INTO schema_version VALUES(1);"
+                "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                "CREATE TABLE users(id TEXT PRIMARY KEY, handle TEXT NOT NULL, handle_key TEXT NOT NULL UNIQUE,"
+                "  invite_code TEXT NOT NULL UNIQUE, avatar TEXT, created_at BIGINT NOT NULL);"
+                "INSERT INTO users VALUES('6F9619FF-8B86-D011-B42D-00C04FC96401', 'fußball', 'fußball', 'AAAA2346', "
+                "NULL, 2);"
+                "INSERT INTO users VALUES('6F9619FF-8B86-D011-B42D-00C04FC96402', 'mallory', 'mallory', 'FUSSBALL', "
+                "NULL, 3);"
+                "INSERT INTO users VALUES('6F9619FF-8B86-D011-B42D-00C04FC96403', 'STRASSE', 'strasse', 'AAAA2347', "
+                "NULL, 4);"
+                "INSERT INTO users VALUES('6F9619FF-8B86-D011-B42D-00C04FC96404', 'straße', 'straße', 'AAAA2348', "
+                "NULL, 5);");
+    }
+    LeaderboardService service(path);
+    EXPECT_EQ(versionsIn(path), std::vector<int>{Schema::latestVersion()});
+    auto opened = Database::open(path);
+    Database& db = *opened;
+    auto users = db.prepare("SELECT handle, handle_key, invite_code FROM users ORDER BY created_at");
+    std::vector<std::array<std::string, 3>> rows;
+    while (users.step())
+        rows.push_back({users.text(0), users.text(1), users.text(2)});
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][1], "fussball");
+    EXPECT_NE(rows[1][2], "FUSSBALL") << "drawn again";
+    EXPECT_EQ(rows[2][1], "strasse");
+    EXPECT_EQ(rows[3][1], "straße") << "the younger keeps its old key";
+    EXPECT_EQ(service.inviterHandle("AAAA2346"), QString("fußball"));
 }

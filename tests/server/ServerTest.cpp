@@ -9,7 +9,9 @@
 #include <httplib.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -169,6 +171,81 @@ TEST_F(Server, AHandleCannotTakeOverAnInviteCode) {
         const auto sent = await(client.sendFriendRequest(asker, firstName.toLower(), fresh.url()));
         ASSERT_EQ(sent.size(), 1u) << c.name;
         EXPECT_EQ(sent[0].handle, first.handle) << c.name;
+    }
+}
+
+// "ß" is "ss" in capitals: codes once matched by upper case and handles by lower case, so a
+// friend typing "fußball" reached whoever had registered the code "FUSSBALL". One folded form
+// on both sides; handles that only look like another's, hidden characters and towers of
+// accents are not to be had.
+TEST(ServerHandles, LookAlikeHandlesAndCodesNeverCaptureAFriendRequest) {
+    const auto registered = [](httplib::Client& raw, const QString& handle,
+                               const QString& code) -> std::pair<int, QJsonObject> {
+        const QJsonObject body{
+            {"userId", json::uuidText(QUuid::createUuid())}, {"handle", handle}, {"inviteCode", code}};
+        const auto res = raw.Post("/users", QJsonDocument(body).toJson().toStdString(), "application/json");
+        if (!res)
+            return {-1, {}};
+        return {res->status, QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object()};
+    };
+    // The handle of the one a friend request with `text` went to.
+    const auto reached = [](httplib::Client& raw, const QJsonObject& asker, const QString& text) {
+        const QJsonObject body{{"fromUserId", asker.value("id")}, {"handleOrInviteCode", text}};
+        const auto res = raw.Post("/friends/request", QJsonDocument(body).toJson().toStdString(), "application/json");
+        if (!res || res->status != 200)
+            return QString("status %1").arg(res ? res->status : -1);
+        const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).array();
+        return list.size() == 1 ? list[0].toObject().value("handle").toString() : QString("%1 people").arg(list.size());
+    };
+    const struct {
+        const char* what;
+        const char* victim;
+        const char* attacker;
+        const char* attackerCode;
+        const char* attackerGets; // when second
+    } pairs[] = {
+        {"a code that is the handle in capitals, with ss for ß", "fußball", "mallory", "FUSSBALL", "mallory"},
+        {"a Cyrillic а in a Latin handle", "alice", "\u0430lice", "MMMMMMM2", "\u0430lice2"},
+        {"fullwidth letters", "bob", "\uff42\uff4f\uff42", "MMMMMMM3", "\uff42\uff4f\uff422"},
+        {"a ligature", "office", "o\ufb03ce", "MMMMMMM4", "o\ufb03ce2"},
+        {"the Kelvin sign", "kate", "\u212Aate", "MMMMMMM5", "\u212Aate2"},
+    };
+    for (const auto& pair : pairs) {
+        for (const bool victimFirst : {true, false}) {
+            SCOPED_TRACE(std::string(pair.what) + (victimFirst ? ", victim first" : ", attacker first"));
+            ServerProcess fresh;
+            httplib::Client raw("127.0.0.1", fresh.port());
+            const QString victimHandle = QString::fromUtf8(pair.victim);
+            std::pair<int, QJsonObject> victim, attacker;
+            if (victimFirst) {
+                victim = registered(raw, victimHandle, "VVVVVVVV");
+                attacker = registered(raw, QString::fromUtf8(pair.attacker), pair.attackerCode);
+            } else {
+                attacker = registered(raw, QString::fromUtf8(pair.attacker), pair.attackerCode);
+                victim = registered(raw, victimHandle, "VVVVVVVV");
+            }
+            ASSERT_EQ(victim.first, 200);
+            ASSERT_EQ(attacker.first, 200);
+            const auto friendOf = registered(raw, "friend", "FFFFFFFF");
+            ASSERT_EQ(friendOf.first, 200);
+            // What the victim tells a friend reaches the victim, typed in either case.
+            const QString told = victim.second.value("handle").toString();
+            EXPECT_EQ(reached(raw, friendOf.second, told.toUpper()), told);
+            if (victimFirst) {
+                EXPECT_EQ(told, victimHandle) << "the first keeps the handle";
+                EXPECT_EQ(attacker.second.value("handle").toString(), QString::fromUtf8(pair.attackerGets));
+                EXPECT_NE(attacker.second.value("inviteCode").toString(), "FUSSBALL");
+            }
+        }
+    }
+    // Hidden characters and towers of accents are refused outright.
+    ServerProcess fresh;
+    httplib::Client raw("127.0.0.1", fresh.port());
+    const char* refused[] = {
+        "fu\u00dfball\u200c", "alice\u2060", "al\u200dice", "\u202eecila", "a\u0301\u0301\u0301\u0301\u0301lice",
+    };
+    for (const char* handle : refused) {
+        EXPECT_EQ(registered(raw, QString::fromUtf8(handle), "RRRRRRR2").first, 400) << handle;
     }
 }
 

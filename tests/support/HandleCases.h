@@ -20,6 +20,9 @@ inline constexpr HandleCase handleCases[] = {
     {"東京2024", "東京2024"},
     {"Ⅻ½", "ⅻ½"}, // numbers that are not digits
     {"🚀🚀", ""},
+    {"fußball\u200c", "fußball"},              // a joiner that shapes nothing is dropped
+    {"ma\u2060x", "max"},                      // so is every other invisible character
+    {"a\u0301\u0301\u0301\u0301\u0301b", "b"}, // a tower of accents goes with its letter
 };
 
 } // namespace burnboard::test
