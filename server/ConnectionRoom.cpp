@@ -1,5 +1,7 @@
 #include "ConnectionRoom.h"
 
+#include "AddressKey.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,29 +21,10 @@ std::string peerKey(int fd) {
     socklen_t length = sizeof address;
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return {};
-    return ConnectionRoom::addressKey(address);
+    return addressKey(address);
 }
 
 } // namespace
-
-std::string ConnectionRoom::addressKey(const sockaddr_storage& address) {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
-        return text;
-    }
-    if (address.ss_family != AF_INET6)
-        return {};
-    in6_addr v6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
-    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
-        inet_ntop(AF_INET, v6.s6_addr + 12, text, sizeof text);
-        return text;
-    }
-    // One subscriber holds a whole /64: counting its addresses one by one counts nothing.
-    std::memset(v6.s6_addr + 8, 0, 8);
-    inet_ntop(AF_INET6, &v6, text, sizeof text);
-    return std::string(text) + "/64";
-}
 
 ConnectionRoom::ConnectionRoom(RoomLimits limits, Serve serve, Refuse refuse)
     : m_limits(std::move(limits)), m_serve(std::move(serve)), m_refuse(std::move(refuse)) {

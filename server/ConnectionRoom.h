@@ -14,8 +14,6 @@
 #include <utility>
 #include <vector>
 
-struct sockaddr_storage;
-
 namespace burnboard::server {
 
 struct RoomLimits {
@@ -47,9 +45,6 @@ public:
     // No more connections: those whose request has already arrived are still answered, the
     // others are closed, and every thread ends.
     void stop();
-
-    // The address a connection counts against: IPv4 whole, IPv6 by its /64.
-    static std::string addressKey(const sockaddr_storage& address);
 
 private:
     using Clock = std::chrono::steady_clock;

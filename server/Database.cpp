@@ -49,6 +49,33 @@ std::string Database::describe(const std::string& location) {
            host + (parts.count("port") ? ":" + parts["port"] : std::string());
 }
 
+std::string Database::withoutSecrets(std::string message, const std::string& location) {
+    if (!isPostgres(location))
+        return message;
+    auto parts = uriParts(location);
+    if (parts.empty()) {
+        // libpq quotes the part it could not read, which may be the password itself.
+        std::string shown;
+        bool quoted = false;
+        for (char c : message) {
+            if (c == '"') {
+                shown += quoted ? "\"" : "\"…";
+                quoted = !quoted;
+            } else if (!quoted) {
+                shown += c;
+            }
+        }
+        return shown;
+    }
+    if (parts.count("password")) {
+        const std::string& password = parts["password"];
+        for (size_t at = message.find(password); !password.empty() && at != std::string::npos;
+             at = message.find(password, at + 3))
+            message.replace(at, password.size(), "***");
+    }
+    return message;
+}
+
 bool Database::isPostgresKeywords(const std::string& location) {
     return !isPostgres(location) && location.find('=') != std::string::npos && !uriParts(location).empty();
 }

@@ -93,6 +93,8 @@ public:
     static bool isPostgresKeywords(const std::string& location);
     // True when the location carries a password, which then shows in the process list.
     static bool hasPassword(const std::string& location);
+    // A message about `location` without its password, even where the location cannot be read.
+    static std::string withoutSecrets(std::string message, const std::string& location);
 
     virtual ~Database() = default;
     Database(const Database&) = delete;

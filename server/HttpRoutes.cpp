@@ -1,5 +1,7 @@
 #include "HttpRoutes.h"
 
+#include "AddressKey.h"
+
 #include "JoinPage.h"
 
 #include <QJsonDocument>
@@ -71,20 +73,33 @@ template <typename Handler> httplib::Server::Handler guarded(const char* route, 
 
 std::string clientAddress(const httplib::Request& req, const std::string& trustedProxy) {
     if (trustedProxy.empty() || req.remote_addr != trustedProxy || !req.has_header("X-Forwarded-For"))
-        return req.remote_addr;
-    // The proxy appends the address it saw; whatever stands before it, the client wrote.
-    std::string forwarded = req.get_header_value("X-Forwarded-For");
+        return addressKey(req.remote_addr);
+    // The proxy appends the address it saw to the last line; whatever stands before it, in
+    // that line or in earlier ones, the client wrote.
+    std::string forwarded = req.get_header_value("X-Forwarded-For", req.get_header_value_count("X-Forwarded-For") - 1);
     const size_t comma = forwarded.rfind(',');
     if (comma != std::string::npos)
         forwarded.erase(0, comma + 1);
     const size_t begin = forwarded.find_first_not_of(' ');
     const size_t end = forwarded.find_last_not_of(' ');
-    return begin == std::string::npos ? req.remote_addr : forwarded.substr(begin, end - begin + 1);
+    return addressKey(begin == std::string::npos ? req.remote_addr : forwarded.substr(begin, end - begin + 1));
 }
 
 void installRoutes(httplib::Server& http, LeaderboardService& service, const std::string& trustedProxy,
                    const std::string& publicURL) {
     http.set_payload_max_length(maxBodyBytes);
+    // Two lengths, or a length beside chunks, could be read one way here and another way by a
+    // proxy in front.
+    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        const size_t lengths = req.get_header_value_count("Content-Length");
+        if (lengths > 1 || (lengths == 1 && req.has_header("Transfer-Encoding"))) {
+            sendError(res, 400, QStringLiteral("The request's length is given more than once."));
+            res.set_header("Connection", "close");
+            closeAfterAnswer() = true;
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     // Small JSON answers: without this, Nagle's algorithm and delayed ACKs add ~40 ms to each.
     http.set_tcp_nodelay(true);
 

@@ -49,6 +49,7 @@ public:
         m_lineLength = 0;
         m_headersEnded = false;
         requestOverBudget() = OverBudget::none;
+        closeAfterAnswer() = false;
     }
     // Bytes of a next request that arrived with this one.
     bool hasBuffered() const { return m_used < m_filled; }
@@ -255,7 +256,7 @@ bool HttpServer::serve(int fd, size_t& served, bool stopping) {
         const bool last = stopping || served >= keep_alive_max_count_;
         bool closed = false;
         if (!process_request(stream, last, closed, nullptr) || closed || last ||
-            requestOverBudget() != OverBudget::none)
+            requestOverBudget() != OverBudget::none || closeAfterAnswer())
             return false;
     } while (stream.hasBuffered());
     return true;

@@ -24,6 +24,7 @@ namespace burnboard::server {
 
 LeaderboardService::LeaderboardService(const std::string& database, Limits limits, std::function<qint64()> clock)
     : m_boards(limits.cacheBytes), m_limits(limits), m_accounts(limits.accountsPerHour, limits.accountsPerHour),
+      m_accountsInAll(limits.accountsInAllPerHour, limits.accountsInAllPerHour),
       m_requests(limits.requestsPerHour, limits.requestsPerHour),
       m_clock(clock ? std::move(clock) : [] { return QDateTime::currentSecsSinceEpoch(); }),
       m_pool(database, Database::isPostgres(database) ? limits.databaseConnections : 0) {
@@ -69,6 +70,15 @@ QString LeaderboardService::alias(const QString& viewerId, const QString& otherI
     bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);
     bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);
     return json::uuidText(QUuid::fromRfc4122(bytes));
+}
+
+void LeaderboardService::requireRoomForFriends(Database& db, const std::array<std::string, 2>& pair) {
+    for (const std::string& id : pair) {
+        if (queries::friendCount(db, id) >= m_limits.maxFriends)
+            throw ClientError(
+                409,
+                QStringLiteral("One of you has as many friends as a board can show (%1).").arg(m_limits.maxFriends));
+    }
 }
 
 void LeaderboardService::requireUser(Database& db, const QString& userId) {
@@ -125,7 +135,8 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
     const std::optional<QString> avatar = fields::avatar(o);
 
     Lease db = lease();
-    std::optional<bool> allowed; // taken once, though a conflict runs the transaction again
+    // Taken once, though a conflict runs the transaction again.
+    std::optional<bool> allowed, allowedInAll;
     return write(*db, [&] {
         const QString storedHandle = uniqueHandle(*db, handle, id);
         const QString storedCode = uniqueInviteCode(*db, inviteCode, id);
@@ -134,6 +145,10 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
             allowed = m_accounts.take(client);
         if (!existing && !*allowed)
             throw ClientError(429, QStringLiteral("Too many new accounts from your address; try again later."));
+        if (!existing && !allowedInAll)
+            allowedInAll = m_accountsInAll.take({});
+        if (!existing && !*allowedInAll)
+            throw ClientError(429, QStringLiteral("Too many new accounts on this server; try again later."));
         const qint64 createdAt = existing ? *existing : m_clock();
         const queries::User user{utf8(id),
                                  utf8(storedHandle),
@@ -209,6 +224,7 @@ QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const s
             throw ClientError(400, QStringLiteral("You cannot add yourself."));
         if (queries::requestStatus(*db, to, utf8(from))) {
             // They asked first: asking back accepts.
+            requireRoomForFriends(*db, {utf8(from), to});
             queries::setRequestStatus(*db, to, utf8(from), "accepted");
         } else {
             if (!queries::requestStatus(*db, utf8(from), to) &&
@@ -240,6 +256,8 @@ QJsonArray LeaderboardService::respondToRequest(const QJsonValue& body) {
                 sender = candidate;
         if (!sender)
             throw ClientError(404, QStringLiteral("There is no pending request from that user."));
+        if (status == QStringLiteral("accepted"))
+            requireRoomForFriends(*db, {*sender, utf8(user)});
         queries::setRequestStatus(*db, *sender, utf8(user), utf8(status));
         return friendList(*db, user);
     });

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -52,6 +53,7 @@ private:
 
     QJsonArray friendList(Database& db, const QString& userId);
     void requireUser(Database& db, const QString& userId);
+    void requireRoomForFriends(Database& db, const std::array<std::string, 2>& pair);
     QString uniqueHandle(Database& db, const QString& wanted, const QString& userId);
     QString uniqueInviteCode(Database& db, const QString& wanted, const QString& userId);
 
@@ -74,6 +76,21 @@ private:
             throw;
         }
     }
+    // As write, for a body that tells whether it changed anything: an upload of the totals a
+    // user already has outdates no board.
+    template <typename Body> void writeChanges(Database& db, Body&& body) {
+        bool changed = true;
+        try {
+            changed = db.transaction(std::forward<Body>(body));
+        } catch (const ClientError&) {
+            throw;
+        } catch (...) {
+            boardsChanged(db); // it may have committed
+            throw;
+        }
+        if (changed)
+            boardsChanged(db);
+    }
     // Boards change with every write, on this server or on any other sharing the database.
     void boardsChanged(Database& db) noexcept;
     std::uint64_t boardGeneration(Database& db);
@@ -89,6 +106,7 @@ private:
     BoardCache m_boards;
     Limits m_limits;
     RateLimiter m_accounts;
+    RateLimiter m_accountsInAll;
     RateLimiter m_requests;
 
     QByteArray m_secret;

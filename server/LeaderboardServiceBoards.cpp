@@ -41,6 +41,9 @@ QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body) {
         const QDateTime periodStart = json::dateFromText(requireString(a, QStringLiteral("periodStart")));
         if (!periodStart.isValid())
             throw ClientError(400, QStringLiteral("\"periodStart\" must be a UTC date like 2025-01-02T03:04:05Z."));
+        // A period far ahead would count on every board until then. A day covers every zone.
+        if (periodStart.toSecsSinceEpoch() > m_clock() + 24 * 3600)
+            throw ClientError(400, QStringLiteral("\"periodStart\" lies in the future."));
         const QJsonValue tokens = a.value(QStringLiteral("tokens"));
         constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
         const qint64 count = tokens.isDouble() ? tokens.toInteger(sentinel) : sentinel;
@@ -49,10 +52,14 @@ QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body) {
         rows.push_back({app, timeframe, periodStart.toSecsSinceEpoch(), count});
     }
     Lease db = lease();
-    write(*db, [&] {
+    writeChanges(*db, [&] {
         requireUser(*db, user);
+        bool changed = false;
         for (const Row& row : rows)
-            queries::putAggregate(*db, utf8(user), utf8(row.app), utf8(row.timeframe), row.periodStart, row.tokens);
+            changed = queries::putAggregate(*db, utf8(user), utf8(row.app), utf8(row.timeframe), row.periodStart,
+                                            row.tokens) ||
+                      changed;
+        return changed;
     });
     return QJsonObject{{QStringLiteral("stored"), static_cast<qint64>(rows.size())}};
 }

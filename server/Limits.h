@@ -8,7 +8,11 @@ namespace burnboard::server {
 struct Limits {
     double accountsPerHour = 20;
     double requestsPerHour = 60;
+    // New accounts from all addresses together: many addresses cannot fill the database.
+    double accountsInAllPerHour = 200;
     int maxPendingRequests = 100;
+    // So that a board and a friend list stay of a bounded size.
+    int maxFriends = 200;
     std::size_t cacheBytes = 64 * 1024 * 1024;
     // Connections one server holds to a PostgreSQL database, which allows only so many in all;
     // requests beyond wait for one. A SQLite file takes one per request at once.

@@ -36,7 +36,8 @@ std::string skeleton(const QString& handle) {
     if (!checker())
         return key.toStdString();
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = uspoof_getSkeleton(checker(), 0, text, static_cast<int32_t>(key.size()), nullptr, 0, &status);
+    const int32_t length =
+        uspoof_getSkeleton(checker(), 0, text, static_cast<int32_t>(key.size()), nullptr, 0, &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
         return key.toStdString();
     QString result(length, Qt::Uninitialized);

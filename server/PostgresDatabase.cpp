@@ -132,7 +132,7 @@ PostgresDatabase::PostgresDatabase(const std::string& uri) {
         while (!message.empty() && message.back() == '\n')
             message.pop_back();
         PQfinish(m_conn);
-        throw DatabaseError("cannot connect to " + describe(uri) + ": " + message);
+        throw DatabaseError("cannot connect to " + describe(uri) + ": " + withoutSecrets(message, uri));
     }
     // "Already exists" notices of the schema steps would otherwise go to standard error.
     PQsetNoticeProcessor(

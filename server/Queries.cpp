@@ -155,6 +155,12 @@ std::int64_t pendingRequestsTo(Database& db, const std::string& to) {
     return count.integer(0);
 }
 
+std::int64_t friendCount(Database& db, const std::string& id) {
+    auto count = db.prepare("SELECT count(*) FROM requests WHERE (from_id = ?1 OR to_id = ?1) AND status = 'accepted'");
+    count.bind(1, id).step();
+    return count.integer(0);
+}
+
 void addRequest(Database& db, const std::string& from, const std::string& to, const std::string& status,
                 std::int64_t createdAt) {
     db.cached("INSERT INTO requests(from_id, to_id, status, created_at) VALUES(?, ?, ?, ?) ON CONFLICT DO NOTHING")
@@ -194,8 +200,16 @@ void removeRequest(Database& db, const std::string& a, const std::string& b) {
         .run();
 }
 
-void putAggregate(Database& db, const std::string& user, const std::string& app, const std::string& timeframe,
+bool putAggregate(Database& db, const std::string& user, const std::string& app, const std::string& timeframe,
                   std::int64_t periodStart, std::int64_t tokens) {
+    Statement& kept =
+        db.cached("SELECT period_start, tokens FROM aggregates WHERE user_id = ? AND app = ? AND timeframe = ?");
+    if (kept.bind(1, user).bind(2, app).bind(3, timeframe).step() && kept.integer(0) == periodStart &&
+        kept.integer(1) == tokens) {
+        kept.reset();
+        return false;
+    }
+    kept.reset();
     db.cached("INSERT INTO aggregates(user_id, app, timeframe, period_start, tokens) VALUES(?,?,?,?,?) "
               "ON CONFLICT(user_id, app, timeframe) DO UPDATE SET period_start = excluded.period_start, "
               "tokens = excluded.tokens")
@@ -205,6 +219,7 @@ void putAggregate(Database& db, const std::string& user, const std::string& app,
         .bind(4, periodStart)
         .bind(5, tokens)
         .run();
+    return true;
 }
 
 void boardOf(Database& db, const std::string& id, const std::string& timeframe, std::int64_t after,

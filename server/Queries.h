@@ -49,6 +49,8 @@ std::optional<std::string> userNamed(Database& db, const std::string& key, const
 std::optional<std::string> requestStatus(Database& db, const std::string& from, const std::string& to);
 void setRequestStatus(Database& db, const std::string& from, const std::string& to, const std::string& status);
 std::int64_t pendingRequestsTo(Database& db, const std::string& to);
+// Accepted friendships of `id`, either way.
+std::int64_t friendCount(Database& db, const std::string& id);
 // Nothing when that request exists already.
 void addRequest(Database& db, const std::string& from, const std::string& to, const std::string& status,
                 std::int64_t createdAt);
@@ -66,7 +68,8 @@ std::vector<Friend> friendsOf(Database& db, const std::string& id);
 // Ends the relation between the two users, whichever of them asked.
 void removeRequest(Database& db, const std::string& a, const std::string& b);
 
-void putAggregate(Database& db, const std::string& user, const std::string& app, const std::string& timeframe,
+// False when the aggregate was already so.
+bool putAggregate(Database& db, const std::string& user, const std::string& app, const std::string& timeframe,
                   std::int64_t periodStart, std::int64_t tokens);
 
 // The user first, then their accepted friends, each with their aggregates of `timeframe` that

@@ -16,4 +16,10 @@ inline OverBudget& requestOverBudget() {
     return over;
 }
 
+// Set when the rest of the connection cannot be trusted to start a request of its own.
+inline bool& closeAfterAnswer() {
+    thread_local bool close = false;
+    return close;
+}
+
 } // namespace burnboard::server

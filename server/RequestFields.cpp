@@ -3,13 +3,15 @@
 #include "model/Handle.h"
 #include "model/InviteCode.h"
 #include "model/JsonFields.h"
+#include "model/UserProfile.h"
 
 #include <algorithm>
 
 namespace burnboard::server::fields {
 
 namespace {
-constexpr qsizetype maxAvatarLength = 200 * 1024;
+// The app's pictures are 160-pixel JPEGs: 24 KiB as text even for noise.
+constexpr qsizetype maxAvatarLength = UserProfile::maxAvatarDataURLLength;
 constexpr qsizetype maxSentHandleLength = 1024;
 } // namespace
 
@@ -27,7 +29,8 @@ QString requireString(const QJsonObject& o, const QString& key) {
 }
 
 QString requireId(const QString& text, const QString& what) {
-    if (auto uuid = json::uuidFromText(text))
+    // The nil UUID is nobody's: a client that sends it has no id.
+    if (auto uuid = json::uuidFromText(text); uuid && !uuid->isNull())
         return json::uuidText(*uuid);
     throw ClientError(400, QStringLiteral("%1 must be a UUID.").arg(what));
 }

@@ -1,4 +1,5 @@
 // burnboard-server: the leaderboard backend that friends host. See usage() for the flags.
+#include "AddressKey.h"
 #include "HttpRoutes.h"
 #include "HttpServer.h"
 #include "model/JoinLink.h"
@@ -100,7 +101,9 @@ int usage(FILE* out, int status) {
                  "                            (taken from each request; https when the proxy says so)\n"
                  "  --accounts-per-hour N     new accounts per client address and hour, 0 for no limit (20)\n"
                  "  --requests-per-hour N     friend requests per client address and hour, 0 for no limit (60)\n"
+                 "  --accounts-in-all-per-hour N  new accounts per hour from all addresses together (200)\n"
                  "  --max-pending N           unanswered friend requests a user can hold (100)\n"
+                 "  --max-friends N           friends a user can have (200)\n"
                  "  --cache-mib N             memory for cached leaderboards, in MiB (64)\n"
                  "  --read-timeout SECONDS    to receive a whole request (10)\n"
                  "  --write-timeout SECONDS   to send a whole answer (10)\n"
@@ -169,6 +172,10 @@ int main(int argc, char** argv) {
             limits.accountsPerHour = static_cast<double>(whole(0, 1'000'000));
         else if (std::strcmp(flag, "--requests-per-hour") == 0)
             limits.requestsPerHour = static_cast<double>(whole(0, 1'000'000));
+        else if (std::strcmp(flag, "--accounts-in-all-per-hour") == 0)
+            limits.accountsInAllPerHour = static_cast<double>(whole(0, 1'000'000));
+        else if (std::strcmp(flag, "--max-friends") == 0)
+            limits.maxFriends = static_cast<int>(whole(1, 1'000'000));
         else if (std::strcmp(flag, "--max-pending") == 0)
             limits.maxPendingRequests = static_cast<int>(whole(1, 1'000'000));
         else if (std::strcmp(flag, "--db-connections") == 0)
@@ -213,7 +220,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "burnboard-server: warning: the password in --db shows in the process list; "
                              "keep it in a password file (the passfile parameter, or ~/.pgpass) instead\n");
 
-    connections.exemptAddress = trustedProxy;
+    connections.exemptAddress = burnboard::server::addressKey(trustedProxy);
     connections.total = std::min(connections.total, descriptorsForConnections());
 
     StopOnSignal stopper;

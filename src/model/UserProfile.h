@@ -11,6 +11,9 @@ namespace burnboard {
 
 // The local user.
 struct UserProfile {
+    // Longest picture the backend takes, as a data URL.
+    static constexpr qsizetype maxAvatarDataURLLength = 32 * 1024;
+
     QUuid id;
     QString handle;
     QString inviteCode;

@@ -2,6 +2,7 @@
 // for slow clients.
 #include "BoardCache.h"
 #include "LeaderboardService.h"
+#include "RateLimiter.h"
 #include "support/ServerProcess.h"
 #include "support/TestDatabase.h"
 
@@ -107,6 +108,10 @@ TEST(ServerLimits, ForwardedAddressCountsOnlyFromTheTrustedProxy) {
         {"203.0.113.2", 200},
         {"198.51.100.7, 203.0.113.1", 429}, // the proxy's own entry is the last one
         {"203.0.113.1, 203.0.113.3", 200},
+        {"2001:db8:1:2::1", 200},
+        {"2001:db8:1:2:ffff::9", 429}, // one subscriber holds a whole /64
+        {"2001:db8:1:3::1", 200},
+        {"::ffff:203.0.113.2", 429}, // an IPv4 address written as IPv6 is that address
     };
     char handle = 'a';
     for (const auto& c : cases) {
@@ -407,4 +412,57 @@ TEST(BoardCache, ABoardIsNotServedPastItsFirstFiguresPeriod) {
     EXPECT_EQ(total(later), 0) << "the day is over";
     EXPECT_NE(later.etag, today.etag);
     EXPECT_EQ(service.leaderboard(id, "Month").etag, month.etag) << "the month is not";
+}
+
+// Limits an attacker could turn against everyone else: a flood of addresses once made the
+// limiter refuse every client, many addresses could fill the database with accounts, a huge
+// picture made every board that shows it huge, and friends without end made a board without
+// end.
+TEST(ServerLimits, WhatManyAddressesOrOneUserCouldExhaustIsBounded) {
+    // Each new address fills a bucket; past the most it keeps, old ones go instead of new
+    // clients being refused.
+    burnboard::server::RateLimiter limiter(1, 1);
+    const auto now = burnboard::server::RateLimiter::Clock::now();
+    for (int i = 0; i < 100'000; ++i)
+        ASSERT_TRUE(limiter.take("flood-" + std::to_string(i), now));
+    EXPECT_TRUE(limiter.take("a real client", now)) << "a flood of addresses locks nobody out";
+    EXPECT_FALSE(limiter.take("a real client", now)) << "and the new client still has its limit";
+
+    ServerProcess server({}, {"--trust-proxy", "127.0.0.1", "--accounts-in-all-per-hour", "3", "--max-friends", "1"});
+    httplib::Client raw("127.0.0.1", server.port());
+    std::vector<std::string> ids;
+    const char* codes[] = {"AAAAAAAA", "BBBBBBBB", "CCCCCCCC", "DDDDDDDD"};
+    for (int i = 0; i < 4; ++i) {
+        ids.push_back(newId());
+        const auto res =
+            raw.Post("/users", forwardedFor("203.0.113." + std::to_string(i + 1)),
+                     userBody(ids.back(), std::string("user") + char('a' + i), codes[i]), "application/json");
+        EXPECT_EQ(status(res), i < 3 ? 200 : 429) << i;
+        if (i == 3)
+            EXPECT_EQ(errorText(res), "Too many new accounts on this server; try again later.");
+    }
+    // A picture the app would never make.
+    const std::string picture = "data:image/jpeg;base64," + std::string(40 * 1024, 'A');
+    EXPECT_EQ(status(raw.Post("/users",
+                              R"({"userId":")" + ids[0] +
+                                  R"(","handle":"usera","inviteCode":"AAAAAAAA","avatarDataURL":")" + picture + R"("})",
+                              "application/json")),
+              400);
+    // One friend each at most: a second friendship is refused with a sentence.
+    EXPECT_EQ(status(raw.Post("/friends/request", requestBody(ids[0], "userb"), "application/json")), 200);
+    EXPECT_EQ(status(raw.Post("/friends/request", requestBody(ids[1], "usera"), "application/json")), 200);
+    EXPECT_EQ(status(raw.Post("/friends/request", requestBody(ids[2], "usera"), "application/json")), 200);
+    const auto friends = raw.Get("/friends/" + ids[0]);
+    ASSERT_TRUE(friends);
+    const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(friends->body)).array();
+    ASSERT_EQ(list.size(), 2);
+    const QString pendingAlias = list[0].toObject().value("status") == "pending"
+                                     ? list[0].toObject().value("id").toString()
+                                     : list[1].toObject().value("id").toString();
+    const auto accepted = raw.Post("/friends/respond",
+                                   R"({"userId":")" + ids[0] + R"(","friendId":")" + pendingAlias.toStdString() +
+                                       R"(","status":"accepted"})",
+                                   "application/json");
+    EXPECT_EQ(status(accepted), 409);
+    EXPECT_EQ(errorText(accepted), "One of you has as many friends as a board can show (1).");
 }

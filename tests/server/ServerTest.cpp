@@ -1,3 +1,4 @@
+#include "Database.h"
 #include "model/InviteCode.h"
 #include "model/JsonFields.h"
 #include "support/Await.h"
@@ -689,5 +690,115 @@ TEST(ServerFiles, TheDatabaseIsTheOwnersAloneWhateverTheUmask) {
             EXPECT_EQ(modeOf(db), 0600u);
         }
         ::umask(old);
+    }
+}
+
+namespace {
+
+// One raw request on a connection of its own, and then a second on the same connection when
+// given; everything the server answered before it closed.
+std::string rawExchange(int port, const std::string& request) {
+    QTcpSocket socket;
+    socket.connectToHost("127.0.0.1", static_cast<quint16>(port));
+    if (!socket.waitForConnected(5000))
+        return "no connection";
+    socket.write(request.data(), static_cast<qint64>(request.size()));
+    std::string answer;
+    while (socket.waitForReadyRead(1500))
+        answer += socket.readAll().toStdString();
+    return answer;
+}
+
+} // namespace
+
+// Small holes a client could use: each is refused with a sentence, or reads as the proxy meant.
+TEST(ServerInput, WhatAClientCouldSlipPastIsRefused) {
+    ServerProcess server({}, {"--trust-proxy", "127.0.0.1", "--accounts-per-hour", "1"});
+    const std::string id = "0A7E3F00-1111-4222-8333-444455556666";
+    httplib::Client raw("127.0.0.1", server.port());
+    const auto post = [&](const std::string& path, const std::string& body, const httplib::Headers& headers = {}) {
+        auto res = raw.Post(path, headers, body, "application/json");
+        return res ? res->status : -1;
+    };
+    const std::string user = R"({"userId":")" + id + R"(","handle":"ana","inviteCode":"AAAAAAAA"})";
+    // The client writes the first X-Forwarded-For line, the proxy the last.
+    ASSERT_EQ(post("/users", user, {{"X-Forwarded-For", "10.0.0.1"}, {"X-Forwarded-For", "10.0.0.9"}}), 200);
+    const auto another = [&](const char* code) {
+        return R"({"userId":")" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() +
+               R"(","handle":"bo","inviteCode":")" + code + R"("})";
+    };
+    EXPECT_EQ(post("/users", another("BBBBBBBB"), {{"X-Forwarded-For", "10.0.0.1"}, {"X-Forwarded-For", "10.0.0.10"}}),
+              200)
+        << "another client, whatever it wrote first";
+    EXPECT_EQ(post("/users", another("CCCCCCCC"), {{"X-Forwarded-For", "10.0.0.2"}, {"X-Forwarded-For", "10.0.0.9"}}),
+              429)
+        << "the same client, whatever it wrote first";
+
+    const std::string month = json::dateText(QDateTime::currentDateTimeUtc()).toStdString();
+    const auto upload = [&](const std::string& userId, const std::string& start, qint64 tokens) {
+        return R"({"userId":")" + userId +
+               R"(","handle":"ana","aggregates":[{"app":"Codex","timeframe":"Month",)"
+               R"("periodStart":")" +
+               start + R"(","tokens":)" + std::to_string(tokens) + "}]}";
+    };
+    const struct {
+        const char* what;
+        std::string path, body;
+        int status;
+    } refused[] = {
+        {"a period that starts in the year 9999", "/usage", upload(id, "9999-12-31T00:00:00Z", 5), 400},
+        {"the nil UUID as a user", "/users",
+         R"({"userId":"00000000-0000-0000-0000-000000000000","handle":"nil","inviteCode":"NNNNNNNN"})", 400},
+        {"the nil UUID as an asker", "/friends/request",
+         R"({"fromUserId":"00000000-0000-0000-0000-000000000000","handleOrInviteCode":"ana"})", 400},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(post(c.path, c.body), c.status) << c.what;
+
+    // Two lengths could be read one way here and another by a proxy: refused, and the rest of
+    // the connection is not read as a request of its own.
+    const std::string smuggled =
+        "POST /usage HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        "Content-Length: 2\r\nContent-Length: 40\r\n\r\n{}GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string answer = rawExchange(server.port(), smuggled);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 400") << answer;
+    EXPECT_EQ(answer.find("HTTP/1.1 200"), std::string::npos) << answer;
+
+    // Totals sent again unchanged are no write: the boards cached stay. A change made behind
+    // the server's back shows whether the board was built again.
+    ASSERT_EQ(post("/usage", upload(id, month, 100)), 200);
+    const std::string board = "/leaderboard/" + id + "?timeframe=Month";
+    const auto shown = [&] {
+        auto res = raw.Get(board);
+        return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body))
+                         .array()
+                         .at(0)
+                         .toObject()
+                         .value("totalTokens")
+                         .toInteger()
+                   : -1;
+    };
+    ASSERT_EQ(shown(), 100);
+    {
+        auto opened = burnboard::server::Database::open(server.database().toStdString());
+        opened->exec("UPDATE aggregates SET tokens = 7");
+    }
+    ASSERT_EQ(post("/usage", upload(id, month, 100)), 200);
+    EXPECT_EQ(shown(), 100) << "the same totals again outdated the cached board";
+    ASSERT_EQ(post("/usage", upload(id, month, 101)), 200);
+    EXPECT_EQ(shown(), 101);
+}
+
+// libpq quotes the part of a URI it cannot read, which may be the password.
+TEST(ServerFlags, ADatabaseURIThatCannotBeReadNeverShowsItsPassword) {
+    for (const char* uri : {"postgresql://bob:s3cr%zzet@127.0.0.1:1/db", "postgresql://bob:s3cret@[::1/db",
+                            "postgresql://bob:s3cret@127.0.0.1:1/db?sslmode=bogus"}) {
+        QProcess process;
+        process.start(QStringLiteral(BURNBOARD_SERVER), {"--listen", "127.0.0.1:1", "--db", uri});
+        ASSERT_TRUE(process.waitForFinished(30'000));
+        const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
+        EXPECT_NE(process.exitCode(), 0) << uri;
+        EXPECT_FALSE(output.contains("s3cr")) << output.constData();
+        EXPECT_TRUE(output.contains("cannot connect")) << output.constData();
     }
 }

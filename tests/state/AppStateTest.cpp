@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -704,6 +705,15 @@ TEST(AvatarImageData, ThumbnailsOnlyShrink) {
         EXPECT_TRUE(AvatarImageData::image(QString::fromLatin1(prefix) + "," + base64)) << prefix;
     EXPECT_FALSE(AvatarImageData::image(QString("data:image/jpeg;base64,") + base64.left(8) + "\n" + base64.mid(8)));
     EXPECT_FALSE(AvatarImageData::dataURL(QStringLiteral("/no/such/picture.png")));
+    // The server takes pictures up to a size: even noise, the hardest picture to compress,
+    // stays well under it.
+    QImage noise(2000, 1500, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, QRandomGenerator::global()->generate());
+    const auto noisy = AvatarImageData::dataURL(noise);
+    ASSERT_TRUE(noisy);
+    EXPECT_LT(noisy->size(), UserProfile::maxAvatarDataURLLength * 9 / 10);
 }
 
 // A rejected Cursor key read "Cursor: …" until the next sync said "Synced", and the key
