@@ -22,6 +22,13 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// The database cannot be reached, or did not answer in time: the same request may succeed
+// a little later.
+class UnavailableError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // What one engine does for a prepared statement; see Statement.
 class StatementEngine {
 public:
@@ -138,6 +145,19 @@ public:
         }
     }
 
+    // A transaction run while no other connection runs one for the same `key`: writes that
+    // all read and change one user's requests queue instead of failing each other again and
+    // again. The lock is taken before the transaction, so it sees what the last one wrote.
+    template <typename Body> auto transactionFor(const std::string& key, Body&& body) {
+        lockKey(key);
+        struct Unlock {
+            Database* db;
+            const std::string& key;
+            ~Unlock() { db->unlockKey(key); }
+        } unlock{this, key};
+        return transaction(std::forward<Body>(body));
+    }
+
     // Runs `body` while no other server on this database runs one: for schema upgrades.
     template <typename Body> auto exclusively(Body&& body) {
         lockExclusive();
@@ -156,6 +176,8 @@ protected:
     virtual void rollback() noexcept = 0; // after a failure too: never throws
     virtual void lockExclusive() {}
     virtual void unlockExclusive() noexcept {}
+    virtual void lockKey(const std::string&) {}
+    virtual void unlockKey(const std::string&) noexcept {}
     // Engines free their statements before they close the connection.
     void dropStatements() { m_cache.clear(); }
 

@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 
+#include <atomic>
 #include <cstdio>
 
 namespace burnboard::server {
@@ -56,12 +57,23 @@ QJsonValue parseBody(const httplib::Request& req) {
 
 // Runs one handler; client mistakes become their 4xx answer, anything else a 500 with no details.
 // The log names the route, never the path: paths carry user ids, which are credentials.
+// Whether the last request found the database out of reach: said once when it goes and once
+// when it is back, not with every request in between.
+std::atomic<bool> databaseAway = false;
+
 template <typename Handler> httplib::Server::Handler guarded(const char* route, Handler handler) {
     return [route, handler](const httplib::Request& req, httplib::Response& res) {
         try {
             handler(req, res);
+            if (databaseAway.exchange(false))
+                std::fprintf(stderr, "burnboard-server: the database answers again\n");
         } catch (const ClientError& error) {
             sendError(res, error.status(), error.message());
+        } catch (const UnavailableError& error) {
+            if (!databaseAway.exchange(true))
+                std::fprintf(stderr, "burnboard-server: the database cannot be used: %s\n", error.what());
+            sendError(res, 503, QStringLiteral("The server's database is unavailable; try again soon."));
+            res.set_header("Retry-After", "5");
         } catch (const std::exception& error) {
             std::fprintf(stderr, "burnboard-server: %s %s failed: %s\n", req.method.c_str(), route, error.what());
             sendError(res, 500, QStringLiteral("The server could not complete the request."));
@@ -117,6 +129,10 @@ void installRoutes(httplib::Server& http, LeaderboardService& service, const std
               }));
     http.Post("/friends/respond", guarded("/friends/respond", [&](const httplib::Request& req, httplib::Response& res) {
                   sendJson(res, 200, QJsonDocument(service.respondToRequest(parseBody(req))));
+              }));
+    http.Post("/friends/decline-all",
+              guarded("/friends/decline-all", [&](const httplib::Request& req, httplib::Response& res) {
+                  sendJson(res, 200, QJsonDocument(service.declineAllRequests(parseBody(req))));
               }));
     http.Post("/friends/remove", guarded("/friends/remove", [&](const httplib::Request& req, httplib::Response& res) {
                   sendJson(res, 200, QJsonDocument(service.removeFriend(parseBody(req))));

@@ -51,6 +51,8 @@ void LeaderboardService::boardsChanged(Database& db) noexcept {
     ++m_generation;
     try {
         queries::countWrite(db);
+    } catch (const UnavailableError&) {
+        // Said once with the request that failed; other servers' boards age out as usual.
     } catch (const DatabaseError& error) {
         // Only with the connection lost: other servers' boards then age out as usual, and
         // this server's own count has moved on.
@@ -211,30 +213,35 @@ QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const s
         throw ClientError(429, QStringLiteral("Too many friend requests from your address; try again later."));
 
     Lease db = lease();
-    return write(*db, [&] {
-        requireUser(*db, from);
-        // Data from before handles and codes were kept apart may still match both: the code,
-        // which its owner gave out, wins over a handle chosen later to look like it.
-        const QString key = Handle::key(text);
-        const auto found = queries::userNamed(*db, utf8(key), codeSpelledBy(key));
-        if (!found)
-            throw ClientError(404, QStringLiteral("No user has that handle or invite code."));
-        const std::string to = *found;
-        if (to == utf8(from))
-            throw ClientError(400, QStringLiteral("You cannot add yourself."));
-        if (queries::requestStatus(*db, to, utf8(from))) {
-            // They asked first: asking back accepts.
-            requireRoomForFriends(*db, {utf8(from), to});
-            queries::setRequestStatus(*db, to, utf8(from), "accepted");
-        } else {
-            if (!queries::requestStatus(*db, utf8(from), to) &&
-                queries::pendingRequestsTo(*db, to) >= m_limits.maxPendingRequests)
-                throw ClientError(
-                    429, QStringLiteral("That user has too many unanswered friend requests; try again later."));
-            queries::addRequest(*db, utf8(from), to, "pending", m_clock());
-        }
-        return friendList(*db, from);
-    });
+    // Requests to one user queue on that user: many at once would otherwise fail each other.
+    const QString key = Handle::key(text);
+    const auto target = queries::userNamed(*db, utf8(key), codeSpelledBy(key));
+    return write(
+        *db,
+        [&] {
+            requireUser(*db, from);
+            // Data from before handles and codes were kept apart may still match both: the code,
+            // which its owner gave out, wins over a handle chosen later to look like it.
+            const auto found = queries::userNamed(*db, utf8(key), codeSpelledBy(key));
+            if (!found)
+                throw ClientError(404, QStringLiteral("No user has that handle or invite code."));
+            const std::string to = *found;
+            if (to == utf8(from))
+                throw ClientError(400, QStringLiteral("You cannot add yourself."));
+            if (queries::requestStatus(*db, to, utf8(from))) {
+                // They asked first: asking back accepts.
+                requireRoomForFriends(*db, {utf8(from), to});
+                queries::setRequestStatus(*db, to, utf8(from), "accepted");
+            } else {
+                if (!queries::requestStatus(*db, utf8(from), to) &&
+                    queries::pendingRequestsTo(*db, to) >= m_limits.maxPendingRequests)
+                    throw ClientError(
+                        429, QStringLiteral("That user has too many unanswered friend requests; try again later."));
+                queries::addRequest(*db, utf8(from), to, "pending", m_clock());
+            }
+            return friendList(*db, from);
+        },
+        target ? "requests to " + *target : std::string());
 }
 
 QJsonArray LeaderboardService::respondToRequest(const QJsonValue& body) {
@@ -247,20 +254,36 @@ QJsonArray LeaderboardService::respondToRequest(const QJsonValue& body) {
         throw ClientError(400, QStringLiteral("\"status\" must be accepted or declined."));
 
     Lease db = lease();
-    return write(*db, [&] {
-        requireUser(*db, user);
-        // Only the receiver of a pending request may answer it; the alias names the sender.
-        std::optional<std::string> sender;
-        for (const std::string& candidate : queries::pendingSendersTo(*db, utf8(user)))
-            if (alias(user, qstring(candidate)) == friendAlias)
-                sender = candidate;
-        if (!sender)
-            throw ClientError(404, QStringLiteral("There is no pending request from that user."));
-        if (status == QStringLiteral("accepted"))
-            requireRoomForFriends(*db, {*sender, utf8(user)});
-        queries::setRequestStatus(*db, *sender, utf8(user), utf8(status));
-        return friendList(*db, user);
-    });
+    return write(
+        *db,
+        [&] {
+            requireUser(*db, user);
+            // Only the receiver of a pending request may answer it; the alias names the sender.
+            std::optional<std::string> sender;
+            for (const std::string& candidate : queries::pendingSendersTo(*db, utf8(user)))
+                if (alias(user, qstring(candidate)) == friendAlias)
+                    sender = candidate;
+            if (!sender)
+                throw ClientError(404, QStringLiteral("There is no pending request from that user."));
+            if (status == QStringLiteral("accepted"))
+                requireRoomForFriends(*db, {*sender, utf8(user)});
+            queries::setRequestStatus(*db, *sender, utf8(user), utf8(status));
+            return friendList(*db, user);
+        },
+        "requests to " + utf8(user));
+}
+
+QJsonArray LeaderboardService::declineAllRequests(const QJsonValue& body) {
+    const QString user = fields::requireId(fields::requireObject(body), QStringLiteral("userId"));
+    Lease db = lease();
+    return write(
+        *db,
+        [&] {
+            requireUser(*db, user);
+            queries::declinePendingTo(*db, utf8(user));
+            return friendList(*db, user);
+        },
+        "requests to " + utf8(user));
 }
 
 QJsonArray LeaderboardService::removeFriend(const QJsonValue& body) {

@@ -34,6 +34,9 @@ public:
     QJsonArray sendFriendRequest(const QJsonValue& body, const std::string& client = {});
     QJsonArray respondToRequest(const QJsonValue& body);
     // Ends a friendship, or withdraws a request the user sent, for both sides.
+    // Every request still waiting for the user, declined at once: a flood of them from throwaway
+    // accounts cleared in one step, so that real friends can ask again.
+    QJsonArray declineAllRequests(const QJsonValue& body);
     QJsonArray removeFriend(const QJsonValue& body);
     QJsonArray friends(const QString& userId);
     QJsonObject uploadAggregates(const QJsonValue& body);
@@ -59,7 +62,7 @@ private:
 
     // Runs `body` in a write transaction; cached boards are outdated once it has committed,
     // never before, so a read in between cannot cache old data as new.
-    template <typename Body> auto write(Database& db, Body&& body) {
+    template <typename Body> auto write(Database& db, Body&& body, const std::string& lockKey = {}) {
         struct Bump {
             LeaderboardService* service;
             Database& db;
@@ -70,7 +73,9 @@ private:
             }
         } bump{this, db};
         try {
-            return db.transaction(std::forward<Body>(body));
+            if (lockKey.empty())
+                return db.transaction(std::forward<Body>(body));
+            return db.transactionFor(lockKey, std::forward<Body>(body));
         } catch (const ClientError&) {
             bump.changed = false; // refused, so rolled back: no board changed
             throw;

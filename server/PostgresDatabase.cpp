@@ -15,6 +15,15 @@ bool isConflict(const char* state) {
     return state && (!std::strcmp(state, "40001") || !std::strcmp(state, "40P01") || !std::strcmp(state, "23505"));
 }
 
+// The connection is gone, the database is shutting down or starting, or a statement waited
+// past its time-out: nothing the request did wrong.
+bool isUnavailable(const char* state, PGconn* conn) {
+    if (PQstatus(conn) == CONNECTION_BAD)
+        return true;
+    return state && (!std::strncmp(state, "08", 2) || !std::strncmp(state, "57P", 3) || !std::strcmp(state, "57014") ||
+                     !std::strcmp(state, "55P03") || !std::strcmp(state, "53300"));
+}
+
 // Owns a result; throws when it is an error.
 struct Result {
     PGresult* r;
@@ -32,9 +41,12 @@ struct Result {
         while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
             message.pop_back();
         const bool conflict = isConflict(state);
+        const bool unavailable = !conflict && isUnavailable(state, conn);
         PQclear(r);
         if (conflict)
             throw ConflictError(what + ": " + message);
+        if (unavailable)
+            throw UnavailableError(what + ": " + message);
         throw DatabaseError(what + ": " + message);
     }
     ~Result() { PQclear(r); }
@@ -111,7 +123,7 @@ private:
 };
 
 // Any number that tells this program's lock from others'.
-constexpr const char* lockKey = "7362817265";
+constexpr const char* exclusiveLockKey = "7362817265";
 
 } // namespace
 
@@ -132,7 +144,7 @@ PostgresDatabase::PostgresDatabase(const std::string& uri) {
         while (!message.empty() && message.back() == '\n')
             message.pop_back();
         PQfinish(m_conn);
-        throw DatabaseError("cannot connect to " + describe(uri) + ": " + withoutSecrets(message, uri));
+        throw UnavailableError("cannot connect to " + describe(uri) + ": " + withoutSecrets(message, uri));
     }
     // "Already exists" notices of the schema steps would otherwise go to standard error.
     PQsetNoticeProcessor(
@@ -143,6 +155,10 @@ PostgresDatabase::PostgresDatabase(const std::string& uri) {
         // Reads outside transactions are never run again, so they must not be able to conflict,
         // whatever the database's default.
         exec("SET default_transaction_isolation = 'read committed'");
+        // A table locked by hand, or a database that stalls, answers within seconds instead of
+        // holding every request as long as it lasts.
+        exec("SET statement_timeout = '10s'");
+        exec("SET lock_timeout = '5s'");
     } catch (...) {
         PQfinish(m_conn); // no destructor runs for a constructor that throws
         throw;
@@ -178,10 +194,25 @@ std::unique_ptr<StatementEngine> PostgresDatabase::compile(const char* sql, bool
 
 void PostgresDatabase::rollback() noexcept { PQclear(PQexec(m_conn, "ROLLBACK")); }
 
-void PostgresDatabase::lockExclusive() { exec((std::string("SELECT pg_advisory_lock(") + lockKey + ")").c_str()); }
+void PostgresDatabase::lockExclusive() {
+    exec((std::string("SELECT pg_advisory_lock(") + exclusiveLockKey + ")").c_str());
+}
 
 void PostgresDatabase::unlockExclusive() noexcept {
-    PQclear(PQexec(m_conn, (std::string("SELECT pg_advisory_unlock(") + lockKey + ")").c_str()));
+    PQclear(PQexec(m_conn, (std::string("SELECT pg_advisory_unlock(") + exclusiveLockKey + ")").c_str()));
+}
+
+// The two-number form: a key space apart from the one number of lockExclusive.
+void PostgresDatabase::lockKey(const std::string& key) {
+    prepare("SELECT pg_advisory_lock(1, hashtext(?))").bind(1, key).step();
+}
+
+void PostgresDatabase::unlockKey(const std::string& key) noexcept {
+    try {
+        prepare("SELECT pg_advisory_unlock(1, hashtext(?))").bind(1, key).step();
+    } catch (const std::exception&) {
+        // A lost connection has let go of its locks.
+    }
 }
 
 std::string PostgresDatabase::numberedPlaceholders(const char* sql, int* count) {

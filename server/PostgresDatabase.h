@@ -30,6 +30,8 @@ protected:
     void rollback() noexcept override;
     void lockExclusive() override;
     void unlockExclusive() noexcept override;
+    void lockKey(const std::string& key) override;
+    void unlockKey(const std::string& key) noexcept override;
 
 private:
     PGconn* m_conn = nullptr;

@@ -180,10 +180,19 @@ std::vector<std::string> pendingSendersTo(Database& db, const std::string& to) {
     return senders;
 }
 
+std::int64_t declinePendingTo(Database& db, const std::string& to) {
+    auto count = db.prepare("SELECT count(*) FROM requests WHERE to_id = ? AND status = 'pending'");
+    count.bind(1, to).step();
+    const std::int64_t pending = count.integer(0);
+    count.reset();
+    db.prepare("UPDATE requests SET status = 'declined' WHERE to_id = ? AND status = 'pending'").bind(1, to).run();
+    return pending;
+}
+
 std::vector<Friend> friendsOf(Database& db, const std::string& id) {
     auto rows = db.prepare("SELECT r.from_id, r.status, u.id, u.handle, u.invite_code, u.avatar FROM requests r "
                            "JOIN users u ON u.id = CASE WHEN r.from_id = ?1 THEN r.to_id ELSE r.from_id END "
-                           "WHERE (r.from_id = ?1 OR r.to_id = ?1) AND NOT (r.from_id = ?1 AND r.status = 'declined') "
+                           "WHERE (r.from_id = ?1 OR r.to_id = ?1) AND r.status <> 'declined' "
                            "ORDER BY r.created_at, u.handle_key");
     rows.bind(1, id);
     std::vector<Friend> list;

@@ -49,6 +49,8 @@ std::optional<std::string> userNamed(Database& db, const std::string& key, const
 std::optional<std::string> requestStatus(Database& db, const std::string& from, const std::string& to);
 void setRequestStatus(Database& db, const std::string& from, const std::string& to, const std::string& status);
 std::int64_t pendingRequestsTo(Database& db, const std::string& to);
+// Declines every request still waiting for `to`; how many there were.
+std::int64_t declinePendingTo(Database& db, const std::string& to);
 // Accepted friendships of `id`, either way.
 std::int64_t friendCount(Database& db, const std::string& id);
 // Nothing when that request exists already.

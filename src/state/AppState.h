@@ -159,6 +159,8 @@ public:
     QCoro::Task<> respondToRequest(Friend person, FriendRequestStatus status);
     // Ends a friendship, or withdraws a request sent, on the server for both sides.
     QCoro::Task<> removeFriend(Friend person);
+    // Declines every incoming request at once: a flood of them from strangers is one press.
+    QCoro::Task<> declineAllRequests();
     static QString normalizeHandle(const QString& handle);
     static UserProfile mergeLocalProfile(const UserProfile& local, const UserProfile& backend);
     // Replaces the friend list; then saves, notifies and rebuilds the board, unless the caller

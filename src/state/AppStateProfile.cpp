@@ -251,4 +251,21 @@ QCoro::Task<> AppState::removeFriend(Friend person) {
     }
 }
 
+QCoro::Task<> AppState::declineAllRequests() {
+    if (!m_data.profile)
+        co_return;
+    const UserProfile user = *m_data.profile;
+    const quint64 generation = m_profileGeneration;
+    try {
+        const std::vector<SyncedFriend> friends = co_await m_syncClient->declineAllRequests(user, m_data.backendURL);
+        if (!isCurrentProfile(generation))
+            co_return;
+        applySyncedFriends(friends);
+        setSyncStatus(QStringLiteral("Requests declined"));
+    } catch (const Error& error) {
+        if (isCurrentProfile(generation))
+            setSyncStatus(error.description());
+    }
+}
+
 } // namespace burnboard

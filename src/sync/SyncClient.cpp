@@ -156,6 +156,12 @@ QCoro::Task<std::vector<SyncedFriend>> SyncClient::removeFriend(UserProfile prof
     co_return wire::syncedFriends(decode(data));
 }
 
+QCoro::Task<std::vector<SyncedFriend>> SyncClient::declineAllRequests(UserProfile profile, QString backendURL) {
+    const QByteArray data =
+        co_await post(QStringLiteral("/friends/decline-all"), backendURL, wire::declineAllRequest(profile));
+    co_return wire::syncedFriends(decode(data));
+}
+
 QCoro::Task<std::vector<SyncedFriend>> SyncClient::fetchFriends(UserProfile profile, QString backendURL) {
     const QByteArray data = co_await get(friendsPath(profile), backendURL);
     co_return wire::syncedFriends(decode(data));

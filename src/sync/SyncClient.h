@@ -32,6 +32,8 @@ public:
                                                             FriendRequestStatus status, QString backendURL);
     // Ends a friendship, or withdraws a request sent, for both sides.
     QCoro::Task<std::vector<SyncedFriend>> removeFriend(UserProfile profile, QUuid friendId, QString backendURL);
+    // Every request waiting for the user, declined at once.
+    QCoro::Task<std::vector<SyncedFriend>> declineAllRequests(UserProfile profile, QString backendURL);
     QCoro::Task<std::vector<SyncedFriend>> fetchFriends(UserProfile profile, QString backendURL);
     QCoro::Task<> uploadAggregates(UserProfile profile, std::vector<TokenAggregate> aggregates, QString backendURL);
     QCoro::Task<std::vector<LeaderboardRow>> fetchLeaderboard(UserProfile profile, Timeframe timeframe,

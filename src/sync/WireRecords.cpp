@@ -105,6 +105,10 @@ QJsonObject removeRequest(const UserProfile& profile, const QUuid& friendId) {
             {QStringLiteral("friendId"), json::uuidText(friendId)}};
 }
 
+QJsonObject declineAllRequest(const UserProfile& profile) {
+    return {{QStringLiteral("userId"), json::uuidText(profile.id)}};
+}
+
 QJsonObject aggregateDTO(const TokenAggregate& aggregate) {
     return {{QStringLiteral("app"), rawValue(aggregate.app)},
             {QStringLiteral("timeframe"), rawValue(aggregate.timeframe)},

@@ -40,6 +40,7 @@ QJsonObject upsertUserRequest(const UserProfile& profile);
 QJsonObject friendRequest(const UserProfile& profile, const QString& handleOrInviteCode);
 QJsonObject respondRequest(const UserProfile& profile, const QUuid& friendId, FriendRequestStatus status);
 QJsonObject removeRequest(const UserProfile& profile, const QUuid& friendId);
+QJsonObject declineAllRequest(const UserProfile& profile);
 QJsonObject uploadRequest(const UserProfile& profile, const std::vector<TokenAggregate>& aggregates);
 QJsonObject aggregateDTO(const TokenAggregate& aggregate);
 

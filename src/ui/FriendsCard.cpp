@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace burnboard {
@@ -87,6 +88,13 @@ FriendsCard::FriendsCard(AppState& state, QWidget* parent)
     request->addWidget(m_add);
     stack->addLayout(request);
 
+    // A flood of requests from strangers is cleared in one press, not one row at a time.
+    m_declineAll = new QPushButton(QStringLiteral("Decline All Requests"));
+    m_declineAll->setObjectName(QStringLiteral("declineAll"));
+    stack->addWidget(m_declineAll, 0, Qt::AlignRight);
+    connect(m_declineAll, &QPushButton::clicked, this,
+            [this] { m_state.startJob([state = &m_state] { return state->declineAllRequests(); }); });
+
     m_pending = new QWidget;
     auto* pending = new QVBoxLayout(m_pending);
     pending->setContentsMargins(0, 0, 0, 0);
@@ -150,6 +158,9 @@ void FriendsCard::render() {
         m_noLink->setVisible(!usable);
     }
     const std::vector<Friend> pending = m_state.pendingFriends();
+    m_declineAll->setVisible(std::count_if(pending.begin(), pending.end(), [](const Friend& person) {
+                                 return person.direction == FriendRequestDirection::inbound;
+                             }) >= declineAllFrom);
     if (m_rendered && pending == m_shown)
         return;
     m_rendered = true;

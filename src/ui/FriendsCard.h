@@ -35,6 +35,9 @@ public:
     // Why there is no invite link, shown when the server's address cannot carry one.
     QLabel* noLinkReason() const { return m_noLink; }
     std::vector<FriendRequestRow*> requestRows() const;
+    // Shown from this many incoming requests.
+    static constexpr long declineAllFrom = 3;
+    QPushButton* declineAllButton() const { return m_declineAll; }
 
 private:
     void render();
@@ -48,6 +51,7 @@ private:
     QLabel* m_noLink;
     QLineEdit* m_input;
     QPushButton* m_add;
+    QPushButton* m_declineAll;
     QWidget* m_pending;
     std::vector<Friend> m_shown;
     bool m_rendered = false;

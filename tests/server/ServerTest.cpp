@@ -90,7 +90,7 @@ TEST_F(Server, FriendsAndLeaderboardsOfThreeUsers) {
     EXPECT_EQ(fromCy.handle, "cy");
     EXPECT_EQ(fromCy.direction, FriendRequestDirection::inbound);
     anaFriends = await(client.respondToRequest(ana, fromCy.id, FriendRequestStatus::declined, url()));
-    EXPECT_EQ(anaFriends[1].status, FriendRequestStatus::declined);
+    EXPECT_EQ(anaFriends.size(), 1u) << "a declined request leaves the list";
     EXPECT_EQ(anaFriends[0].id, await(client.fetchFriends(ana, url()))[0].id) << "aliases are stable";
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -445,14 +445,13 @@ TEST_F(Server, FriendshipsAndRequestsCanBeUndone) {
     EXPECT_EQ(errorOf(client.removeFriend(bo, toBo.id, url())),
               "You have no friend or request of yours with that user.");
 
-    // Declined: the requester no longer sees it; the one who declined still does, so asking
-    // again does not reach them.
+    // Declined: out of both lists, and asking again does not reach the one who declined.
     await(client.sendFriendRequest(cy, "ana", url()));
     const SyncedFriend fromCy = only(await(client.fetchFriends(ana, url())));
-    await(client.respondToRequest(ana, fromCy.id, FriendRequestStatus::declined, url()));
+    EXPECT_TRUE(await(client.respondToRequest(ana, fromCy.id, FriendRequestStatus::declined, url())).empty());
     EXPECT_TRUE(await(client.fetchFriends(cy, url())).empty());
     EXPECT_TRUE(await(client.sendFriendRequest(cy, "ana", url())).empty());
-    EXPECT_EQ(only(await(client.fetchFriends(ana, url()))).status, FriendRequestStatus::declined);
+    EXPECT_TRUE(await(client.fetchFriends(ana, url())).empty());
     // She can still change her mind by asking.
     EXPECT_EQ(only(await(client.sendFriendRequest(ana, "cy", url()))).status, FriendRequestStatus::accepted);
 }

@@ -7,10 +7,13 @@
 #include <httplib.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QUuid>
 
@@ -21,6 +24,11 @@
 #include <memory>
 #include <optional>
 #include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace burnboard;
 using burnboard::test::ServerProcess;
@@ -326,4 +334,186 @@ TEST_F(SharedDatabase, HealthyConnectionsAreReused) {
         ASSERT_EQ(monthTotal(server->port(), ana, "ana"), i);
     }
     EXPECT_EQ(sessionsOf(name), before);
+}
+
+namespace {
+
+// The database's socket as seen through a relay that can be cut and joined again, as a
+// network that fails would.
+class SocketRelay {
+public:
+    explicit SocketRelay(std::string target) : m_target(std::move(target)) { join(); }
+    ~SocketRelay() { cut(); }
+    // `location` with its socket folder replaced by the relay's.
+    QString through(const QString& location) const {
+        QString changed = location;
+        const qsizetype at = changed.indexOf("host=") + 5;
+        const qsizetype end = changed.indexOf('&', at);
+        return changed.replace(at, end - at, m_folder.path());
+    }
+    void join() {
+        m_stop = false;
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = m_folder.filePath(".s.PGSQL.5432").toStdString();
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        ::unlink(path.c_str());
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 64);
+        m_thread = std::thread([this] { relay(); });
+    }
+    void cut() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void relay() {
+        std::vector<std::pair<int, int>> pairs;
+        while (!m_stop) {
+            std::vector<pollfd> watched{{m_listener, POLLIN, 0}};
+            for (const auto& [a, b] : pairs) {
+                watched.push_back({a, POLLIN, 0});
+                watched.push_back({b, POLLIN, 0});
+            }
+            if (::poll(watched.data(), watched.size(), 50) <= 0)
+                continue;
+            if (watched[0].revents & POLLIN) {
+                const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::snprintf(address.sun_path, sizeof address.sun_path, "%s/.s.PGSQL.5432", m_target.c_str());
+                if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                    pairs.emplace_back(client, server);
+                } else {
+                    ::close(client);
+                    ::close(server);
+                }
+            }
+            for (size_t i = 1; i < watched.size(); ++i) {
+                if (!(watched[i].revents & (POLLIN | POLLHUP)))
+                    continue;
+                const auto& pair = pairs[(i - 1) / 2];
+                const int from = watched[i].fd, to = from == pair.first ? pair.second : pair.first;
+                char buffer[65536];
+                const ssize_t got = ::read(from, buffer, sizeof buffer);
+                if (got <= 0 || ::send(to, buffer, static_cast<size_t>(got), MSG_NOSIGNAL) != got) {
+                    ::shutdown(pair.first, SHUT_RDWR);
+                    ::shutdown(pair.second, SHUT_RDWR);
+                }
+            }
+            std::erase_if(pairs, [](const std::pair<int, int>& pair) {
+                pollfd gone{pair.first, POLLRDHUP, 0};
+                if (::poll(&gone, 1, 0) > 0 && (gone.revents & (POLLRDHUP | POLLHUP))) {
+                    ::close(pair.first);
+                    ::close(pair.second);
+                    return true;
+                }
+                return false;
+            });
+        }
+        for (const auto& [a, b] : pairs) {
+            ::close(a);
+            ::close(b);
+        }
+        ::close(m_listener);
+        ::unlink(m_folder.filePath(".s.PGSQL.5432").toStdString().c_str());
+    }
+
+    std::string m_target;
+    QTemporaryDir m_folder;
+    int m_listener = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+std::string folderOf(const std::string& location) {
+    const size_t at = location.find("host=") + 5;
+    return location.substr(at, location.find('&', at) - at);
+}
+
+} // namespace
+
+// A database out of reach answered 500 and wrote two lines per request: it is a 503 that asks
+// to come back, said once when the database goes and once when it is back.
+TEST_F(SharedDatabase, ADatabaseOutOfReachIsA503SaidOnce) {
+    SocketRelay relay(folderOf(database->path()));
+    QTemporaryDir logs;
+    const QString errors = logs.filePath("errors.log");
+    ServerProcess server(relay.through(database->location()), {}, {}, errors);
+    const QString ana = newId();
+    ASSERT_EQ(call(server.port(), "POST", "/users", registration(ana, "ana", code(1))).status, 200);
+    relay.cut();
+    httplib::Client client("127.0.0.1", server.port());
+    for (int i = 0; i < 20; ++i) {
+        const auto res = client.Get("/friends/" + ana.toStdString());
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 503) << i;
+        EXPECT_EQ(res->get_header_value("Retry-After"), "5");
+    }
+    relay.join();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return call(server.port(), "GET", "/friends/" + ana.toStdString()).status == 200; }, 10'000));
+    QFile log(errors);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_EQ(text.count("the database cannot be used"), 1) << text.constData();
+    EXPECT_EQ(text.count("the database answers again"), 1) << text.constData();
+}
+
+// A table locked by hand for 25 s once held every request for 25 s.
+TEST_F(SharedDatabase, ALockedTableHoldsARequestSecondsNotAsLongAsTheLock) {
+    std::thread holder([&] {
+        auto own = server::Database::open(database->path());
+        own->exec("BEGIN");
+        own->exec("LOCK TABLE users IN ACCESS EXCLUSIVE MODE");
+        std::this_thread::sleep_for(std::chrono::seconds(9));
+        own->exec("ROLLBACK");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto begin = std::chrono::steady_clock::now();
+    httplib::Client client("127.0.0.1", port(0));
+    client.set_read_timeout(20);
+    const auto res = client.Post("/users", QJsonDocument(registration(newId(), "ana", code(2))).toJson().toStdString(),
+                                 "application/json");
+    const auto took = std::chrono::steady_clock::now() - begin;
+    holder.join();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 503);
+    EXPECT_LT(took, std::chrono::seconds(8)) << "the lock lasts 9 s";
+}
+
+// 120 friend requests to one user at once across two servers gave eleven 500s: the
+// transactions failed each other until their retries ran out.
+TEST_F(SharedDatabase, ManyFriendRequestsToOneUserAtOnceAllSucceed) {
+    a = std::make_unique<ServerProcess>(database->location(),
+                                        QStringList{"--accounts-per-hour", "0", "--requests-per-hour", "0",
+                                                    "--max-pending", "1000", "--accounts-in-all-per-hour", "0"});
+    b = std::make_unique<ServerProcess>(database->location(),
+                                        QStringList{"--accounts-per-hour", "0", "--requests-per-hour", "0",
+                                                    "--max-pending", "1000", "--accounts-in-all-per-hour", "0"});
+    ASSERT_EQ(call(port(0), "POST", "/users", registration(newId(), "star", code(3))).status, 200);
+    std::vector<QString> askers;
+    for (int i = 0; i < 120; ++i) {
+        askers.push_back(newId());
+        ASSERT_EQ(call(port(i), "POST", "/users", registration(askers.back(), "fan", code(100 + i))).status, 200);
+    }
+    std::vector<int> statuses(askers.size());
+    std::barrier start(static_cast<std::ptrdiff_t>(askers.size()));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < askers.size(); ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            statuses[i] = call(port(static_cast<int>(i)), "POST", "/friends/request",
+                               {{"fromUserId", askers[i]}, {"handleOrInviteCode", "star"}})
+                              .status;
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < statuses.size(); ++i)
+        EXPECT_EQ(statuses[i], 200) << "request " << i;
 }

@@ -18,11 +18,14 @@ int freeLoopbackPort() {
     return probe.serverPort();
 }
 
-ServerProcess::ServerProcess(QString database, QStringList flags, QStringList wrapper)
+ServerProcess::ServerProcess(QString database, QStringList flags, QStringList wrapper, QString errorFile)
     : m_own(database.isEmpty() ? std::make_unique<TestDatabase>() : nullptr),
       m_database(m_own ? m_own->location() : std::move(database)), m_flags(std::move(flags)),
       m_wrapper(std::move(wrapper)) {
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setProcessChannelMode(errorFile.isEmpty() ? QProcess::ForwardedErrorChannel
+                                                        : QProcess::ForwardedOutputChannel);
+    if (!errorFile.isEmpty())
+        m_process.setStandardErrorFile(errorFile, QIODevice::Append);
     start();
 }
 

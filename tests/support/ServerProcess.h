@@ -14,8 +14,10 @@ class TestDatabase;
 // one (a file path or a PostgreSQL URI).
 class ServerProcess {
 public:
-    // `wrapper` runs the server (a tracer that injects faults, say).
-    explicit ServerProcess(QString database = {}, QStringList flags = {}, QStringList wrapper = {});
+    // `wrapper` runs the server (a tracer that injects faults, say); `errorFile` takes what it
+    // writes to standard error instead of the test's own.
+    explicit ServerProcess(QString database = {}, QStringList flags = {}, QStringList wrapper = {},
+                           QString errorFile = {});
     ~ServerProcess();
 
     void start();     // again after a stop: on the same port when it can

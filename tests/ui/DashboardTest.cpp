@@ -621,3 +621,36 @@ TEST(Dashboard, InDemoModeOneLineSaysSoAndTurnsItOff) {
     EXPECT_FALSE(f.view()->demoBanner()->isVisibleTo(f.view()));
     EXPECT_FALSE(f.stored().demoMode);
 }
+
+// A hundred throwaway accounts once filled a user's unanswered requests, so that real friends
+// could not ask: from a few incoming requests one press declines them all, and declined
+// requests stay out of every list.
+TEST(FriendsCard, ManyIncomingRequestsAreDeclinedInOnePress) {
+    Dashboard f;
+    f.open(true);
+    QNetworkAccessManager network;
+    SyncClient client(&network);
+    FriendsCard* card = f.view()->friendsCard();
+    std::vector<UserProfile> strangers;
+    for (int i = 0; i < 4; ++i) {
+        strangers.push_back(await(client.upsertUser(UserProfile::make(QString("stranger%1").arg(i)), f.server->url())));
+        if (i + 1 < FriendsCard::declineAllFrom) {
+            await(client.sendFriendRequest(strangers.back(), f.state->profile()->inviteCode, f.server->url()));
+            await(f.state->registerAndRefresh());
+            pump();
+            EXPECT_FALSE(card->declineAllButton()->isVisible()) << "not for " << i + 1 << " requests";
+        } else {
+            await(client.sendFriendRequest(strangers.back(), f.state->profile()->inviteCode, f.server->url()));
+        }
+    }
+    await(f.state->registerAndRefresh());
+    pump();
+    ASSERT_EQ(card->requestRows().size(), 4u);
+    ASSERT_TRUE(card->declineAllButton()->isVisible());
+    click(card->declineAllButton());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card->requestRows().empty(); }, 10'000));
+    f.settle();
+    EXPECT_FALSE(card->declineAllButton()->isVisible());
+    for (const UserProfile& stranger : strangers)
+        EXPECT_TRUE(await(client.fetchFriends(stranger, f.server->url())).empty()) << "nor in the sender's list";
+}
