@@ -224,6 +224,18 @@ QCoro::Task<> shoot(AppDelegate& delegate) {
     dashboard->scrollArea()->verticalScrollBar()->setValue(dashboard->scrollArea()->verticalScrollBar()->maximum());
     co_await QCoro::sleepFor(200ms);
     save(dashboard->friendsCard(), QStringLiteral("friends-card.png"));
+    // A flood of requests from strangers: one press declines them all.
+    for (const char* handle : {"x7k2", "qq_99", "zzt-4"}) {
+        const UserProfile stranger = co_await client.upsertUser(UserProfile::make(handle), backendURL);
+        co_await client.sendFriendRequest(stranger, state.profile()->inviteCode, backendURL);
+    }
+    co_await state.registerAndRefresh();
+    co_await settle(state);
+    dashboard->scrollArea()->verticalScrollBar()->setValue(dashboard->scrollArea()->verticalScrollBar()->maximum());
+    co_await QCoro::sleepFor(200ms);
+    save(dashboard->friendsCard(), QStringLiteral("friends-card-many-requests.png"));
+    co_await state.declineAllRequests();
+    co_await settle(state);
     dashboard->scrollArea()->verticalScrollBar()->setValue(0);
 
     dashboard->showSettings();
