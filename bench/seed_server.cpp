@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
             for (char* c = code; *c; ++c)
                 *c = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789"[(*c) % 32];
             const std::string handle = "user" + std::to_string(i);
-            server::queries::addUser(db, {ids[i], handle, handle, std::string(code) + std::to_string(i), avatar, now});
+            server::queries::addUser(
+                db, {ids[i], handle, handle, handle, std::string(code) + std::to_string(i), avatar, now});
             for (const char* app : {"Cursor", "Claude Code", "Codex"})
                 for (const char* timeframe : {"Today", "Week", "Month"})
                     server::queries::putAggregate(db, ids[i], app, timeframe, now - 3600, 1000 + i);

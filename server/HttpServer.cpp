@@ -186,6 +186,13 @@ private:
     size_t m_used = 0;
 };
 
+// A kept-alive client that sends its next request at once (a burst of them) is served on
+// without going back to the room, which costs two hand-overs between threads.
+bool nextRequestSoon(int fd) {
+    pollfd next{fd, POLLIN, 0};
+    return ::poll(&next, 1, 2) > 0 && (next.revents & POLLIN);
+}
+
 // Sent without reading the request, so made once, from the same words as every other 503.
 const std::string& busyAnswer() {
     static const std::string answer = [] {
@@ -258,7 +265,7 @@ bool HttpServer::serve(int fd, size_t& served, bool stopping) {
         if (!process_request(stream, last, closed, nullptr) || closed || last ||
             requestOverBudget() != OverBudget::none || closeAfterAnswer())
             return false;
-    } while (stream.hasBuffered());
+    } while (stream.hasBuffered() || nextRequestSoon(fd));
     return true;
 }
 
