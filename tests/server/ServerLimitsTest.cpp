@@ -438,8 +438,9 @@ TEST(ServerLimits, WhatManyAddressesOrOneUserCouldExhaustIsBounded) {
             raw.Post("/users", forwardedFor("203.0.113." + std::to_string(i + 1)),
                      userBody(ids.back(), std::string("user") + char('a' + i), codes[i]), "application/json");
         EXPECT_EQ(status(res), i < 3 ? 200 : 429) << i;
-        if (i == 3)
+        if (i == 3) {
             EXPECT_EQ(errorText(res), "Too many new accounts on this server; try again later.");
+        }
     }
     // A picture the app would never make.
     const std::string picture = "data:image/jpeg;base64," + std::string(40 * 1024, 'A');
