@@ -344,8 +344,10 @@ TEST(ServerLimits, IdleConnectionsNeitherHoldWorkersNorCrowdOutOthers) {
 // A transient accept() error (ENOBUFS) once ended the server with status 0, so the service
 // manager's restart-on-failure never brought it back.
 TEST(ServerLimits, AnAcceptErrorEndsTheServerWithAFailure) {
+    // The leak checker cannot run under a tracer; the sanitizer build's server goes without it.
     ServerProcess server({}, {},
-                         {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=accept,accept4", "-e",
+                         {"env", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "strace", "-f", "-qq", "-o",
+                          "/dev/null", "-e", "trace=accept,accept4", "-e",
                           "inject=accept,accept4:error=ENOBUFS:when=4"});
     for (int i = 0; i < 6; ++i) {
         httplib::Client client("127.0.0.1", server.port());
