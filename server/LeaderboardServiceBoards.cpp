@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <set>
 
 namespace burnboard::server {
 
@@ -30,14 +31,21 @@ QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body) {
         qint64 periodStart, tokens;
     };
     std::vector<Row> rows;
+    std::set<QString> apps;
     for (const QJsonValue& item : list.toArray()) {
         if (!item.isObject())
             throw ClientError(400, QStringLiteral("Each aggregate must be an object."));
         const QJsonObject a = item.toObject();
         const QString app = requireString(a, QStringLiteral("app"));
         const QString timeframe = requireString(a, QStringLiteral("timeframe"));
+        // Assistants newer apps read are kept as they are named; only so many per upload.
         if (!codingAppFromRawValue(app) || !timeframeFromRawValue(timeframe))
-            throw ClientError(400, QStringLiteral("Unknown app or timeframe in an aggregate."));
+            throw ClientError(400, QStringLiteral("An aggregate names its assistant in 1 to 32 printable characters "
+                                                  "and its timeframe as Today, Week or Month."));
+        apps.insert(app);
+        if (apps.size() > maxAssistantsPerUpload)
+            throw ClientError(400,
+                              QStringLiteral("An upload names at most %1 assistants.").arg(maxAssistantsPerUpload));
         const QDateTime periodStart = json::dateFromText(requireString(a, QStringLiteral("periodStart")));
         if (!periodStart.isValid())
             throw ClientError(400, QStringLiteral("\"periodStart\" must be a UTC date like 2025-01-02T03:04:05Z."));

@@ -4,6 +4,10 @@
 
 namespace burnboard::server {
 
+// Assistants one upload may name: the known ones and those newer apps read, but never so
+// many that a board grows without end.
+inline constexpr std::size_t maxAssistantsPerUpload = 16;
+
 // What a client may do, per address and per user; a zero rate means no limit.
 struct Limits {
     double accountsPerHour = 20;

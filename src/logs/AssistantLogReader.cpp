@@ -108,7 +108,7 @@ void tallyFrom(ResponseTally& tally, std::vector<QString>& fileOf, const LogFile
 // A name-based id (version 8): one response keeps one id however often it is read.
 QUuid eventId(CodingApp app, const ResponseKey& key) {
     const ResponseKey id = ResponseKeyBuilder()
-                               .add(static_cast<std::int64_t>(app))
+                               .add(static_cast<std::int64_t>(app.id()))
                                .add(static_cast<std::int64_t>(key.high))
                                .add(static_cast<std::int64_t>(key.low))
                                .key();

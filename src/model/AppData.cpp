@@ -4,7 +4,10 @@
 #include "JsonFields.h"
 
 #include <QHash>
+
 #include <QJsonArray>
+#include <algorithm>
+#include <array>
 
 #ifndef BURNBOARD_DEFAULT_BACKEND_URL
 #error "BURNBOARD_DEFAULT_BACKEND_URL is set by the build"
@@ -12,13 +15,29 @@
 
 namespace burnboard {
 
+namespace {
+// The assistants of the documents written before `disabledApps` was: they listed only these,
+// so any other one missing from their `enabledApps` was not turned off, only unknown.
+constexpr std::array<CodingApp, 3> appsBeforeDisabledList{CodingApp::cursor, CodingApp::claudeCode, CodingApp::codex};
+} // namespace
+
 UsageSourceSettings UsageSourceSettings::empty() {
-    return {AppSet(allCodingApps.begin(), allCodingApps.end()), {}, AppTextMap{}};
+    return {AppSet(allCodingApps.begin(), allCodingApps.end()), {}, AppTextMap{}, {}};
+}
+
+AppSet disabledApps(const UsageSourceSettings& settings) {
+    AppSet disabled = settings.otherDisabledApps;
+    for (CodingApp app : allCodingApps) {
+        if (!settings.enabledApps.count(app))
+            disabled.insert(app);
+    }
+    return disabled;
 }
 
 QJsonObject toJson(const UsageSourceSettings& settings) {
     QJsonObject o{
         {QStringLiteral("enabledApps"), toJson(settings.enabledApps)},
+        {QStringLiteral("disabledApps"), toJson(disabledApps(settings))},
         {QStringLiteral("customPaths"), toJson(settings.customPaths)},
     };
     if (settings.apiAccountEmails)
@@ -29,8 +48,26 @@ QJsonObject toJson(const UsageSourceSettings& settings) {
 UsageSourceSettings usageSourceSettingsFromJson(const QJsonValue& value) {
     const QJsonObject o = json::object(value, QStringLiteral("sourceSettings"));
     UsageSourceSettings settings;
-    settings.enabledApps =
+    const AppSet listed =
         appSetFromJson(json::required(o, QStringLiteral("enabledApps")), QStringLiteral("enabledApps"));
+    if (auto stored = json::optional(o, QStringLiteral("disabledApps"))) {
+        const AppSet disabled = appSetFromJson(*stored, QStringLiteral("disabledApps"));
+        for (CodingApp app : allCodingApps) {
+            if (!disabled.count(app))
+                settings.enabledApps.insert(app);
+        }
+        for (CodingApp app : disabled) {
+            if (!app.isKnown())
+                settings.otherDisabledApps.insert(app);
+        }
+    } else {
+        for (CodingApp app : allCodingApps) {
+            const bool listedThen = std::find(appsBeforeDisabledList.begin(), appsBeforeDisabledList.end(), app) !=
+                                    appsBeforeDisabledList.end();
+            if (listed.count(app) || !listedThen)
+                settings.enabledApps.insert(app);
+        }
+    }
     settings.customPaths =
         appTextMapFromJson(json::required(o, QStringLiteral("customPaths")), QStringLiteral("customPaths"));
     if (auto emails = json::optional(o, QStringLiteral("apiAccountEmails")))

@@ -18,16 +18,24 @@ namespace burnboard {
 
 // The user's choices about usage sources.
 struct UsageSourceSettings {
+    // Of the assistants this version reads.
     AppSet enabledApps;
     AppTextMap customPaths;
     // Absent is not the same as present and empty.
     std::optional<AppTextMap> apiAccountEmails;
+    // Assistants a newer version reads that the user turned off there, kept as they were.
+    AppSet otherDisabledApps;
 
     // All assistants enabled, no custom paths, e-mails present and empty.
     static UsageSourceSettings empty();
 
     bool operator==(const UsageSourceSettings&) const = default;
 };
+
+// What the user turned off: every assistant this version reads that is not enabled, and the
+// others a newer version noted. Stored beside the enabled ones, so that an assistant newer than
+// the document reads as on.
+AppSet disabledApps(const UsageSourceSettings& settings);
 
 QJsonObject toJson(const UsageSourceSettings& settings);
 UsageSourceSettings usageSourceSettingsFromJson(const QJsonValue& value); // throws DecodingError

@@ -2,33 +2,83 @@
 
 #include "DecodingError.h"
 
+#include <QStringList>
+
+#include <mutex>
+
 namespace burnboard {
 
-QString rawValue(CodingApp app) {
-    switch (app) {
-    case CodingApp::cursor: return QStringLiteral("Cursor");
-    case CodingApp::claudeCode: return QStringLiteral("Claude Code");
-    case CodingApp::codex: return QStringLiteral("Codex");
+namespace {
+
+// Names of the assistants met that this version does not know; their ids follow the known.
+struct OtherNames {
+    std::mutex mutex;
+    QStringList names;
+};
+
+OtherNames& otherNames() {
+    static OtherNames names;
+    return names;
+}
+
+bool isPrintableName(QStringView name) {
+    if (name.isEmpty() || name.size() > CodingApp::maxNameLength || name.trimmed() != name)
+        return false;
+    for (QChar c : name) {
+        if (!c.isPrint() || c.isSurrogate())
+            return false;
     }
-    Q_UNREACHABLE();
+    return true;
+}
+
+} // namespace
+
+std::optional<CodingApp> CodingApp::named(QStringView name) {
+    for (CodingApp app : allCodingApps) {
+        if (name == rawValue(app))
+            return app;
+        // Not a new assistant but a known one misspelt: no version writes it so.
+        if (name.compare(rawValue(app), Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+    }
+    if (!isPrintableName(name))
+        return std::nullopt;
+    OtherNames& others = otherNames();
+    const std::lock_guard lock(others.mutex);
+    qsizetype index = others.names.indexOf(name);
+    if (index < 0) {
+        others.names << name.toString();
+        index = others.names.size() - 1;
+    }
+    return CodingApp(knownCount + static_cast<int>(index));
+}
+
+int CodingApp::count() {
+    OtherNames& others = otherNames();
+    const std::lock_guard lock(others.mutex);
+    return knownCount + static_cast<int>(others.names.size());
+}
+
+QString rawValue(CodingApp app) {
+    if (const auto known = app.known()) {
+        switch (*known) {
+        case CodingApp::Known::cursor: return QStringLiteral("Cursor");
+        case CodingApp::Known::claudeCode: return QStringLiteral("Claude Code");
+        case CodingApp::Known::codex: return QStringLiteral("Codex");
+        }
+    }
+    OtherNames& others = otherNames();
+    const std::lock_guard lock(others.mutex);
+    return others.names.value(app.id() - CodingApp::knownCount);
 }
 
 QString shortName(CodingApp app) {
-    switch (app) {
-    case CodingApp::cursor: return QStringLiteral("Cursor");
-    case CodingApp::claudeCode: return QStringLiteral("Claude");
-    case CodingApp::codex: return QStringLiteral("Codex");
-    }
-    Q_UNREACHABLE();
+    if (app == CodingApp::claudeCode)
+        return QStringLiteral("Claude");
+    return rawValue(app);
 }
 
-std::optional<CodingApp> codingAppFromRawValue(QStringView text) {
-    for (CodingApp app : allCodingApps) {
-        if (text == rawValue(app))
-            return app;
-    }
-    return std::nullopt;
-}
+std::optional<CodingApp> codingAppFromRawValue(QStringView text) { return CodingApp::named(text); }
 
 QJsonValue toJson(CodingApp app) { return rawValue(app); }
 
@@ -37,7 +87,7 @@ CodingApp codingAppFromJson(const QJsonValue& value) {
         throw DecodingError(QStringLiteral("Expected a coding app name as text"));
     if (auto app = codingAppFromRawValue(value.toString()))
         return *app;
-    throw DecodingError(QStringLiteral("Unknown coding app: ") + value.toString());
+    throw DecodingError(QStringLiteral("Not an assistant's name: ") + value.toString().left(CodingApp::maxNameLength));
 }
 
 } // namespace burnboard

@@ -8,10 +8,50 @@
 
 namespace burnboard {
 
-// Declaration order is the order of every list of assistants.
-enum class CodingApp { cursor, claudeCode, codex };
+// An assistant. The set is open: the ones this version reads have names of their own, and a
+// name a newer app or server writes is kept and shown as it is, never refused, so that older
+// and newer versions can share documents and boards.
+class CodingApp {
+public:
+    enum class Known { cursor, claudeCode, codex };
+    static constexpr int knownCount = 3;
 
-inline constexpr std::array<CodingApp, 3> allCodingApps{CodingApp::cursor, CodingApp::claudeCode, CodingApp::codex};
+    static const CodingApp cursor;
+    static const CodingApp claudeCode;
+    static const CodingApp codex;
+
+    // The assistant of that name; a name this version does not know is one of its own
+    // (printable, 1 to maxNameLength characters), anything else is none.
+    static std::optional<CodingApp> named(QStringView name);
+    static constexpr qsizetype maxNameLength = 32;
+
+    constexpr CodingApp() = default;
+    // Known ones first, in declaration order, then the others in the order they were met.
+    constexpr int id() const { return m_id; }
+    constexpr bool isKnown() const { return m_id < knownCount; }
+    constexpr std::optional<Known> known() const {
+        return isKnown() ? std::optional(static_cast<Known>(m_id)) : std::nullopt;
+    }
+    // Ids in use so far: a flat array of this size holds a value per assistant.
+    static int count();
+
+    constexpr auto operator<=>(const CodingApp&) const = default;
+
+private:
+    constexpr explicit CodingApp(int id) : m_id(id) {}
+    friend constexpr CodingApp knownApp(CodingApp::Known);
+    int m_id = 0;
+};
+
+constexpr CodingApp knownApp(CodingApp::Known known) { return CodingApp(static_cast<int>(known)); }
+
+inline constexpr CodingApp CodingApp::cursor = knownApp(CodingApp::Known::cursor);
+inline constexpr CodingApp CodingApp::claudeCode = knownApp(CodingApp::Known::claudeCode);
+inline constexpr CodingApp CodingApp::codex = knownApp(CodingApp::Known::codex);
+
+// The assistants this version reads, in the order of every list of them.
+inline constexpr std::array<CodingApp, CodingApp::knownCount> allCodingApps{CodingApp::cursor, CodingApp::claudeCode,
+                                                                            CodingApp::codex};
 
 QString rawValue(CodingApp app);
 QString shortName(CodingApp app);
@@ -20,6 +60,6 @@ std::optional<CodingApp> codingAppFromRawValue(QStringView text);
 QJsonValue toJson(CodingApp app);
 CodingApp codingAppFromJson(const QJsonValue& value); // throws DecodingError
 
-inline size_t qHash(CodingApp app, size_t seed = 0) { return ::qHash(rawValue(app), seed); }
+inline size_t qHash(CodingApp app, size_t seed = 0) { return ::qHash(app.id(), seed); }
 
 } // namespace burnboard

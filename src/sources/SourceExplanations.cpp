@@ -3,15 +3,18 @@
 namespace burnboard {
 
 QString sourceExplanation(CodingApp app) {
-    switch (app) {
-    case CodingApp::cursor:
+    if (!app.known())
+        return QStringLiteral("%1 is counted by a newer version of Burnboard on a friend's computer.")
+            .arg(rawValue(app));
+    switch (*app.known()) {
+    case CodingApp::Known::cursor:
         return QStringLiteral(
             "Cursor connects through the Cursor Admin API when the user provides an Enterprise/Admin "
             "API key. The key stays in the system keyring; Burnboard syncs only aggregate token counts.");
-    case CodingApp::claudeCode:
+    case CodingApp::Known::claudeCode:
         return QStringLiteral("Claude Code auto-scans ~/.claude/projects on this computer for explicit token fields. "
                               "Prompts, file names, code, and raw logs are not stored or synced.");
-    case CodingApp::codex:
+    case CodingApp::Known::codex:
         return QStringLiteral("Codex auto-scans local ~/.codex/sessions logs for explicit token usage events. "
                               "No raw logs leave this computer.");
     }

@@ -52,7 +52,7 @@ public:
             m_lastText = text;
             m_lastHash = qHash(event.sourceDescription);
         }
-        return qHashMulti(m_lastHash, static_cast<int>(event.app), event.timestamp.toMSecsSinceEpoch(), event.tokens);
+        return qHashMulti(m_lastHash, event.app.id(), event.timestamp.toMSecsSinceEpoch(), event.tokens);
     }
 
 private:
@@ -276,20 +276,24 @@ AppTokenMap AppState::breakdown(Timeframe timeframe) const {
     // Runs on the main thread over a month of events several times per refresh: compare
     // plain milliseconds and add into an array instead of comparing QDateTimes into a map.
     const qint64 from = start(timeframe).toMSecsSinceEpoch();
-    std::array<qint64, allCodingApps.size()> sums{};
-    std::array<bool, allCodingApps.size()> seen{};
+    std::array<qint64, CodingApp::knownCount> sums{};
+    std::array<bool, CodingApp::knownCount> seen{};
+    AppTokenMap result; // assistants this version does not read, from a newer one's document
     for (const TokenUsageEvent& event : m_data.usageEvents) {
         // No upper bound: an event dated in the future counts.
-        if (event.timestamp.toMSecsSinceEpoch() >= from) {
-            const auto i = static_cast<size_t>(event.app);
-            sums[i] = saturatingAdd(sums[i], event.tokens);
-            seen[i] = true;
+        if (event.timestamp.toMSecsSinceEpoch() < from)
+            continue;
+        if (!event.app.isKnown()) {
+            result[event.app] = saturatingAdd(result[event.app], event.tokens);
+            continue;
         }
+        const auto i = static_cast<size_t>(event.app.id());
+        sums[i] = saturatingAdd(sums[i], event.tokens);
+        seen[i] = true;
     }
-    AppTokenMap result;
     for (CodingApp app : allCodingApps) {
-        if (seen[static_cast<size_t>(app)])
-            result[app] = sums[static_cast<size_t>(app)];
+        if (seen[static_cast<size_t>(app.id())])
+            result[app] = sums[static_cast<size_t>(app.id())];
     }
     return result;
 }

@@ -44,12 +44,14 @@ namespace ConnectionSecrets {
 QString service() { return QStringLiteral("Burnboard.APIKeys"); }
 
 QString account(CodingApp app) {
-    switch (app) {
-    case CodingApp::cursor: return QStringLiteral("cursor-admin-api-key");
-    case CodingApp::claudeCode: return QStringLiteral("claude-code-api-key");
-    case CodingApp::codex: return QStringLiteral("codex-openai-api-key");
+    if (const auto known = app.known()) {
+        switch (*known) {
+        case CodingApp::Known::cursor: return QStringLiteral("cursor-admin-api-key");
+        case CodingApp::Known::claudeCode: return QStringLiteral("claude-code-api-key");
+        case CodingApp::Known::codex: return QStringLiteral("codex-openai-api-key");
+        }
     }
-    Q_UNREACHABLE();
+    return rawValue(app).toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral("-api-key");
 }
 
 std::optional<QString> apiKey(CodingApp app) {

@@ -250,6 +250,11 @@ QByteArray encodeState(const AppData& data) {
     }
     w.key("customPaths");
     appTextMap(w, settings.customPaths);
+    w.key("disabledApps");
+    w.beginArray();
+    for (CodingApp app : disabledApps(settings))
+        w.string(rawValue(app));
+    w.endArray();
     w.key("enabledApps");
     w.beginArray();
     for (CodingApp app : settings.enabledApps)

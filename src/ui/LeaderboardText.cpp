@@ -1,9 +1,13 @@
 #include "LeaderboardText.h"
 
+#include "model/DecimalText.h"
 #include "model/TokenText.h"
 
 #include <QLocale>
 #include <QStringList>
+
+#include <algorithm>
+#include <vector>
 
 namespace burnboard::LeaderboardText {
 
@@ -11,12 +15,30 @@ QString displayName(const QString& handle) {
     return handle.contains(QLatin1Char(' ')) ? handle : QStringLiteral("@") + handle;
 }
 
-QString appSummary(const AppTokenMap& breakdown) {
-    QStringList parts;
-    for (CodingApp app : allCodingApps) {
-        const auto it = breakdown.find(app);
-        parts << shortName(app) + QLatin1Char(' ') + tokenAbbreviation(it == breakdown.end() ? 0 : it->second);
+QString appSummary(const AppTokenMap& breakdown, int shown) {
+    std::vector<std::pair<CodingApp, qint64>> used;
+    for (const auto& [app, tokens] : breakdown) {
+        if (tokens > 0)
+            used.emplace_back(app, tokens);
     }
+    QStringList parts;
+    if (used.empty()) {
+        for (CodingApp app : allCodingApps)
+            parts << shortName(app) + QStringLiteral(" 0");
+        return parts.join(QStringLiteral(" / "));
+    }
+    // Largest first; equal ones in the order of every list of assistants.
+    std::stable_sort(used.begin(), used.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    qint64 rest = 0;
+    for (size_t i = 0; i < used.size(); ++i) {
+        if (static_cast<int>(i) < shown || used.size() == static_cast<size_t>(shown) + 1)
+            parts << shortName(used[i].first) + QLatin1Char(' ') + tokenAbbreviation(used[i].second);
+        else
+            rest = saturatingAdd(rest, used[i].second);
+    }
+    if (static_cast<int>(used.size()) > shown + 1)
+        parts
+            << QStringLiteral("+%1 more %2").arg(used.size() - static_cast<size_t>(shown)).arg(tokenAbbreviation(rest));
     return parts.join(QStringLiteral(" / "));
 }
 

@@ -11,8 +11,9 @@ namespace burnboard::LeaderboardText {
 
 // The handle as it is when it holds a space (a full name), otherwise "@" + handle.
 QString displayName(const QString& handle);
-// "Cursor 0 / Claude 1.2K / Codex 350": every assistant, in order, also those with nothing.
-QString appSummary(const AppTokenMap& breakdown);
+// "Claude 1.2K / Codex 350": the assistants with tokens, largest first, at most `shown` of
+// them and the rest as "+2 more 1.5K"; "Cursor 0 / Claude 0 / Codex 0" with nothing at all.
+QString appSummary(const AppTokenMap& breakdown, int shown = 3);
 // "#3", or "-" without a rank.
 QString rankText(const std::optional<qint64>& rank);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/CodingApp.h"
+
 #include <QWidget>
 
 #include <map>
@@ -15,7 +17,6 @@ namespace burnboard {
 class AppState;
 class BackendField;
 class CursorKeyFields;
-enum class CodingApp;
 
 // The first screen: pick a handle, choose the assistants, optionally connect a Cursor
 // key, set demo mode, then "Start Tracking".

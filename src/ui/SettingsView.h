@@ -107,8 +107,8 @@ public:
     QLineEdit* backendField() const { return m_backend; }
     QLabel* backendWarning() const { return m_backendWarning; }
     ProfilePictureSection* pictureSection() const { return m_picture; }
-    UsageSourceRow* sourceRow(CodingApp app) const { return m_rows.at(size_t(app)); }
-    DetectedSourceBox* detectedBox(CodingApp app) const { return m_boxes.at(size_t(app)); }
+    UsageSourceRow* sourceRow(CodingApp app) const { return m_rows.at(static_cast<size_t>(app.id())); }
+    DetectedSourceBox* detectedBox(CodingApp app) const { return m_boxes.at(static_cast<size_t>(app.id())); }
     QPushButton* resetButton() const { return m_reset; }
     // The confirmation, while shown.
     QMessageBox* resetConfirmation() const { return m_confirmation; }

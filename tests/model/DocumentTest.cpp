@@ -46,6 +46,8 @@ TEST(AppDocument, EmptyDocumentIsWrittenExactly) {
         ],
         "customPaths": [
         ],
+        "disabledApps": [
+        ],
         "enabledApps": [
             "Cursor",
             "Claude Code",
@@ -323,5 +325,82 @@ TEST(AppDocument, TheRecordOfWhereEventsWereCountedIsTrustedOnlyWhenItMatches) {
         EXPECT_EQ(data.usageEvents[0].logFile, c.files[0]) << c.what;
         EXPECT_EQ(data.usageEvents[1].logFile, c.files[1]) << c.what;
         EXPECT_EQ(appDataFromJson(toJson(data)), data) << c.what << ": reads back as it was read";
+    }
+}
+
+// An app or server that met an assistant it did not know once refused the whole document or
+// board: the set is open, and a name it does not know is kept as it is and shown.
+TEST(CodingApp, NamesItDoesNotKnowAreKeptAndOnlyBadNamesRefused) {
+    const struct {
+        const char16_t* name;
+        bool accepted;
+        bool known;
+    } cases[] = {
+        {u"Claude Code", true, true},
+        {u"Gemini CLI", true, false},
+        {u"OpenCode", true, false},
+        {u"\u00dcber Agent 2", true, false},
+        {u"", false, false},
+        {u"codex", false, false}, // a known name in another case is no new assistant
+        {u" Padded", false, false},
+        {u"Tab\there", false, false},
+        {u"123456789012345678901234567890123", false, false}, // 33
+        {u"12345678901234567890123456789012", true, false},   // 32
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        const auto app = CodingApp::named(name);
+        EXPECT_EQ(app.has_value(), c.accepted) << name.toStdString();
+        if (!app)
+            continue;
+        EXPECT_EQ(app->isKnown(), c.known) << name.toStdString();
+        EXPECT_EQ(rawValue(*app), name);
+        EXPECT_EQ(CodingApp::named(name), app) << "the same name is the same assistant";
+        EXPECT_EQ(codingAppFromJson(toJson(*app)), *app);
+    }
+    EXPECT_THROW(codingAppFromJson(QJsonValue(QString())), DecodingError);
+
+    // A document of a newer version keeps its events and choices through an older one.
+    const QByteArray text =
+        R"({"friends":[],"usageEvents":[{"id":"0a7e3f00-1111-8222-8333-444455556601","app":"Gemini CLI",)"
+        R"("timestamp":"2026-12-01T00:00:00Z","tokens":5,"sourceDescription":"logs"}],)"
+        R"("sourceSettings":{"enabledApps":["Codex"],"disabledApps":["Cursor","Gemini CLI"],"customPaths":[]},)"
+        R"("backendURL":"","demoMode":false})";
+    const AppData data = appDataFromJson(parse(text));
+    ASSERT_EQ(data.usageEvents.size(), 1);
+    EXPECT_EQ(rawValue(data.usageEvents[0].app), "Gemini CLI");
+    EXPECT_EQ(appDataFromJson(toJson(data)), data);
+}
+
+// A document lists the assistants that were on when it was written; one newer than the
+// document is on, not off because it is missing.
+TEST(AppDocument, AnAssistantNewerThanTheDocumentIsOn) {
+    const CodingApp gemini = *CodingApp::named(u"Gemini CLI");
+    const struct {
+        const char* what;
+        const char* settings;
+        AppSet enabled;
+        AppSet otherDisabled;
+    } cases[] = {
+        {"written before the list of what is off",
+         R"({"enabledApps":["Codex"],"customPaths":[]})",
+         {CodingApp::codex},
+         {}},
+        {"with the list of what is off",
+         R"({"enabledApps":[],"disabledApps":["Cursor"],"customPaths":[]})",
+         {CodingApp::claudeCode, CodingApp::codex},
+         {}},
+        {"what is off wins",
+         R"({"enabledApps":["Cursor"],"disabledApps":["Cursor","Gemini CLI"],"customPaths":[]})",
+         {CodingApp::claudeCode, CodingApp::codex},
+         {gemini}},
+    };
+    for (const auto& c : cases) {
+        const UsageSourceSettings settings = usageSourceSettingsFromJson(parse(c.settings));
+        EXPECT_EQ(settings.enabledApps, c.enabled) << c.what;
+        EXPECT_EQ(settings.otherDisabledApps, c.otherDisabled) << c.what;
+        EXPECT_EQ(usageSourceSettingsFromJson(toJson(settings)), settings) << c.what << ": reads back";
+        // Older versions read only the enabled list: it still says what is on.
+        EXPECT_EQ(appSetFromJson(toJson(settings).value("enabledApps"), "enabledApps"), c.enabled) << c.what;
     }
 }

@@ -22,7 +22,9 @@ TEST(CodingApp, RawValuesAreExactAndCaseSensitive) {
     EXPECT_EQ(rawValue(CodingApp::claudeCode), "Claude Code");
     EXPECT_EQ(shortName(CodingApp::claudeCode), "Claude");
     EXPECT_EQ(codingAppFromRawValue(u"Claude Code"), CodingApp::claudeCode);
-    for (const char* text : {"claude code", "Claude", "CODEX", " Cursor", ""})
+    // A known name in another case or with spaces names nothing; other names are assistants of
+    // their own (see NamesItDoesNotKnowAreKeptAndOnlyBadNamesRefused).
+    for (const char* text : {"claude code", "CODEX", " Cursor", ""})
         EXPECT_EQ(codingAppFromRawValue(QString::fromLatin1(text)), std::nullopt) << text;
     EXPECT_THROW(codingAppFromJson(QJsonValue(QStringLiteral("codex"))), DecodingError);
     EXPECT_THROW(timeframeFromJson(QJsonValue(1)), DecodingError);

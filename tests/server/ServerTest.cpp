@@ -801,3 +801,32 @@ TEST(ServerFlags, ADatabaseURIThatCannotBeReadNeverShowsItsPassword) {
         EXPECT_TRUE(output.contains("cannot connect")) << output.constData();
     }
 }
+
+// Assistants this version does not read pass through: a newer app's upload is stored and shown
+// on friends' boards by name, and only the number of them is bounded.
+TEST_F(Server, AssistantsANewerAppReadsAreKeptByName) {
+    const UserProfile ana = await(client.upsertUser(person("ana", "AAAAAAAA"), url()));
+    httplib::Client raw("127.0.0.1", server.port());
+    const std::string start = json::dateText(QDateTime::currentDateTimeUtc()).toStdString();
+    const auto upload = [&](int assistants) {
+        std::string list;
+        for (int i = 0; i < assistants; ++i) {
+            const std::string name = i == 0 ? "Gemini CLI" : "Agent " + std::to_string(i);
+            list += std::string(i ? "," : "") + R"({"app":")" + name + R"(","timeframe":"Today","periodStart":")" +
+                    start + R"(","tokens":)" + std::to_string(100 + i) + "}";
+        }
+        const auto res = raw.Post("/usage",
+                                  R"({"userId":")" + json::uuidText(ana.id).toStdString() +
+                                      R"(","handle":"ana","aggregates":[)" + list + "]}",
+                                  "application/json");
+        return res ? res->status : -1;
+    };
+    EXPECT_EQ(upload(17), 400) << "seventeen assistants in one upload";
+    EXPECT_EQ(upload(1), 200);
+    const auto board = await(client.fetchLeaderboard(ana, Timeframe::today, url()));
+    ASSERT_EQ(board.size(), 1u);
+    const auto gemini = CodingApp::named(u"Gemini CLI");
+    ASSERT_TRUE(gemini);
+    ASSERT_EQ(board[0].breakdown.count(*gemini), 1u);
+    EXPECT_EQ(board[0].breakdown.at(*gemini), 100);
+}

@@ -82,9 +82,23 @@ TEST(LeaderboardText, TheAgeOfAFriendsFigure) {
 TEST(LeaderboardText, NamesSummariesAndRanks) {
     EXPECT_EQ(LeaderboardText::displayName("tern"), "@tern");
     EXPECT_EQ(LeaderboardText::displayName("Wynn Larch"), "Wynn Larch");
-    EXPECT_EQ(LeaderboardText::appSummary({{CodingApp::claudeCode, 1234}, {CodingApp::codex, 350}}),
-              "Cursor 0 / Claude 1.2K / Codex 350");
-    EXPECT_EQ(LeaderboardText::appSummary({}), "Cursor 0 / Claude 0 / Codex 0");
+    const CodingApp gemini = *CodingApp::named(u"Gemini CLI"), amp = *CodingApp::named(u"Amp");
+    const struct {
+        AppTokenMap breakdown;
+        const char* summary;
+    } summaries[] = {
+        {{}, "Cursor 0 / Claude 0 / Codex 0"},
+        {{{CodingApp::cursor, 0}, {CodingApp::codex, 0}}, "Cursor 0 / Claude 0 / Codex 0"},
+        {{{CodingApp::claudeCode, 1234}, {CodingApp::codex, 350}}, "Claude 1.2K / Codex 350"},
+        {{{CodingApp::codex, 5000}, {CodingApp::claudeCode, 1234}, {CodingApp::cursor, 0}}, "Codex 5.0K / Claude 1.2K"},
+        {{{CodingApp::codex, 9}, {CodingApp::claudeCode, 9}}, "Claude 9 / Codex 9"},
+        {{{CodingApp::codex, 40}, {CodingApp::claudeCode, 30}, {CodingApp::cursor, 20}, {gemini, 10}},
+         "Codex 40 / Claude 30 / Cursor 20 / Gemini CLI 10"},
+        {{{CodingApp::codex, 40}, {CodingApp::claudeCode, 30}, {CodingApp::cursor, 20}, {gemini, 10}, {amp, 1500}},
+         "Amp 1.5K / Codex 40 / Claude 30 / +2 more 30"},
+    };
+    for (const auto& c : summaries)
+        EXPECT_EQ(LeaderboardText::appSummary(c.breakdown), c.summary);
     EXPECT_EQ(LeaderboardText::rankText(3), "#3");
     EXPECT_EQ(LeaderboardText::rankText(std::nullopt), "-");
 }
