@@ -17,8 +17,12 @@
 //   ROOT/vscode/Code/User/globalStorage/<extension>/tasks/<id>/ui_messages.json and
 //   ROOT/vscode/VSCodium/...                     (linked as ~/.config/Code and ~/.config/VSCodium)
 //   ROOT/cline-data/tasks/... and sessions/...   ($CLINE_DATA_DIR)
+//   ROOT/factory/sessions/<folder>/<id>.settings.json (linked as ~/.factory)
+//   ROOT/zed/threads/threads.db                  (linked as ~/.local/share/zed)
+//   ROOT/goose-root/data/sessions/sessions.db    ($GOOSE_PATH_ROOT)
 // Folder names have no leading dot, so the log check can read the whole root. The newer
-// assistants' shapes are listed in generate_newer_assistants.cpp.
+// assistants' shapes are listed in generate_newer_assistants.cpp, generate_more_assistants.cpp
+// and generate_running_totals.cpp.
 //
 // Claude Code: responses split into one line per content block (older versions with a
 // placeholder output count on all but the last), error placeholders, sessions without
@@ -61,9 +65,10 @@
 using namespace generated;
 
 const char* generated::appName(App app) {
-    static const char* const names[] = {"claudeCode", "codex",   "geminiCli", "openCode", "copilotCli", "amp",
-                                        "qwenCode",   "kimiCli", "cline",     "rooCode",  "kiloCode"};
-    static_assert(sizeof names / sizeof *names == kilo + 1, "a name for every assistant");
+    static const char* const names[] = {"claudeCode", "codex",        "geminiCli", "openCode", "copilotCli",
+                                        "amp",        "qwenCode",     "kimiCli",   "cline",    "rooCode",
+                                        "kiloCode",   "factoryDroid", "zed",       "goose"};
+    static_assert(sizeof names / sizeof *names == goose + 1, "a name for every assistant");
     return names[app];
 }
 
@@ -579,7 +584,7 @@ int main(int argc, char** argv) {
     const int64_t monthStart = todayStart - (t.tm_mday - 1) * 86'400'000ll;
 
     Truth truth;
-    std::vector<int64_t> openCodeStarts;
+    std::vector<int64_t> openCodeStarts, zedStarts, gooseStarts;
     int64_t newerBytes = 0;
     int newerIndex = 0;
     const fs::path claudeRoots[] = {root / "claude/projects", root / "claude-xdg/projects",
@@ -599,11 +604,11 @@ int main(int argc, char** argv) {
             start = monthStart - 1'200'000; // across the month's start
         else
             start = now - 40 * 86'400'000ll + rng.below(39 * 86'400'000ll);
-        if (index >= 4 && (newerIndex < 9 || newerBytes * 6 < claudeBytes + codexBytes)) {
+        if (index >= 4 && (newerIndex < 12 || newerBytes * 6 < claudeBytes + codexBytes)) {
             // The newer assistants: about a seventh of the bytes, and one session each in the
             // smallest tree; their first sessions across today's midnight.
-            const int which = newerIndex % 9;
-            const bool first = newerIndex++ < 9;
+            const int which = newerIndex % 12;
+            const bool first = newerIndex++ < 12;
             const int64_t when = first ? todayStart - 1'800'000 : start;
             const bool usual = rng.chance(85); // else where the assistant's variable points
             switch (which) {
@@ -622,6 +627,17 @@ int main(int argc, char** argv) {
                 break;
             case 5:
                 newerBytes += kimiSession(root / (usual ? "kimi" : "kimi-env"), rng, truth, when, bulk / 2, first);
+                break;
+            case 9: newerBytes += droidSessions(root / "factory/sessions", rng, truth, when, bulk / 4, first); break;
+            case 10:
+                zedStarts.push_back(when);
+                newerBytes += bulk / 4;
+                break;
+            case 11:
+                // Never more than a few sessions a day: each adds a row, not a log.
+                for (int64_t i = 0, count = 1 + bulk / 200'000; i < count; ++i)
+                    gooseStarts.push_back(i == 0 ? when : start + rng.below(86'400'000) - 43'200'000);
+                newerBytes += bulk / 4;
                 break;
             default: {
                 // The agents in VS Code and VSCodium; Cline's command line and Cline 4 in its own folder.
@@ -659,6 +675,11 @@ int main(int argc, char** argv) {
     if (!openCodeStarts.empty())
         openCodeSessions(root / "opencode", rng, truth, openCodeStarts,
                          budget / 21 / static_cast<int64_t>(openCodeStarts.size()) + 4'000);
+
+    if (!zedStarts.empty())
+        zedThreads(root / "zed", rng, truth, zedStarts, budget / 60 / static_cast<int64_t>(zedStarts.size()) + 4'000);
+    if (!gooseStarts.empty())
+        gooseSessions(root / "goose-root/data", rng, truth, gooseStarts);
 
     FILE* tsv = std::fopen((root / "truth.tsv").c_str(), "wb");
     std::map<std::pair<int, std::string>, int64_t> perDay;

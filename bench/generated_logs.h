@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -85,7 +86,7 @@ inline int64_t parseIso(const char* text) {
 
 inline std::string n(int64_t v) { return std::to_string(v); }
 
-enum App { claude, codex, gemini, openCode, copilot, amp, qwen, kimi, cline, roo, kilo };
+enum App { claude, codex, gemini, openCode, copilot, amp, qwen, kimi, cline, roo, kilo, droid, zed, goose };
 
 const char* appName(App app);
 
@@ -131,5 +132,11 @@ int64_t agentTasks(const fs::path& tasks, App app, Rng& rng, Truth& truth, int64
                    std::string* taskId = nullptr);
 int64_t clineSession(const fs::path& data, Rng& rng, Truth& truth, int64_t start, int64_t bulk);
 int64_t resumedClineTask(const fs::path& data, Rng& rng, Truth& truth, int64_t start, int64_t bulk);
+
+// Factory Droid sessions in `sessions` (~/.factory/sessions); Zed threads in `data`'s
+// threads/threads.db; Goose sessions in `data`'s sessions/sessions.db.
+int64_t droidSessions(const fs::path& sessions, Rng& rng, Truth& truth, int64_t start, int64_t bulk, bool everyShape);
+int64_t zedThreads(const fs::path& data, Rng& rng, Truth& truth, const std::vector<int64_t>& starts, int64_t bulk);
+int64_t gooseSessions(const fs::path& data, Rng& rng, Truth& truth, const std::vector<int64_t>& starts);
 
 } // namespace generated

@@ -87,8 +87,9 @@ QCoro::Task<> run(burnboard::AppState& state, QCoreApplication& app) {
     const auto month = state.breakdown(burnboard::Timeframe::month);
     for (const auto& [codingApp, tokens] : month) {
         // The names the generator's truth uses.
-        static const char* const names[] = {"cursor", "claudeCode", "codex",   "geminiCli", "openCode", "copilotCli",
-                                            "amp",    "qwenCode",   "kimiCli", "cline",     "rooCode",  "kiloCode"};
+        static const char* const names[] = {"cursor",     "claudeCode", "codex",        "geminiCli", "openCode",
+                                            "copilotCli", "amp",        "qwenCode",     "kimiCli",   "cline",
+                                            "rooCode",    "kiloCode",   "factoryDroid", "zed",       "goose"};
         static_assert(sizeof names / sizeof *names == burnboard::CodingApp::knownCount);
         const char* name = codingApp.isKnown() ? names[codingApp.id()] : "other";
         std::printf("%s_month=%lld\n", name, static_cast<long long>(tokens));

@@ -58,7 +58,8 @@ fulls = []
 now = datetime.datetime.now(datetime.timezone.utc)
 month = int(datetime.datetime(now.year, now.month, 1, tzinfo=datetime.timezone.utc).timestamp() * 1000)
 truth = {"claudeCode": 0, "codex": 0, "geminiCli": 0, "openCode": 0, "copilotCli": 0, "amp": 0, "qwenCode": 0,
-         "kimiCli": 0, "cline": 0, "rooCode": 0, "kiloCode": 0}
+         "kimiCli": 0, "cline": 0, "rooCode": 0, "kiloCode": 0,
+         "factoryDroid": 0, "zed": 0, "goose": 0}
 for line in open(f"{root}/truth.tsv"):
     app, ms, tokens = line.split("\t")
     if int(ms) >= month:

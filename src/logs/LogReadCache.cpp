@@ -18,4 +18,14 @@ void LogReadCache::clear() {
     m_openCode.reset();
 }
 
+void LogReadCache::setRunningTotals(RunningTotals totals) {
+    const std::lock_guard lock(m_mutex);
+    m_runningTotals = std::move(totals);
+}
+
+RunningTotals LogReadCache::runningTotals() {
+    const std::lock_guard lock(m_mutex);
+    return m_runningTotals;
+}
+
 } // namespace burnboard

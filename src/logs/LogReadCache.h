@@ -3,6 +3,7 @@
 #include "AssistantLogFormats.h"
 #include "LogFiles.h"
 #include "ResponseUsage.h"
+#include "model/RunningTotals.h"
 #include "model/TokenUsageEvent.h"
 
 #include <QString>
@@ -36,12 +37,17 @@ class LogReadCache {
 public:
     LogReadCache();
     ~LogReadCache();
-    // Forget everything: the next read is a full one.
+    // Forget everything: the next read is a full one. Running totals stay: they are what was
+    // counted, not what was read.
     void clear();
+    // The running totals as the document last held them, and as the reads left them.
+    void setRunningTotals(RunningTotals totals);
+    RunningTotals runningTotals();
 
 private:
     friend class AssistantLogReader;
     friend class OpenCodeReader;
+    friend class RunningTotalReader;
     std::mutex m_mutex; // two refreshes may overlap
     qint64 m_since = 0;
     std::map<std::pair<dev_t, ino_t>, std::shared_ptr<const CachedLogFile>> m_files;
@@ -57,6 +63,7 @@ private:
     std::vector<LogFile> m_listing;
     // Readers of stores other than log files keep what they need here.
     std::shared_ptr<struct OpenCodeReadState> m_openCode;
+    RunningTotals m_runningTotals;
 };
 
 } // namespace burnboard

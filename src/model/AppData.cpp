@@ -107,6 +107,12 @@ QJsonObject toJson(const AppData& data) {
         o.insert(QStringLiteral("deviceId"), json::uuidText(*data.deviceId));
     if (data.pictureUnsent)
         o.insert(QStringLiteral("pictureUnsent"), true);
+    if (!data.runningTotals.empty()) {
+        QJsonObject byApp;
+        for (const auto& [app, totals] : data.runningTotals)
+            byApp.insert(app, toJson(totals));
+        o.insert(QStringLiteral("runningTotals"), byApp);
+    }
     const UsageLedger ledger = usageLedger(data.usageEvents);
     if (!ledger.files.isEmpty()) {
         QJsonArray files, eventFiles;
@@ -204,6 +210,13 @@ AppData appDataFromJson(const QJsonValue& value) {
         const QUuid id(device->toString());
         if (!id.isNull())
             data.deviceId = id;
+    }
+    // Only what was read before: a part that cannot be read is read again from the source.
+    const QJsonObject running = o.value(QStringLiteral("runningTotals")).toObject();
+    for (auto it = running.begin(); it != running.end(); ++it) {
+        RunningTotals totals = runningTotalsFromJson(it.value());
+        if (!totals.stores.empty())
+            data.runningTotals[it.key()] = std::move(totals);
     }
     if (auto totals = json::optional(o, QStringLiteral("friendTotals"))) {
         // Only a copy of what the server holds: a part that cannot be read is fetched again,

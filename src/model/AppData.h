@@ -3,6 +3,7 @@
 #include "AppMaps.h"
 #include "Friend.h"
 #include "FriendTotals.h"
+#include "RunningTotals.h"
 #include "TokenUsageEvent.h"
 #include "UserProfile.h"
 
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -60,6 +62,9 @@ struct AppData {
     // The picture was changed here and the server has not taken it yet; otherwise the server's
     // picture (which another computer may have changed) is the profile's. Stored only when set.
     bool pictureUnsent = false;
+    // Of the assistants that keep only running totals, by name: each session's last figure
+    // and recent growth, so that a restart counts only what is new.
+    std::map<QString, RunningTotals> runningTotals;
 
     // Raise when the log readers name responses differently: a document's record of where its
     // events were counted was made under the old names, and is not trusted.

@@ -74,6 +74,9 @@ QString rawValue(CodingApp app) {
         case CodingApp::Known::cline: return QStringLiteral("Cline");
         case CodingApp::Known::rooCode: return QStringLiteral("Roo Code");
         case CodingApp::Known::kiloCode: return QStringLiteral("Kilo Code");
+        case CodingApp::Known::factoryDroid: return QStringLiteral("Factory Droid");
+        case CodingApp::Known::zed: return QStringLiteral("Zed");
+        case CodingApp::Known::goose: return QStringLiteral("Goose");
         }
     }
     OtherNames& others = otherNames();
@@ -96,6 +99,8 @@ QString shortName(CodingApp app) {
         return QStringLiteral("Roo");
     if (app == CodingApp::kiloCode)
         return QStringLiteral("Kilo");
+    if (app == CodingApp::factoryDroid)
+        return QStringLiteral("Droid");
     return rawValue(app);
 }
 

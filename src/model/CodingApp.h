@@ -25,9 +25,12 @@ public:
         kimiCli,
         cline,
         rooCode,
-        kiloCode
+        kiloCode,
+        factoryDroid,
+        zed,
+        goose
     };
-    static constexpr int knownCount = 12;
+    static constexpr int knownCount = 15;
 
     static const CodingApp cursor;
     static const CodingApp claudeCode;
@@ -41,6 +44,9 @@ public:
     static const CodingApp cline;
     static const CodingApp rooCode;
     static const CodingApp kiloCode;
+    static const CodingApp factoryDroid;
+    static const CodingApp zed;
+    static const CodingApp goose;
 
     // The assistant of that name; a name this version does not know is one of its own
     // (printable, 1 to maxNameLength characters), anything else is none.
@@ -79,12 +85,15 @@ inline constexpr CodingApp CodingApp::kimiCli = knownApp(CodingApp::Known::kimiC
 inline constexpr CodingApp CodingApp::cline = knownApp(CodingApp::Known::cline);
 inline constexpr CodingApp CodingApp::rooCode = knownApp(CodingApp::Known::rooCode);
 inline constexpr CodingApp CodingApp::kiloCode = knownApp(CodingApp::Known::kiloCode);
+inline constexpr CodingApp CodingApp::factoryDroid = knownApp(CodingApp::Known::factoryDroid);
+inline constexpr CodingApp CodingApp::zed = knownApp(CodingApp::Known::zed);
+inline constexpr CodingApp CodingApp::goose = knownApp(CodingApp::Known::goose);
 
 // The assistants this version reads, in the order of every list of them.
 inline constexpr std::array<CodingApp, CodingApp::knownCount> allCodingApps{
-    CodingApp::cursor,   CodingApp::claudeCode, CodingApp::codex,   CodingApp::geminiCli,
-    CodingApp::openCode, CodingApp::copilotCli, CodingApp::amp,     CodingApp::qwenCode,
-    CodingApp::kimiCli,  CodingApp::cline,      CodingApp::rooCode, CodingApp::kiloCode};
+    CodingApp::cursor,     CodingApp::claudeCode, CodingApp::codex,        CodingApp::geminiCli, CodingApp::openCode,
+    CodingApp::copilotCli, CodingApp::amp,        CodingApp::qwenCode,     CodingApp::kimiCli,   CodingApp::cline,
+    CodingApp::rooCode,    CodingApp::kiloCode,   CodingApp::factoryDroid, CodingApp::zed,       CodingApp::goose};
 
 QString rawValue(CodingApp app);
 QString shortName(CodingApp app);

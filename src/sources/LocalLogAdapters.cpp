@@ -6,6 +6,7 @@
 #include "logs/AssistantLogReader.h"
 #include "logs/OnAllCores.h"
 #include "logs/OpenCodeReader.h"
+#include "logs/RunningTotalReader.h"
 #include "logs/UsageAdapterError.h"
 
 #include <QCoro/QCoroFuture>
@@ -47,9 +48,11 @@ QCoro::Task<std::vector<TokenUsageEvent>> LocalLogAdapter::fetchUsageSince(QDate
     // Only plain values enter the coroutine's frame: GCC 12 miscompiles some class-type
     // locals kept across a co_await at -O2.
     m_readFiles.reset();
+    m_runningTotals.reset();
     struct Read {
         std::vector<TokenUsageEvent> events;
         std::shared_ptr<std::vector<std::string>> files = std::make_shared<std::vector<std::string>>();
+        std::optional<RunningTotals> totals;
     };
     QFuture<std::shared_ptr<Read>> future = QtConcurrent::run([this, date, cache = m_cache, changed = m_changedFiles] {
         readBelowTheUserInterface();
@@ -58,10 +61,13 @@ QCoro::Task<std::vector<TokenUsageEvent>> LocalLogAdapter::fetchUsageSince(QDate
         if (!folders.isEmpty())
             read->events =
                 this->read(date, folders, cache.get(), changed && cache ? &*changed : nullptr, read->files.get());
+        if (cache && keepsRunningTotals())
+            read->totals = cache->runningTotals();
         return read;
     });
     std::shared_ptr<Read> read = co_await future;
     m_readFiles = read->files;
+    m_runningTotals = std::move(read->totals);
     co_return std::move(read->events);
 }
 
@@ -404,6 +410,71 @@ RooCodeUsageAdapter::RooCodeUsageAdapter(UsageSourceSettings settings)
 KiloCodeUsageAdapter::KiloCodeUsageAdapter(UsageSourceSettings settings)
     : VsCodeAgentUsageAdapter(CodingApp::kiloCode, QStringLiteral("kilocode.kilo-code"), std::move(settings)) {}
 
+std::vector<TokenUsageEvent> RunningTotalAdapter::read(const QDateTime& since, const QStringList& paths,
+                                                       LogReadCache* cache, const QStringList*,
+                                                       std::vector<std::string>* listed) const {
+    return RunningTotalReader(app(), explainDataSource()).events(since, paths, cache, listed);
+}
+
+FactoryDroidUsageAdapter::FactoryDroidUsageAdapter(UsageSourceSettings settings)
+    : RunningTotalAdapter(
+          CodingApp::factoryDroid, std::move(settings),
+          {QStringLiteral("Factory Droid local sessions were not detected."),
+           QStringLiteral("Auto-connected to Factory Droid local sessions. No upload or file selection needed.")}) {}
+
+QString FactoryDroidUsageAdapter::explainDataSource() const { return sourceExplanation(CodingApp::factoryDroid); }
+
+QStringList FactoryDroidUsageAdapter::logFolders() const {
+    return {LocalPaths::expandHome(QStringLiteral("~/.factory/sessions"))};
+}
+
+QStringList FactoryDroidUsageAdapter::candidatePaths() const {
+    return logFolders() << LocalPaths::expandHome(QStringLiteral("~/.factory"));
+}
+
+QStringList FactoryDroidUsageAdapter::fetchPaths() const { return existing(logFolders()); }
+
+ZedUsageAdapter::ZedUsageAdapter(UsageSourceSettings settings)
+    : RunningTotalAdapter(
+          CodingApp::zed, std::move(settings),
+          {QStringLiteral("Zed agent threads were not detected."),
+           QStringLiteral("Auto-connected to Zed's agent threads. No upload or file selection needed.")}) {}
+
+QString ZedUsageAdapter::explainDataSource() const { return sourceExplanation(CodingApp::zed); }
+
+QStringList ZedUsageAdapter::dataFolders() {
+    return withoutRepeats({dataHome() + QStringLiteral("/zed"),
+                           LocalPaths::expandHome(QStringLiteral("~/.var/app/dev.zed.Zed/data/zed"))});
+}
+
+QStringList ZedUsageAdapter::logFolders() const { return eachWith(dataFolders(), QStringLiteral("/threads")); }
+
+QStringList ZedUsageAdapter::candidatePaths() const { return logFolders() + dataFolders(); }
+
+QStringList ZedUsageAdapter::fetchPaths() const {
+    return existing(eachWith(logFolders(), QStringLiteral("/threads.db")));
+}
+
+GooseUsageAdapter::GooseUsageAdapter(UsageSourceSettings settings)
+    : RunningTotalAdapter(
+          CodingApp::goose, std::move(settings),
+          {QStringLiteral("Goose local sessions were not detected."),
+           QStringLiteral("Auto-connected to Goose local sessions. No upload or file selection needed.")}) {}
+
+QString GooseUsageAdapter::explainDataSource() const { return sourceExplanation(CodingApp::goose); }
+
+QString GooseUsageAdapter::dataFolder() {
+    if (const QString root = folderFrom("GOOSE_PATH_ROOT"); !root.isEmpty())
+        return root + QStringLiteral("/data");
+    return dataHome() + QStringLiteral("/goose");
+}
+
+QStringList GooseUsageAdapter::logFolders() const { return {dataFolder() + QStringLiteral("/sessions")}; }
+
+QStringList GooseUsageAdapter::candidatePaths() const { return logFolders() << dataFolder(); }
+
+QStringList GooseUsageAdapter::fetchPaths() const { return existing(logFolders()); }
+
 std::vector<std::unique_ptr<LocalLogAdapter>> localLogAdapters(const UsageSourceSettings& settings) {
     std::vector<std::unique_ptr<LocalLogAdapter>> adapters;
     adapters.push_back(std::make_unique<ClaudeCodeUsageAdapter>(settings));
@@ -417,6 +488,9 @@ std::vector<std::unique_ptr<LocalLogAdapter>> localLogAdapters(const UsageSource
     adapters.push_back(std::make_unique<ClineUsageAdapter>(settings));
     adapters.push_back(std::make_unique<RooCodeUsageAdapter>(settings));
     adapters.push_back(std::make_unique<KiloCodeUsageAdapter>(settings));
+    adapters.push_back(std::make_unique<FactoryDroidUsageAdapter>(settings));
+    adapters.push_back(std::make_unique<ZedUsageAdapter>(settings));
+    adapters.push_back(std::make_unique<GooseUsageAdapter>(settings));
     return adapters;
 }
 

@@ -35,11 +35,16 @@ public:
     // After a fetch that succeeded: every file it read (native paths), even those that held
     // nothing of the month.
     std::shared_ptr<const std::vector<std::string>> readFiles() const { return m_readFiles; }
+    // After a fetch with a read cache, of a source that keeps running totals: the sessions as
+    // this read left them, for the document.
+    const std::optional<RunningTotals>& runningTotals() const { return m_runningTotals; }
 
 protected:
     // Reads `paths` (from fetchPaths) off the calling thread: in the assistant's log format by default.
     virtual std::vector<TokenUsageEvent> read(const QDateTime& since, const QStringList& paths, LogReadCache* cache,
                                               const QStringList* changedFiles, std::vector<std::string>* listed) const;
+
+    virtual bool keepsRunningTotals() const { return false; }
 
     struct Texts {
         QString notFound;
@@ -55,6 +60,7 @@ private:
     std::shared_ptr<class LogReadCache> m_cache;
     std::optional<QStringList> m_changedFiles;
     std::shared_ptr<const std::vector<std::string>> m_readFiles;
+    std::optional<RunningTotals> m_runningTotals;
 };
 
 class ClaudeCodeUsageAdapter final : public LocalLogAdapter {
@@ -194,6 +200,47 @@ public:
 class KiloCodeUsageAdapter final : public VsCodeAgentUsageAdapter {
 public:
     explicit KiloCodeUsageAdapter(UsageSourceSettings settings);
+};
+
+// An assistant that keeps only a running total per session (see RunningTotalReader).
+class RunningTotalAdapter : public LocalLogAdapter {
+protected:
+    using LocalLogAdapter::LocalLogAdapter;
+    bool keepsRunningTotals() const override { return true; }
+    std::vector<TokenUsageEvent> read(const QDateTime& since, const QStringList& paths, LogReadCache* cache,
+                                      const QStringList* changedFiles, std::vector<std::string>* listed) const override;
+};
+
+class FactoryDroidUsageAdapter final : public RunningTotalAdapter {
+public:
+    explicit FactoryDroidUsageAdapter(UsageSourceSettings settings);
+    QString explainDataSource() const override;
+    QStringList candidatePaths() const override;
+    QStringList logFolders() const override;
+    QStringList fetchPaths() const override;
+};
+
+class ZedUsageAdapter final : public RunningTotalAdapter {
+public:
+    explicit ZedUsageAdapter(UsageSourceSettings settings);
+    QString explainDataSource() const override;
+    QStringList candidatePaths() const override;
+    QStringList logFolders() const override;
+    // Its threads database.
+    QStringList fetchPaths() const override;
+    // $XDG_DATA_HOME/zed (default ~/.local/share/zed), then the Flatpak's.
+    static QStringList dataFolders();
+};
+
+class GooseUsageAdapter final : public RunningTotalAdapter {
+public:
+    explicit GooseUsageAdapter(UsageSourceSettings settings);
+    QString explainDataSource() const override;
+    QStringList candidatePaths() const override;
+    QStringList logFolders() const override;
+    QStringList fetchPaths() const override;
+    // $GOOSE_PATH_ROOT/data, else $XDG_DATA_HOME/goose (default ~/.local/share/goose).
+    static QString dataFolder();
 };
 
 // Every assistant read from this computer's files, in the order of every list of them.

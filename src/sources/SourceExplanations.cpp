@@ -46,6 +46,18 @@ QString sourceExplanation(CodingApp app) {
     case CodingApp::Known::kiloCode:
         return QStringLiteral("Kilo Code auto-scans its task folders in VS Code's storage for the token counts of "
                               "each API request. Prompts and code are not stored or synced.");
+    case CodingApp::Known::factoryDroid:
+        return QStringLiteral("Factory Droid auto-scans the session settings under ~/.factory/sessions for each "
+                              "session's running token count, and counts what it grew by. No raw logs leave this "
+                              "computer.");
+    case CodingApp::Known::zed:
+        return QStringLiteral("Zed auto-scans its agent threads database (~/.local/share/zed/threads) for each "
+                              "thread's running token count, and counts what it grew by. Prompts and code are not "
+                              "stored or synced.");
+    case CodingApp::Known::goose:
+        return QStringLiteral("Goose auto-scans its sessions database (~/.local/share/goose/sessions, or "
+                              "$GOOSE_PATH_ROOT) for each session's running token count, and counts what it grew by. "
+                              "No raw logs leave this computer.");
     }
     return {};
 }

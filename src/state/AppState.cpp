@@ -180,8 +180,12 @@ std::vector<std::unique_ptr<UsageAdapter>> AppState::makeAdapters() const {
     for (const auto& adapter : adapters) {
         if (auto* local = dynamic_cast<LocalLogAdapter*>(adapter.get())) {
             auto& cache = m_readCaches[adapter->app()];
-            if (!cache)
+            if (!cache) {
                 cache = std::make_shared<LogReadCache>();
+                // Where the running totals stood when the document was saved.
+                if (auto it = m_data.runningTotals.find(rawValue(adapter->app())); it != m_data.runningTotals.end())
+                    cache->setRunningTotals(it->second);
+            }
             local->setReadCache(cache);
         }
     }

@@ -228,6 +228,13 @@ QCoro::Task<> AppState::refreshUsage() {
                 setSourceHealth(adapter->app(), {true, {}});
                 if (auto* local = dynamic_cast<LocalLogAdapter*>(adapter); local && local->readFiles())
                     readFiles.emplace_back(adapter->app(), local->readFiles());
+                if (auto* local = dynamic_cast<LocalLogAdapter*>(adapter); local && local->runningTotals()) {
+                    // Saved with the events they name, so a restart counts only what is new.
+                    if (local->runningTotals()->stores.empty())
+                        m_data.runningTotals.erase(rawValue(adapter->app()));
+                    else
+                        m_data.runningTotals[rawValue(adapter->app())] = *local->runningTotals();
+                }
                 if (collected.empty())
                     collected = std::move(events);
                 else

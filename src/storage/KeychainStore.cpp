@@ -59,7 +59,10 @@ QString account(CodingApp app) {
         case CodingApp::Known::kimiCli:
         case CodingApp::Known::cline:
         case CodingApp::Known::rooCode:
-        case CodingApp::Known::kiloCode: break;
+        case CodingApp::Known::kiloCode:
+        case CodingApp::Known::factoryDroid:
+        case CodingApp::Known::zed:
+        case CodingApp::Known::goose: break;
         }
     }
     return rawValue(app).toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral("-api-key");

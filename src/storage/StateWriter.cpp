@@ -27,6 +27,12 @@ public:
         m_out += "\": ";
         m_afterKey = true;
     }
+    void key(const QString& name) {
+        item();
+        escapedOnce(name);
+        m_out += ": ";
+        m_afterKey = true;
+    }
     void string(const QString& text) {
         item();
         escaped(text);
@@ -147,6 +153,43 @@ void appTextMap(Writer& w, const AppTextMap& map) {
     w.endArray();
 }
 
+void runningTotals(Writer& w, const std::map<QString, RunningTotals>& byApp) {
+    w.key("runningTotals");
+    w.beginObject();
+    for (const auto& [app, totals] : byApp) {
+        w.key(app);
+        w.beginObject();
+        for (const auto& [store, sessions] : totals.stores) {
+            w.key(store);
+            w.beginObject();
+            for (const auto& [session, kept] : sessions) {
+                w.key(session);
+                w.beginObject();
+                w.key("next");
+                w.integer(kept.nextSerial);
+                w.key("seen");
+                w.integer(kept.seen);
+                w.key("steps");
+                w.beginArray();
+                for (const RunningTotalStep& step : kept.steps) {
+                    w.beginArray();
+                    w.integer(step.atMsecs);
+                    w.integer(step.tokens);
+                    w.integer(step.serial);
+                    w.endArray();
+                }
+                w.endArray();
+                w.key("total");
+                w.integer(kept.total);
+                w.endObject();
+            }
+            w.endObject();
+        }
+        w.endObject();
+    }
+    w.endObject();
+}
+
 void friendTotals(Writer& w, const FriendTotals& totals) {
     w.key("friendTotals");
     w.beginObject();
@@ -249,6 +292,8 @@ QByteArray encodeState(const AppData& data) {
         w.string(p.inviteCode);
         w.endObject();
     }
+    if (!data.runningTotals.empty())
+        runningTotals(w, data.runningTotals);
     const UsageSourceSettings& settings = data.sourceSettings;
     w.key("sourceSettings");
     w.beginObject();

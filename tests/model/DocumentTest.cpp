@@ -69,7 +69,10 @@ TEST(AppDocument, EmptyDocumentIsWrittenExactly) {
             "Kimi CLI",
             "Cline",
             "Roo Code",
-            "Kilo Code"
+            "Kilo Code",
+            "Factory Droid",
+            "Zed",
+            "Goose"
         ]
     },
     "usageEvents": [

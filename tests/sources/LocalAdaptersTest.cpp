@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 using namespace burnboard;
@@ -51,7 +53,8 @@ private:
                                                 "CODEX_HOME",     "GEMINI_CLI_HOME",  "COPILOT_HOME",
                                                 "XDG_DATA_HOME",  "OPENCODE_DB",      "COPILOT_OTEL_FILE_EXPORTER_PATH",
                                                 "QWEN_HOME",      "QWEN_RUNTIME_DIR", "KIMI_SHARE_DIR",
-                                                "CLINE_DATA_DIR", "CLINE_DIR",        "VSCODE_PORTABLE"};
+                                                "CLINE_DATA_DIR", "CLINE_DIR",        "VSCODE_PORTABLE",
+                                                "GOOSE_PATH_ROOT"};
     TempDir m_dir;
     std::vector<QByteArray> m_old;
     std::vector<bool> m_had;
@@ -406,5 +409,75 @@ TEST(LocalAdapters, EditorAgentsAreFoundInEveryEditorsStorage) {
         EXPECT_EQ(roo.message, c.roo > 0 ? "Auto-connected to Roo Code tasks. No upload or file selection needed."
                                          : "Roo Code tasks were not detected.")
             << c.name;
+    }
+}
+
+// Factory Droid's sessions, Zed's threads database (the Flatpak's too) and Goose's sessions
+// (where GOOSE_PATH_ROOT points, when it is an absolute folder).
+TEST(LocalAdapters, RunningTotalAssistantsAreFoundWhereTheirVariablesPoint) {
+    const QByteArray droid =
+        R"({"tokenUsage":{"inputTokens":1,"outputTokens":2,"cacheCreationTokens":3,"cacheReadTokens":4}})";
+    const QByteArray goose =
+        R"({"working_dir":"/src","accumulated_total_tokens":30,"accumulated_input_tokens":20,"accumulated_output_tokens":10})"
+        "\n";
+    const auto zedDatabase = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE threads (id TEXT PRIMARY KEY, summary TEXT, updated_at TEXT, data_type "
+                               "TEXT, data BLOB); INSERT INTO threads VALUES ('t', 't', '2026-05-01T10:00:00Z', "
+                               "'json', '{\"cumulative_token_usage\":{\"input_tokens\":40,\"output_tokens\":"
+                               "2}}')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    };
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, QString>> variables; // value relative to the home
+        std::vector<QString> files;
+        qint64 droid, zed, goose;
+    } cases[] = {
+        {"usual places",
+         {},
+         {".factory/sessions/-home-ana/s.settings.json", ".local/share/zed/threads/threads.db",
+          ".local/share/goose/sessions/20260501_1.jsonl"},
+         10,
+         42,
+         30},
+        {"where the variables point, and Zed's Flatpak",
+         {{"XDG_DATA_HOME", "d"}, {"GOOSE_PATH_ROOT", "g"}},
+         {".var/app/dev.zed.Zed/data/zed/threads/threads.db", "g/data/sessions/20260501_1.jsonl",
+          "d/goose/sessions/20260501_2.jsonl"},
+         0,
+         42,
+         30},
+        {"a variable that is not an absolute folder is left out",
+         {{"GOOSE_PATH_ROOT", "!relative"}},
+         {"relative/data/sessions/20260501_1.jsonl"},
+         0,
+         0,
+         0},
+    };
+    for (const auto& c : cases) {
+        Home home;
+        for (const auto& [name, value] : c.variables)
+            qputenv(name, (value.startsWith('!') ? value.mid(1) : home.path(value)).toUtf8());
+        for (const QString& file : c.files) {
+            if (file.endsWith(".db"))
+                zedDatabase(home.path(file));
+            else
+                home.write(file, file.contains("factory") ? droid : goose);
+        }
+        FactoryDroidUsageAdapter droidAdapter(UsageSourceSettings::empty());
+        ZedUsageAdapter zedAdapter(UsageSourceSettings::empty());
+        GooseUsageAdapter gooseAdapter(UsageSourceSettings::empty());
+        EXPECT_EQ(total(await(droidAdapter.fetchUsageSince(distantPast))), c.droid) << c.name;
+        EXPECT_EQ(total(await(zedAdapter.fetchUsageSince(distantPast))), c.zed) << c.name;
+        EXPECT_EQ(total(await(gooseAdapter.fetchUsageSince(distantPast))), c.goose) << c.name;
+        EXPECT_EQ(await(droidAdapter.detectAvailability()).isAvailable, c.droid > 0) << c.name;
+        EXPECT_EQ(await(zedAdapter.detectAvailability()).isAvailable, c.zed > 0) << c.name;
+        EXPECT_EQ(await(gooseAdapter.detectAvailability()).isAvailable, c.goose > 0) << c.name;
     }
 }

@@ -22,6 +22,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -1045,5 +1047,83 @@ TEST(AppState, AResponseARewriteDropsStaysCountedWhileItsFileIsRead) {
         f.state->requestRefresh({});
         settle(*f.state);
         EXPECT_EQ(tokensOf(f.state->data().usageEvents), step.month) << step.what;
+    }
+}
+
+// An assistant that keeps only a running total per session counts what it grew by: once,
+// across restarts, and while it was turned off too.
+TEST(AppState, ARunningTotalCountsItsGrowthOnceAcrossRestartsAndTimeTurnedOff) {
+    HttpTestServer stub;
+    stub.respondWith(backendFor("2025-01-01T00:00:00Z"));
+    StateFixture f;
+    f.clock = QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);
+    QDir().mkpath(f.home.filePath(".local/share/goose/sessions"));
+    const QString path = f.home.filePath(".local/share/goose/sessions/sessions.db");
+    int minutes = 0;
+    const auto session = [&](const char* id, qint64 input) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        // The first figure yesterday, the others today.
+        const QString when =
+            f.clock.addSecs(minutes++ == 0 ? -86'400 : -3600 + 60 * minutes).toString("yyyy-MM-dd HH:mm:ss");
+        const QString sql =
+            QStringLiteral("CREATE TABLE IF NOT EXISTS sessions (id TEXT PRIMARY KEY, updated_at TIMESTAMP, "
+                           "accumulated_total_tokens INTEGER, accumulated_input_tokens INTEGER, "
+                           "accumulated_output_tokens INTEGER); INSERT OR REPLACE INTO sessions VALUES ('%1', '%2', "
+                           "%3, %3, 0);")
+                .arg(QString::fromLatin1(id), when)
+                .arg(input);
+        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    session("a", 1000);
+    f.start(stub.baseURL().toString());
+    f.state->createProfile("ana");
+    f.state->setDemoMode(false);
+    settle(*f.state);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool restart;
+        qint64 month, today;
+    };
+    const Step steps[] = {
+        {"at first: all of it, yesterday", [] {}, false, 1000, 0},
+        {"it grew today", [&] { session("a", 1500); }, false, 1500, 500},
+        {"after a restart", [] {}, true, 1500, 500},
+        {"it grew while the app was stopped", [&] { session("a", 1800); }, true, 1800, 800},
+        {"turned off", [&] { f.state->setAppEnabled(CodingApp::goose, false); }, false, 0, 0},
+        {"it grew while turned off, and a new session began",
+         [&] {
+             session("a", 2000);
+             session("b", 40);
+             f.state->setAppEnabled(CodingApp::goose, true);
+         },
+         false, 2040, 1040},
+        {"the session deleted: what it spent stays spent",
+         [&] {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+             sqlite3_exec(db, "DELETE FROM sessions WHERE id = 'a'", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         true, 2040, 1040},
+    };
+    const QDateTime todayStart(QDate(2026, 12, 15), QTime(0, 0), Qt::UTC);
+    for (const Step& step : steps) {
+        step.change();
+        if (step.restart) {
+            f.settle();
+            f.state.reset();
+            f.start(stub.baseURL().toString());
+        }
+        f.state->requestRefresh({});
+        settle(*f.state);
+        EXPECT_EQ(tokensOf(f.state->data().usageEvents), step.month) << step.what;
+        qint64 today = 0;
+        for (const TokenUsageEvent& event : f.state->data().usageEvents)
+            today += event.timestamp >= todayStart ? event.tokens : 0;
+        EXPECT_EQ(today, step.today) << step.what;
     }
 }

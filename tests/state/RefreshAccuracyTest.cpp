@@ -45,13 +45,20 @@ struct Truth {
 };
 
 CodingApp appNamed(const QByteArray& name) {
-    const std::pair<const char*, CodingApp> names[] = {
-        {"claudeCode", CodingApp::claudeCode}, {"codex", CodingApp::codex},
-        {"geminiCli", CodingApp::geminiCli},   {"openCode", CodingApp::openCode},
-        {"copilotCli", CodingApp::copilotCli}, {"amp", CodingApp::amp},
-        {"qwenCode", CodingApp::qwenCode},     {"kimiCli", CodingApp::kimiCli},
-        {"cline", CodingApp::cline},           {"rooCode", CodingApp::rooCode},
-        {"kiloCode", CodingApp::kiloCode}};
+    const std::pair<const char*, CodingApp> names[] = {{"claudeCode", CodingApp::claudeCode},
+                                                       {"codex", CodingApp::codex},
+                                                       {"geminiCli", CodingApp::geminiCli},
+                                                       {"openCode", CodingApp::openCode},
+                                                       {"copilotCli", CodingApp::copilotCli},
+                                                       {"amp", CodingApp::amp},
+                                                       {"qwenCode", CodingApp::qwenCode},
+                                                       {"kimiCli", CodingApp::kimiCli},
+                                                       {"cline", CodingApp::cline},
+                                                       {"rooCode", CodingApp::rooCode},
+                                                       {"kiloCode", CodingApp::kiloCode},
+                                                       {"factoryDroid", CodingApp::factoryDroid},
+                                                       {"zed", CodingApp::zed},
+                                                       {"goose", CodingApp::goose}};
     for (const auto& [text, app] : names)
         if (name == text)
             return app;
@@ -101,6 +108,8 @@ TEST(RefreshAccuracy, GeneratedTreesGiveTheirTrueTotalsForEveryTimeframe) {
         QFile::link(root.filePath("kimi"), home.filePath(".kimi"));
         QFile::link(root.filePath("vscode/Code"), home.filePath(".config/Code"));
         QFile::link(root.filePath("vscode/VSCodium"), home.filePath(".config/VSCodium"));
+        QFile::link(root.filePath("factory"), home.filePath(".factory"));
+        QFile::link(root.filePath("zed"), home.filePath(".local/share/zed"));
         EnvironmentValue homeValue("HOME", home.path().toUtf8());
         EnvironmentValue claudeValue("CLAUDE_CONFIG_DIR",
                                      (root.filePath("claude-env") + " , " + home.filePath(".claude")).toUtf8());
@@ -110,6 +119,7 @@ TEST(RefreshAccuracy, GeneratedTreesGiveTheirTrueTotalsForEveryTimeframe) {
             kimiValue("KIMI_SHARE_DIR", root.filePath("kimi-env").toUtf8()), runtimeValue("QWEN_RUNTIME_DIR", {});
         EnvironmentValue clineValue("CLINE_DATA_DIR", root.filePath("cline-data").toUtf8()),
             configValue("XDG_CONFIG_HOME", {}), portableValue("VSCODE_PORTABLE", {}), clineHome("CLINE_DIR", {});
+        EnvironmentValue gooseValue("GOOSE_PATH_ROOT", root.filePath("goose-root").toUtf8());
         EnvironmentValue dataValue("XDG_DATA_HOME", QByteArray()), geminiValue("GEMINI_CLI_HOME", QByteArray()),
             openCodeValue("OPENCODE_DB", QByteArray());
 

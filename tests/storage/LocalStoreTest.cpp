@@ -343,9 +343,19 @@ TEST(LocalStore, StreamingWriterMatchesQtsJsonText) {
             TokenUsageEvent::make(CodingApp::claudeCode, QDateTime::currentDateTimeUtc(), 1, "l"));
         manual.usageEvents.back().logFile = QString::fromUtf8(file);
     }
+    // Running totals by assistant, store and session; a session with no recent step.
+    manual.runningTotals["Zed"].observe("/home/ana/.local/share/zed/threads/threads.db", {"t-1", 500, 1000, 1000});
+    manual.runningTotals["Zed"].observe("/home/ana/.local/share/zed/threads/threads.db", {"t-1", 900, 9'000'000, 9});
+    manual.runningTotals["Goose"].observe("/home/ana/gö \"s\"", {"20261215_1", 0, 0, 0});
+    manual.runningTotals["Goose"].observe("/home/ana/gö \"s\"", {"Ä", 7, -5, 0});
     for (const AppData& document : {data, manual, AppData::empty()})
         EXPECT_EQ(QString::fromUtf8(LocalStore::encode(document)),
                   QString::fromUtf8(QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented)));
+    // And they read back as they were.
+    TempDir home;
+    Store s(home.path());
+    ASSERT_TRUE(s.store.save(manual));
+    EXPECT_EQ(s.store.load().runningTotals, manual.runningTotals);
 }
 
 // The state holds the user's id, their only credential.

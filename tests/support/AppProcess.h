@@ -24,7 +24,7 @@ public:
                  {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "CLAUDE_CONFIG_DIR=", "CODEX_HOME=",
                   "GEMINI_CLI_HOME=", "COPILOT_HOME=", "OPENCODE_DB=", "COPILOT_OTEL_FILE_EXPORTER_PATH=", "QWEN_HOME=",
                   "QWEN_RUNTIME_DIR=", "KIMI_SHARE_DIR=", "CLINE_DATA_DIR=", "CLINE_DIR=", "VSCODE_PORTABLE=",
-                  "QT_QPA_PLATFORM="})
+                  "GOOSE_PATH_ROOT=", "QT_QPA_PLATFORM="})
                 if (entry.rfind(name, 0) == 0)
                     return true;
             return false;

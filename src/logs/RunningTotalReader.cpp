@@ -1,0 +1,411 @@
+#include "RunningTotalReader.h"
+
+#include "AssistantLogReader.h"
+#include "LogReadCache.h"
+#include "LogValues.h"
+#include "LoneSurrogates.h"
+#include "ReadOnlyDatabase.h"
+#include "ResponseUsage.h"
+#include "model/DecimalText.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <simdjson.h>
+#include <zstd.h>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <set>
+
+namespace burnboard {
+
+namespace {
+
+using logvalues::counter;
+using simdjson::dom::object;
+
+// What one read of a store found.
+struct StoreRead {
+    // Every session the store holds was listed: a session not among them is gone.
+    bool complete = false;
+    std::set<QString> present;
+    std::vector<SessionFigure> figures;
+};
+
+bool parse(simdjson::dom::parser& parser, std::string& bytes, object& root) {
+    bytes.reserve(bytes.size() + simdjson::SIMDJSON_PADDING);
+    if (parser.parse(bytes.data(), bytes.size(), false).get_object().get(root) == simdjson::SUCCESS)
+        return true;
+    return replaceLoneSurrogates(bytes.data(), bytes.size()) &&
+           parser.parse(bytes.data(), bytes.size(), false).get_object().get(root) == simdjson::SUCCESS;
+}
+
+struct FileTime {
+    std::int64_t nsecs = -1;
+    std::int64_t size = 0;
+    bool directory = false;
+};
+
+FileTime fileTime(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, st.st_size,
+            S_ISDIR(st.st_mode)};
+}
+
+// A thread's JSON is kept whole; one beyond this is not a thread.
+constexpr std::int64_t largestDocument = 256LL * 1024 * 1024;
+
+bool readFile(const std::string& path, std::string& bytes, std::int64_t most) {
+    QFile file(QFile::decodeName(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > most)
+        return false;
+    const QByteArray content = file.readAll();
+    bytes.assign(content.constData(), static_cast<size_t>(content.size()));
+    return true;
+}
+
+// --- Factory Droid: <sessions>/[<folder per working directory>/]<id>.settings.json, one
+// object rewritten whole, its `tokenUsage` the session's running total.
+
+constexpr std::string_view droidSuffix = ".settings.json";
+
+// Input leaves the cache reads and writes out, as Anthropic's figures do.
+std::int64_t droidTokens(object root) {
+    object usage;
+    if (root["tokenUsage"].get_object().get(usage) != simdjson::SUCCESS)
+        return 0;
+    std::int64_t sum = 0;
+    for (std::string_view key : {"inputTokens", "outputTokens", "cacheCreationTokens", "cacheReadTokens"})
+        sum = saturatingAdd(sum, counter(usage, key));
+    return sum;
+}
+
+StoreRead readDroid(const std::string& folder, const QString& store, const RunningTotals& known,
+                    std::vector<std::string>* listed) {
+    StoreRead read;
+    // The newest file of each session: an older release kept them at the top.
+    std::map<QString, std::pair<std::string, FileTime>> newest;
+    const auto look = [&](const QString& dir) {
+        const QStringList names = QDir(dir).entryList({QStringLiteral("*.settings.json")}, QDir::Files);
+        for (const QString& name : names) {
+            const QString session = name.chopped(static_cast<qsizetype>(droidSuffix.size()));
+            const std::string path = QFile::encodeName(dir + QLatin1Char('/') + name).toStdString();
+            const FileTime time = fileTime(path);
+            if (time.nsecs < 0 || session.isEmpty())
+                continue;
+            auto [it, added] = newest.try_emplace(session, path, time);
+            if (!added && time.nsecs > it->second.second.nsecs)
+                it->second = {path, time};
+        }
+    };
+    const QString root = QFile::decodeName(folder.c_str());
+    look(root);
+    for (const QString& sub : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        look(root + QLatin1Char('/') + sub);
+    read.complete = true;
+    simdjson::dom::parser parser;
+    std::string bytes;
+    for (const auto& [session, file] : newest) {
+        read.present.insert(session);
+        if (listed)
+            listed->push_back(file.first);
+        const RunningTotal* before = known.find(store, session);
+        if (before && before->seen == file.second.nsecs)
+            continue;
+        object o;
+        // A file caught between two writes is read at the next change.
+        if (!readFile(file.first, bytes, 16 * 1024 * 1024) || !parse(parser, bytes, o))
+            continue;
+        read.figures.push_back({session, droidTokens(o), file.second.nsecs / 1'000'000, file.second.nsecs});
+    }
+    return read;
+}
+
+// --- Zed: threads.db, a row per thread whose `data` is its JSON, compressed with zstd; the
+// JSON's `cumulative_token_usage` is the thread's running total.
+
+std::optional<std::string> decompressed(std::string_view blob) {
+    ZSTD_DCtx* context = ZSTD_createDCtx();
+    if (!context)
+        return std::nullopt;
+    std::string out;
+    ZSTD_inBuffer input{blob.data(), blob.size(), 0};
+    std::vector<char> chunk(ZSTD_DStreamOutSize());
+    bool ok = true;
+    size_t hint = 1;
+    while (hint != 0) {
+        ZSTD_outBuffer output{chunk.data(), chunk.size(), 0};
+        hint = ZSTD_decompressStream(context, &output, &input);
+        if (ZSTD_isError(hint) || static_cast<std::int64_t>(out.size() + output.pos) > largestDocument) {
+            ok = false;
+            break;
+        }
+        out.append(chunk.data(), output.pos);
+        // All input taken and nothing more came out: the frame is cut short.
+        if (hint != 0 && input.pos == input.size && output.pos < output.size) {
+            ok = false;
+            break;
+        }
+    }
+    ZSTD_freeDCtx(context);
+    return ok ? std::optional(std::move(out)) : std::nullopt;
+}
+
+// Every token the thread's requests processed: cache writes and reads are apart from the
+// input, as Anthropic reports them; providers without a cache split put it all in the input.
+std::int64_t zedTokens(object root) {
+    object usage;
+    if (root["cumulative_token_usage"].get_object().get(usage) != simdjson::SUCCESS)
+        return 0;
+    std::int64_t sum = 0;
+    for (std::string_view key :
+         {"input_tokens", "output_tokens", "cache_creation_input_tokens", "cache_read_input_tokens"})
+        sum = saturatingAdd(sum, counter(usage, key));
+    return sum;
+}
+
+std::string_view textColumn(sqlite3_stmt* statement, int index) { return column(statement, index); }
+
+StoreRead readZed(const std::string& path, const QString& store, const RunningTotals& known) {
+    StoreRead read;
+    ReadOnlyDatabase db(path);
+    if (!db || !db.hasColumn("threads", "data"))
+        return read;
+    if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return read;
+    // Which threads changed, by their update time; only those are fetched and unpacked.
+    struct Row {
+        QString id;
+        std::int64_t msecs = 0;
+    };
+    std::vector<Row> changed;
+    const bool listedAll = db.each("SELECT id, updated_at FROM threads WHERE ?1 = ?1", 0, [&](sqlite3_stmt* row) {
+        const QString id = QString::fromUtf8(textColumn(row, 0));
+        if (id.isEmpty())
+            return;
+        read.present.insert(id);
+        const auto msecs = logvalues::isoDateTime(textColumn(row, 1));
+        if (!msecs)
+            return;
+        const RunningTotal* before = known.find(store, id);
+        if (!before || before->seen != *msecs)
+            changed.push_back({id, *msecs});
+    });
+    read.complete = listedAll;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "SELECT data_type, data FROM threads WHERE id = ?1", -1, &statement, nullptr) ==
+        SQLITE_OK) {
+        simdjson::dom::parser parser;
+        for (const Row& row : changed) {
+            const QByteArray id = row.id.toUtf8();
+            sqlite3_reset(statement);
+            sqlite3_bind_text(statement, 1, id.constData(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) != SQLITE_ROW)
+                continue;
+            const std::string_view type = textColumn(statement, 0);
+            const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, 1));
+            const std::string_view data(blob ? blob : "", static_cast<size_t>(sqlite3_column_bytes(statement, 1)));
+            std::string bytes;
+            if (type == "zstd") {
+                auto json = decompressed(data);
+                if (!json)
+                    continue;
+                bytes = std::move(*json);
+            } else if (type == "json") {
+                bytes.assign(data);
+            } else {
+                continue;
+            }
+            object o;
+            if (!parse(parser, bytes, o))
+                continue;
+            read.figures.push_back({row.id, zedTokens(o), row.msecs, row.msecs});
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr);
+    return read;
+}
+
+// --- Goose: sessions.db, a row per session with its `accumulated_*` running totals; before
+// it, a JSON Lines file per session whose first line holds the same figures. Both live in
+// one folder, and the database took over the files' sessions under their names.
+
+// Input includes the cache here; the total is input and output.
+std::int64_t gooseTokens(std::optional<std::int64_t> input, std::optional<std::int64_t> output,
+                         std::optional<std::int64_t> total) {
+    const std::int64_t sum = saturatingAdd(std::max<std::int64_t>(input.value_or(0), 0),
+                                           std::max<std::int64_t>(output.value_or(0), 0));
+    return total && *total > sum ? *total : sum;
+}
+
+std::optional<std::int64_t> integerColumn(sqlite3_stmt* statement, int index) {
+    if (sqlite3_column_type(statement, index) != SQLITE_INTEGER)
+        return std::nullopt;
+    return sqlite3_column_int64(statement, index);
+}
+
+// SQLite's "YYYY-MM-DD HH:MM:SS" is UTC; an internet date-time is taken as it stands.
+std::optional<std::int64_t> gooseTime(std::string_view text) {
+    if (text.size() >= 19 && text[10] == ' ') {
+        std::string iso(text);
+        iso[10] = 'T';
+        if (iso.size() == 19 || iso.back() != 'Z')
+            iso += 'Z';
+        return logvalues::isoDateTime(iso);
+    }
+    return logvalues::isoDateTime(text);
+}
+
+StoreRead readGooseDatabase(const std::string& path) {
+    StoreRead read;
+    ReadOnlyDatabase db(path);
+    if (!db || !db.hasColumn("sessions", "accumulated_input_tokens"))
+        return read;
+    if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return read;
+    read.complete = db.each(
+        "SELECT id, updated_at, accumulated_input_tokens, accumulated_output_tokens, accumulated_total_tokens "
+        "FROM sessions WHERE ?1 = ?1",
+        0, [&](sqlite3_stmt* row) {
+            const QString id = QString::fromUtf8(textColumn(row, 0));
+            if (id.isEmpty())
+                return;
+            read.present.insert(id);
+            const auto msecs = gooseTime(textColumn(row, 1));
+            if (!msecs)
+                return;
+            read.figures.push_back(
+                {id, gooseTokens(integerColumn(row, 2), integerColumn(row, 3), integerColumn(row, 4)), *msecs, *msecs});
+        });
+    sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr);
+    return read;
+}
+
+std::optional<std::int64_t> member(object o, std::string_view key) {
+    simdjson::dom::element value;
+    if (o[key].get(value) != simdjson::SUCCESS || value.is_null())
+        return std::nullopt;
+    return logvalues::integerValue(value);
+}
+
+StoreRead readGooseFiles(const std::string& folder, const QString& store, const RunningTotals& known,
+                         std::vector<std::string>* listed) {
+    StoreRead read;
+    read.complete = true;
+    const QString root = QFile::decodeName(folder.c_str());
+    simdjson::dom::parser parser;
+    std::string bytes;
+    for (const QString& name : QDir(root).entryList({QStringLiteral("*.jsonl")}, QDir::Files)) {
+        const QString session = name.chopped(6);
+        const std::string path = QFile::encodeName(root + QLatin1Char('/') + name).toStdString();
+        const FileTime time = fileTime(path);
+        if (time.nsecs < 0 || session.isEmpty())
+            continue;
+        read.present.insert(session);
+        if (listed)
+            listed->push_back(path);
+        const RunningTotal* before = known.find(store, session);
+        if (before && before->seen == time.nsecs)
+            continue;
+        // The first line is the session's description; the messages follow.
+        QFile file(QFile::decodeName(path.c_str()));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = file.readLine(1024 * 1024);
+        bytes.assign(line.constData(), static_cast<size_t>(line.size()));
+        object o;
+        if (!parse(parser, bytes, o))
+            continue;
+        read.figures.push_back({session,
+                                gooseTokens(member(o, "accumulated_input_tokens"), member(o, "accumulated_output_tokens"),
+                                            member(o, "accumulated_total_tokens")),
+                                time.nsecs / 1'000'000, time.nsecs});
+    }
+    return read;
+}
+
+StoreRead readGoose(const std::string& folder, const QString& store, const RunningTotals& known,
+                    std::vector<std::string>* listed) {
+    const std::string database = folder + "/sessions.db";
+    if (fileTime(database).nsecs < 0)
+        return readGooseFiles(folder, store, known, listed);
+    if (listed)
+        listed->push_back(database);
+    return readGooseDatabase(database);
+}
+
+} // namespace
+
+RunningTotalReader::RunningTotalReader(CodingApp app, QString sourceDescription)
+    : m_app(app), m_sourceDescription(std::move(sourceDescription)) {}
+
+std::vector<TokenUsageEvent> RunningTotalReader::events(const QDateTime& since, const QStringList& paths,
+                                                        LogReadCache* cache, std::vector<std::string>* listed) const {
+    LogReadCache scratch;
+    std::unique_lock lock(cache ? cache->m_mutex : scratch.m_mutex);
+    RunningTotals& totals = (cache ? *cache : scratch).m_runningTotals;
+    if (listed)
+        listed->clear();
+
+    std::vector<QString> stores;
+    for (const QString& path : paths) {
+        const QString store = QDir::cleanPath(path);
+        const std::string native = QFile::encodeName(store).toStdString();
+        const FileTime time = fileTime(native);
+        if (time.nsecs < 0)
+            continue;
+        StoreRead read;
+        if (m_app == CodingApp::zed && !time.directory) {
+            if (listed)
+                listed->push_back(native);
+            read = readZed(native, store, totals);
+        } else if (m_app == CodingApp::goose && time.directory) {
+            read = readGoose(native, store, totals, listed);
+        } else if (m_app == CodingApp::factoryDroid && time.directory) {
+            read = readDroid(native, store, totals, listed);
+        } else {
+            continue;
+        }
+        stores.push_back(store);
+        for (const SessionFigure& figure : read.figures)
+            totals.observe(store, figure);
+        if (read.complete)
+            totals.keepOnly(store, read.present);
+    }
+    const std::int64_t sinceMsecs = since.toMSecsSinceEpoch();
+    totals.forgetBefore(sinceMsecs - keptBeforeMsecs);
+
+    std::vector<TokenUsageEvent> events;
+    for (const QString& store : stores) {
+        const auto s = totals.stores.find(store);
+        if (s == totals.stores.end())
+            continue;
+        const std::string storeName = QFile::encodeName(store).toStdString();
+        for (const auto& [session, kept] : s->second) {
+            const std::string sessionName = session.toStdString();
+            for (const RunningTotalStep& step : kept.steps) {
+                if (step.atMsecs < sinceMsecs)
+                    continue;
+                const ResponseKey key = ResponseKeyBuilder()
+                                            .add(std::string_view("running"))
+                                            .add(storeName)
+                                            .add(sessionName)
+                                            .add(static_cast<std::int64_t>(step.serial))
+                                            .key();
+                events.push_back(TokenUsageEvent{AssistantLogReader::eventId(m_app, key), m_app,
+                                                 QDateTime::fromMSecsSinceEpoch(step.atMsecs, Qt::UTC), step.tokens,
+                                                 m_sourceDescription, {}});
+            }
+        }
+    }
+    std::sort(events.begin(), events.end(),
+              [](const TokenUsageEvent& a, const TokenUsageEvent& b) { return a.timestamp < b.timestamp; });
+    return events;
+}
+
+} // namespace burnboard
