@@ -224,8 +224,7 @@ int64_t zedThreads(const fs::path& data, Rng& rng, Truth& truth, const std::vect
         ZedUsage cumulative;
         std::string messages, requests;
         int64_t ms = start;
-        for (int turn = 0; !shared && (turn == 0 || static_cast<int64_t>(messages.size()) < bulk) && ms < end;
-             ++turn) {
+        for (int turn = 0; !shared && (turn == 0 || static_cast<int64_t>(messages.size()) < bulk) && ms < end; ++turn) {
             const std::string messageId = uuid(rng);
             ZedUsage request;
             request.input = 3 + rng.below(4'000);
@@ -253,13 +252,14 @@ int64_t zedThreads(const fs::path& data, Rng& rng, Truth& truth, const std::vect
         const std::string updated = rfc3339(end, rng);
         const std::string id = uuid(rng);
         const std::string json =
-            legacy ? R"({"version":"0.2.0","summary":"Thread","updated_at":")" + updated + R"(","messages":[)" +
-                         messages + R"(],"cumulative_token_usage":)" + cumulative.json() +
-                         R"(,"request_token_usage":[)" + requests + "]}"
-                   : R"({"version":"0.3.0","title":")" + std::string(shared ? "🔗 Shared" : "Fix the build") +
-                         R"(","messages":[)" + messages + R"(],"updated_at":")" + updated +
-                         R"(","cumulative_token_usage":)" + cumulative.json() + R"(,"request_token_usage":{)" +
-                         requests + R"(},"model":{"provider":"anthropic","model":"claude-sonnet-4-5"},"profile":"write"})";
+            legacy
+                ? R"({"version":"0.2.0","summary":"Thread","updated_at":")" + updated + R"(","messages":[)" + messages +
+                      R"(],"cumulative_token_usage":)" + cumulative.json() + R"(,"request_token_usage":[)" + requests +
+                      "]}"
+                : R"({"version":"0.3.0","title":")" + std::string(shared ? "🔗 Shared" : "Fix the build") +
+                      R"(","messages":[)" + messages + R"(],"updated_at":")" + updated +
+                      R"(","cumulative_token_usage":)" + cumulative.json() + R"(,"request_token_usage":{)" + requests +
+                      R"(},"model":{"provider":"anthropic","model":"claude-sonnet-4-5"},"profile":"write"})";
         const std::string blob = legacy ? json : compressed(json);
         db.insert("INSERT INTO threads (id, summary, updated_at, data_type, data, parent_id, created_at) VALUES (?1, "
                   "?2, ?3, ?4, ?5, ?6, ?7)",
@@ -292,8 +292,10 @@ int64_t gooseSessions(const fs::path& data, Rng& rng, Truth& truth, const std::v
     for (size_t i = 0; i < sessions.size(); ++i) {
         const int64_t start = sessions[i];
         const int64_t end = start + 60'000 + rng.below(3 * 3'600'000);
+        std::string day = iso(start).substr(0, 10);
+        std::erase(day, '-');
         char id[32];
-        std::snprintf(id, sizeof id, "%s_%zu", iso(start).substr(0, 10).c_str(), i + 1);
+        std::snprintf(id, sizeof id, "%s_%zu", day.c_str(), i + 1);
         const bool idle = i == 1 || rng.chance(5); // never reached the model
         int64_t input = 0, output = 0, lastInput = 0, lastOutput = 0;
         const int calls = idle ? 0 : 1 + static_cast<int>(rng.below(60));
@@ -308,9 +310,10 @@ int64_t gooseSessions(const fs::path& data, Rng& rng, Truth& truth, const std::v
                   "total_tokens, input_tokens, output_tokens, accumulated_total_tokens, accumulated_input_tokens, "
                   "accumulated_output_tokens, provider_name) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
                   "?12, ?13)",
-                  {std::string(id), "fix the build", i == 2 || rng.chance(15) ? "sub_agent" : "user", "/home/ann/src/app",
-                   sqliteTime(start), sqliteTime(end), figure(lastInput + lastOutput), figure(lastInput),
-                   figure(lastOutput), figure(input + output), figure(input), figure(output), "anthropic"});
+                  {std::string(id), "fix the build", i == 2 || rng.chance(15) ? "sub_agent" : "user",
+                   "/home/ann/src/app", sqliteTime(start), sqliteTime(end), figure(lastInput + lastOutput),
+                   figure(lastInput), figure(lastOutput), figure(input + output), figure(input), figure(output),
+                   "anthropic"});
         if (!idle)
             truth.count(goose, end / 1000 * 1000, input + output);
         // A session of an older release, taken over by the database and left beside it.

@@ -238,8 +238,8 @@ StoreRead readZed(const std::string& path, const QString& store, const RunningTo
 // Input includes the cache here; the total is input and output.
 std::int64_t gooseTokens(std::optional<std::int64_t> input, std::optional<std::int64_t> output,
                          std::optional<std::int64_t> total) {
-    const std::int64_t sum = saturatingAdd(std::max<std::int64_t>(input.value_or(0), 0),
-                                           std::max<std::int64_t>(output.value_or(0), 0));
+    const std::int64_t sum =
+        saturatingAdd(std::max<std::int64_t>(input.value_or(0), 0), std::max<std::int64_t>(output.value_or(0), 0));
     return total && *total > sum ? *total : sum;
 }
 
@@ -321,10 +321,11 @@ StoreRead readGooseFiles(const std::string& folder, const QString& store, const 
         object o;
         if (!parse(parser, bytes, o))
             continue;
-        read.figures.push_back({session,
-                                gooseTokens(member(o, "accumulated_input_tokens"), member(o, "accumulated_output_tokens"),
-                                            member(o, "accumulated_total_tokens")),
-                                time.nsecs / 1'000'000, time.nsecs});
+        read.figures.push_back(
+            {session,
+             gooseTokens(member(o, "accumulated_input_tokens"), member(o, "accumulated_output_tokens"),
+                         member(o, "accumulated_total_tokens")),
+             time.nsecs / 1'000'000, time.nsecs});
     }
     return read;
 }
@@ -397,9 +398,12 @@ std::vector<TokenUsageEvent> RunningTotalReader::events(const QDateTime& since, 
                                             .add(sessionName)
                                             .add(static_cast<std::int64_t>(step.serial))
                                             .key();
-                events.push_back(TokenUsageEvent{AssistantLogReader::eventId(m_app, key), m_app,
-                                                 QDateTime::fromMSecsSinceEpoch(step.atMsecs, Qt::UTC), step.tokens,
-                                                 m_sourceDescription, {}});
+                events.push_back(TokenUsageEvent{AssistantLogReader::eventId(m_app, key),
+                                                 m_app,
+                                                 QDateTime::fromMSecsSinceEpoch(step.atMsecs, Qt::UTC),
+                                                 step.tokens,
+                                                 m_sourceDescription,
+                                                 {}});
             }
         }
     }

@@ -286,6 +286,15 @@ void writeAmpThread(DesktopFixture& f, const std::vector<int>& answers) {
               0);
 }
 
+void writeDroidSettings(DesktopFixture& f, int tokens) {
+    const QString folder = ".factory/sessions/-home-ana-app/";
+    f.home.write(folder + "s1.settings.json.tmp",
+                 R"({"tokenUsage":{"inputTokens":)" + QByteArray::number(tokens - 1) + R"(,"outputTokens":1}})");
+    ASSERT_EQ(::rename(QFile::encodeName(f.home.filePath(folder + "s1.settings.json.tmp")).constData(),
+                       QFile::encodeName(f.home.filePath(folder + "s1.settings.json")).constData()),
+              0);
+}
+
 QByteArray kimiStep(const char* id, int tokens) {
     return R"({"timestamp":)" + QByteArray::number(QDateTime::currentSecsSinceEpoch() - 30) +
            R"(,"message":{"type":"StatusUpdate","payload":{"token_usage":{"input_other":)" +
@@ -368,6 +377,10 @@ TEST(AutoRefresh, ChangesTheWatcherOnceMissedShowWithinSeconds) {
         {"a Kimi CLI session made after the start, deep below its folder", 0, [](DesktopFixture&) {},
          [](DesktopFixture& f) { f.home.write(".kimi/sessions/9a0b/s1/wire.jsonl", kimiStep("k1", 1000)); },
          [](DesktopFixture& f) { append(f.home.filePath(".kimi/sessions/9a0b/s1/wire.jsonl"), kimiStep("k2", 500)); },
+         10 + 1000, 10 + 1500},
+        // A running total: its file replaced whole, the second time with the total grown.
+        {"a Factory Droid session made after the start, its settings rewritten", 0, [](DesktopFixture&) {},
+         [](DesktopFixture& f) { writeDroidSettings(f, 1000); }, [](DesktopFixture& f) { writeDroidSettings(f, 1500); },
          10 + 1000, 10 + 1500},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // Assistants that keep only a running total per session: what a session grew by between two
 // reads is what it spent, and nothing is counted twice, across restarts either.
-#include "logs/LogReadCache.h"
 #include "logs/RunningTotalReader.h"
+#include "logs/LogReadCache.h"
 #include "model/RunningTotals.h"
 #include "support/TempDir.h"
 
@@ -132,14 +132,21 @@ TEST(RunningTotals, GrowthBetweenReadsIsStepsDatedWhenTheSourceChangedThem) {
         qint64 total;
     } cases[] = {
         {"first sight: all of it, when last changed", {{500, t0}}, {{t0, 500}}, 500},
-        {"growth later: only the growth, then", {{500, t0}, {800, t0 + 60 * minute}}, {{t0, 500}, {t0 + 60 * minute, 300}}, 800},
+        {"growth later: only the growth, then",
+         {{500, t0}, {800, t0 + 60 * minute}},
+         {{t0, 500}, {t0 + 60 * minute, 300}},
+         800},
         {"unchanged: nothing more", {{500, t0}, {500, t0 + 60 * minute}}, {{t0, 500}}, 500},
         // Growth within a quarter hour joins the last step, dated at the later time.
-        {"growth in the same quarter hour: one step", {{500, t0}, {700, t0 + 5 * minute}, {900, t0 + 14 * minute}},
-         {{t0 + 14 * minute, 900}}, 900},
+        {"growth in the same quarter hour: one step",
+         {{500, t0}, {700, t0 + 5 * minute}, {900, t0 + 14 * minute}},
+         {{t0 + 14 * minute, 900}},
+         900},
         // A count that started again lowers nothing and counts on from its new base.
-        {"fell: the new base", {{500, t0}, {100, t0 + 30 * minute}, {400, t0 + 60 * minute}},
-         {{t0, 500}, {t0 + 60 * minute, 300}}, 400},
+        {"fell: the new base",
+         {{500, t0}, {100, t0 + 30 * minute}, {400, t0 + 60 * minute}},
+         {{t0, 500}, {t0 + 60 * minute, 300}},
+         400},
         {"a clock behind the last step: dated at the step", {{500, t0}, {600, t0 - 60 * minute}}, {{t0, 600}}, 600},
         {"nothing spent yet: no step", {{0, t0}, {50, t0 + 60 * minute}}, {{t0 + 60 * minute, 50}}, 50},
     };
@@ -200,7 +207,9 @@ TEST(RunningTotalReader, ZedThreadsCountWhatTheirRunningTotalsGrewBy) {
     const QString path = dir.filePath("threads.db");
     Database db(path, zedSchema);
     // Figures of zero are left out; a provider without a cache split has only input.
-    zedThread(db, "a", t0, R"({"input_tokens":100,"output_tokens":20,"cache_creation_input_tokens":300,"cache_read_input_tokens":4000})");
+    zedThread(
+        db, "a", t0,
+        R"({"input_tokens":100,"output_tokens":20,"cache_creation_input_tokens":300,"cache_read_input_tokens":4000})");
     zedThread(db, "b", t0 + 10 * minute, R"({"input_tokens":5000,"output_tokens":70})", true);
     zedThread(db, "shared", t0 + 20 * minute, "{}");
     zedThread(db, "last-month", monthStart.toMSecsSinceEpoch() - 60 * minute, R"({"input_tokens":1000000})");
@@ -212,11 +221,14 @@ TEST(RunningTotalReader, ZedThreadsCountWhatTheirRunningTotalsGrewBy) {
         EXPECT_EQ(event.app, CodingApp::zed);
 
     // A thread goes on, and a thread from last month is taken up again: only their growth counts.
-    zedThread(db, "a", t0 + 90 * minute, R"({"input_tokens":150,"output_tokens":20,"cache_creation_input_tokens":300,"cache_read_input_tokens":9000})");
+    zedThread(
+        db, "a", t0 + 90 * minute,
+        R"({"input_tokens":150,"output_tokens":20,"cache_creation_input_tokens":300,"cache_read_input_tokens":9000})");
     zedThread(db, "last-month", t0 + 120 * minute, R"({"input_tokens":1000250})");
     const std::vector<TokenUsageEvent> grown = reader.events(monthStart, {path}, &cache);
-    EXPECT_EQ(tally(grown), (std::map<qint64, qint64>{
-                                {t0, 4420}, {t0 + 10 * minute, 5070}, {t0 + 90 * minute, 5050}, {t0 + 120 * minute, 250}}));
+    EXPECT_EQ(tally(grown),
+              (std::map<qint64, qint64>{
+                  {t0, 4420}, {t0 + 10 * minute, 5070}, {t0 + 90 * minute, 5050}, {t0 + 120 * minute, 250}}));
     // The same events under the same names: a read hands out what the last one did.
     for (const TokenUsageEvent& event : events)
         EXPECT_NE(std::find_if(grown.begin(), grown.end(), [&](const TokenUsageEvent& e) { return e.id == event.id; }),
@@ -240,12 +252,13 @@ TEST(RunningTotalReader, GooseSessionsCountTheirGrowthAndTheFilesTheDatabaseTook
     TempDir dir;
     const QString folder = dir.filePath("sessions");
     // An older release: a file per session, the figures on its first line.
-    dir.write("sessions/20261215_1.jsonl",
-              R"({"working_dir":"/src","accumulated_total_tokens":1200,"accumulated_input_tokens":1000,"accumulated_output_tokens":200})"
-              "\n"
-              R"({"role":"user","created":1765790000,"content":[]})"
-              "\n",
-              at(t0));
+    dir.write(
+        "sessions/20261215_1.jsonl",
+        R"({"working_dir":"/src","accumulated_total_tokens":1200,"accumulated_input_tokens":1000,"accumulated_output_tokens":200})"
+        "\n"
+        R"({"role":"user","created":1765790000,"content":[]})"
+        "\n",
+        at(t0));
     LogReadCache cache;
     const RunningTotalReader reader(CodingApp::goose, "Goose");
     EXPECT_EQ(tally(reader.events(monthStart, {folder}, &cache)), (std::map<qint64, qint64>{{t0, 1200}}));
