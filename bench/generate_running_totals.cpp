@@ -10,8 +10,10 @@
 // JSON with their per-request list), figures of zero left out, per-request figures beside
 // the running total, sub-agent threads, a shared thread with no usage.
 // Goose: one database, a row per session with its running totals beside the last request's
-// figures, sessions that never reached the model, sub-agent sessions, and the JSON Lines
-// files of the sessions the database took over from an older release.
+// figures, sessions that never reached the model, sub-agent sessions, the JSON Lines files of
+// the sessions the database took over from an older release; the ledger of a newer release
+// that itemises each call, and older sessions continued under it, their history carried
+// forward as one row (known only as part of the total, so dated with the session's last change).
 #include "generated_logs.h"
 
 #include <sqlite3.h>
@@ -284,7 +286,11 @@ int64_t gooseSessions(const fs::path& data, Rng& rng, Truth& truth, const std::v
                 "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP, updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP, "
                 "extension_data TEXT DEFAULT '{}', total_tokens INTEGER, input_tokens INTEGER, output_tokens INTEGER, "
                 "accumulated_total_tokens INTEGER, accumulated_input_tokens INTEGER, accumulated_output_tokens "
-                "INTEGER, schedule_id TEXT, recipe_json TEXT, provider_name TEXT, model_config_json TEXT)");
+                "INTEGER, schedule_id TEXT, recipe_json TEXT, provider_name TEXT, model_config_json TEXT); "
+                "CREATE TABLE IF NOT EXISTS usage_ledger (id INTEGER PRIMARY KEY AUTOINCREMENT, session_id TEXT NOT "
+                "NULL REFERENCES sessions(id) ON DELETE CASCADE, created_timestamp INTEGER NOT NULL, model TEXT, "
+                "input_tokens INTEGER, output_tokens INTEGER, total_tokens INTEGER, cache_read_tokens INTEGER, "
+                "cache_write_tokens INTEGER, cost REAL, cost_source TEXT, is_compaction INTEGER DEFAULT 0)");
     int64_t written = 0;
     // The first start has a session that never reached the model and a sub-agent's beside it.
     std::vector<int64_t> sessions = starts;
@@ -297,13 +303,32 @@ int64_t gooseSessions(const fs::path& data, Rng& rng, Truth& truth, const std::v
         char id[32];
         std::snprintf(id, sizeof id, "%s_%zu", day.c_str(), i + 1);
         const bool idle = i == 1 || rng.chance(5); // never reached the model
-        int64_t input = 0, output = 0, lastInput = 0, lastOutput = 0;
+        // Sessions of a release before the ledger, sessions whose every call it itemises, and
+        // older sessions continued since, their history carried forward as one row.
+        const int kind = i == 0 ? 0 : i == 2 ? 2 : rng.chance(50) ? 1 : rng.chance(50) ? 0 : 2;
+        int64_t input = 0, output = 0, lastInput = 0, lastOutput = 0, carriedIn = 0, carriedOut = 0;
         const int calls = idle ? 0 : 1 + static_cast<int>(rng.below(60));
+        const int firstItemised = kind == 0 ? calls : kind == 1 ? 0 : calls / 2;
         for (int c = 0; c < calls; ++c) {
             // The input takes in the cache; the context grows call by call.
             lastInput = 2'000 + c * 1'500 + rng.below(20'000);
             lastOutput = 10 + rng.below(3'000);
             input += lastInput, output += lastOutput;
+            const int64_t ms = start + (end - start) * c / calls;
+            if (c < firstItemised) {
+                carriedIn += lastInput, carriedOut += lastOutput;
+                continue;
+            }
+            if (c == firstItemised && kind == 2)
+                db.insert("INSERT INTO usage_ledger (session_id, created_timestamp, input_tokens, output_tokens, "
+                          "total_tokens, cost_source) VALUES (?1, ?2, ?3, ?4, ?5, 'carried_forward')",
+                          {std::string(id), n(ms / 1000), n(carriedIn), n(carriedOut), n(carriedIn + carriedOut)});
+            db.insert("INSERT INTO usage_ledger (session_id, created_timestamp, model, input_tokens, output_tokens, "
+                      "total_tokens, cache_read_tokens, cache_write_tokens, cost, cost_source) VALUES (?1, ?2, "
+                      "'claude-sonnet-4-5', ?3, ?4, ?5, ?6, 0, 0.01, 'provider_reported')",
+                      {std::string(id), n(ms / 1000), n(lastInput), n(lastOutput), n(lastInput + lastOutput),
+                       n(lastInput / 2)});
+            truth.count(goose, ms / 1000 * 1000, lastInput + lastOutput);
         }
         const auto figure = [&](int64_t v) { return idle ? std::nullopt : std::optional(n(v)); };
         db.insert("INSERT INTO sessions (id, description, session_type, working_dir, created_at, updated_at, "
@@ -314,10 +339,11 @@ int64_t gooseSessions(const fs::path& data, Rng& rng, Truth& truth, const std::v
                    "/home/ann/src/app", sqliteTime(start), sqliteTime(end), figure(lastInput + lastOutput),
                    figure(lastInput), figure(lastOutput), figure(input + output), figure(input), figure(output),
                    "anthropic"});
-        if (!idle)
-            truth.count(goose, end / 1000 * 1000, input + output);
+        // What the ledger does not itemise is known only as part of the total.
+        if (carriedIn + carriedOut > 0)
+            truth.count(goose, end / 1000 * 1000, carriedIn + carriedOut);
         // A session of an older release, taken over by the database and left beside it.
-        if (i == 0 || rng.chance(10)) {
+        if (kind == 0 && (i == 0 || rng.chance(20))) {
             const std::string legacy = R"({"working_dir":"/home/ann/src/app","description":"fix the build",)"
                                        R"("message_count":4,"accumulated_total_tokens":)" +
                                        n(input + output) + R"(,"accumulated_input_tokens":)" + n(input) +

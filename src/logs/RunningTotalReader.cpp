@@ -32,6 +32,13 @@ struct StoreRead {
     bool complete = false;
     std::set<QString> present;
     std::vector<SessionFigure> figures;
+    // Calls a store itemises, apart from the running totals: counted as they are.
+    struct Call {
+        std::int64_t id = 0;
+        std::int64_t msecs = 0;
+        std::int64_t tokens = 0;
+    };
+    std::vector<Call> calls;
 };
 
 bool parse(simdjson::dom::parser& parser, std::string& bytes, object& root) {
@@ -261,28 +268,60 @@ std::optional<std::int64_t> gooseTime(std::string_view text) {
     return logvalues::isoDateTime(text);
 }
 
-StoreRead readGooseDatabase(const std::string& path) {
+// Newer releases also itemise every call in `usage_ledger`, in the same transaction that adds
+// it to the session's totals. Those calls count as they are, dated to the second; what the
+// totals hold beyond them (history from before the ledger, which a continued session carries
+// forward as one row) stays a running total, so it counts as it did before the ledger came.
+StoreRead readGooseDatabase(const std::string& path, std::int64_t sinceMsecs) {
     StoreRead read;
     ReadOnlyDatabase db(path);
     if (!db || !db.hasColumn("sessions", "accumulated_input_tokens"))
         return read;
     if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return read;
-    read.complete = db.each(
-        "SELECT id, updated_at, accumulated_input_tokens, accumulated_output_tokens, accumulated_total_tokens "
-        "FROM sessions WHERE ?1 = ?1",
-        0, [&](sqlite3_stmt* row) {
-            const QString id = QString::fromUtf8(textColumn(row, 0));
-            if (id.isEmpty())
-                return;
-            read.present.insert(id);
-            const auto msecs = gooseTime(textColumn(row, 1));
-            if (!msecs)
-                return;
-            read.figures.push_back(
-                {id, gooseTokens(integerColumn(row, 2), integerColumn(row, 3), integerColumn(row, 4)), *msecs, *msecs});
-        });
+    const bool ledger = db.hasColumn("usage_ledger", "created_timestamp");
+    const std::string itemised = db.hasColumn("usage_ledger", "cost_source")
+                                     ? " AND (cost_source IS NULL OR cost_source != 'carried_forward')"
+                                     : "";
+    // A call's tokens as a session's are reckoned: input (cache inside) and output, or the
+    // total when larger.
+    const std::string spent = "MAX(COALESCE(total_tokens, 0), MAX(COALESCE(input_tokens, 0), 0) + "
+                              "MAX(COALESCE(output_tokens, 0), 0))";
+    std::map<QString, std::int64_t> calls;
+    bool ok = true;
+    if (ledger) {
+        ok = db.each(
+            "SELECT session_id, SUM(" + spent + ") FROM usage_ledger WHERE ?1 = ?1" + itemised + " GROUP BY session_id",
+            0, [&](sqlite3_stmt* row) { calls[QString::fromUtf8(textColumn(row, 0))] = sqlite3_column_int64(row, 1); });
+        ok = ok && db.each("SELECT id, created_timestamp, " + spent +
+                               " FROM usage_ledger WHERE created_timestamp >= ?1" + itemised,
+                           sinceMsecs / 1000 - 1, [&](sqlite3_stmt* row) {
+                               read.calls.push_back({sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1) * 1000,
+                                                     sqlite3_column_int64(row, 2)});
+                           });
+    }
+    ok = ok && db.each("SELECT id, updated_at, accumulated_input_tokens, accumulated_output_tokens, "
+                       "accumulated_total_tokens FROM sessions WHERE ?1 = ?1",
+                       0, [&](sqlite3_stmt* row) {
+                           const QString id = QString::fromUtf8(textColumn(row, 0));
+                           if (id.isEmpty())
+                               return;
+                           read.present.insert(id);
+                           const auto msecs = gooseTime(textColumn(row, 1));
+                           if (!msecs)
+                               return;
+                           const std::int64_t total =
+                               gooseTokens(integerColumn(row, 2), integerColumn(row, 3), integerColumn(row, 4));
+                           const auto it = calls.find(id);
+                           const std::int64_t rest =
+                               std::max<std::int64_t>(total - (it == calls.end() ? 0 : it->second), 0);
+                           read.figures.push_back({id, rest, *msecs, *msecs});
+                       });
     sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr);
+    // Half a read would take the itemised calls for growth, or miss them.
+    if (!ok)
+        return {};
+    read.complete = true;
     return read;
 }
 
@@ -331,13 +370,13 @@ StoreRead readGooseFiles(const std::string& folder, const QString& store, const 
 }
 
 StoreRead readGoose(const std::string& folder, const QString& store, const RunningTotals& known,
-                    std::vector<std::string>* listed) {
+                    std::vector<std::string>* listed, std::int64_t sinceMsecs) {
     const std::string database = folder + "/sessions.db";
     if (fileTime(database).nsecs < 0)
         return readGooseFiles(folder, store, known, listed);
     if (listed)
         listed->push_back(database);
-    return readGooseDatabase(database);
+    return readGooseDatabase(database, sinceMsecs);
 }
 
 } // namespace
@@ -354,6 +393,8 @@ std::vector<TokenUsageEvent> RunningTotalReader::events(const QDateTime& since, 
         listed->clear();
 
     std::vector<QString> stores;
+    std::vector<TokenUsageEvent> events;
+    const std::int64_t sinceMsecs = since.toMSecsSinceEpoch();
     for (const QString& path : paths) {
         const QString store = QDir::cleanPath(path);
         const std::string native = QFile::encodeName(store).toStdString();
@@ -366,22 +407,33 @@ std::vector<TokenUsageEvent> RunningTotalReader::events(const QDateTime& since, 
                 listed->push_back(native);
             read = readZed(native, store, totals);
         } else if (m_app == CodingApp::goose && time.directory) {
-            read = readGoose(native, store, totals, listed);
+            read = readGoose(native, store, totals, listed, since.toMSecsSinceEpoch());
         } else if (m_app == CodingApp::factoryDroid && time.directory) {
             read = readDroid(native, store, totals, listed);
         } else {
             continue;
         }
         stores.push_back(store);
+        const std::string storeName = QFile::encodeName(store).toStdString();
+        for (const StoreRead::Call& call : read.calls) {
+            if (call.msecs < sinceMsecs || call.tokens < 1)
+                continue;
+            const ResponseKey key =
+                ResponseKeyBuilder().add(std::string_view("call")).add(storeName).add(call.id).key();
+            events.push_back(TokenUsageEvent{AssistantLogReader::eventId(m_app, key),
+                                             m_app,
+                                             QDateTime::fromMSecsSinceEpoch(call.msecs, Qt::UTC),
+                                             call.tokens,
+                                             m_sourceDescription,
+                                             {}});
+        }
         for (const SessionFigure& figure : read.figures)
             totals.observe(store, figure);
         if (read.complete)
             totals.keepOnly(store, read.present);
     }
-    const std::int64_t sinceMsecs = since.toMSecsSinceEpoch();
     totals.forgetBefore(sinceMsecs - keptBeforeMsecs);
 
-    std::vector<TokenUsageEvent> events;
     for (const QString& store : stores) {
         const auto s = totals.stores.find(store);
         if (s == totals.stores.end())

@@ -18,7 +18,7 @@ class LogReadCache;
 // Factory Droid (a settings file per session), Zed (a threads database whose rows hold
 // compressed JSON) and Goose (a sessions database, or before it a file per session). What a
 // session grew by since the last read is what it spent, dated when the source last changed
-// the session (see RunningTotals).
+// the session (see RunningTotals). Calls a newer Goose itemises count as they are.
 class RunningTotalReader {
 public:
     RunningTotalReader(CodingApp app, QString sourceDescription);

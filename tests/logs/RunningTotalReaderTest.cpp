@@ -304,3 +304,43 @@ TEST(RunningTotalReader, DroidSessionsCountTheirOwnRunningTotalOnceWhereverTheyL
     EXPECT_EQ(tally(reader.events(monthStart, {sessions}, &cache)),
               (std::map<qint64, qint64>{{t0, 21150}, {t0 + 30 * minute, 10}, {t0 + 50 * minute, 10100}}));
 }
+
+TEST(RunningTotalReader, GooseCallsItsLedgerItemisesCountWhenTheyWereMadeAndTheHistoryBeforeStays) {
+    TempDir dir;
+    const QString folder = dir.filePath("sessions");
+    QDir().mkpath(folder);
+    Database db(folder + "/sessions.db", gooseSchema);
+    // An older release's session, read before the ledger existed.
+    gooseSession(db, "20261214_1", t0 - 600 * minute, 1000, 200);
+    LogReadCache cache;
+    const RunningTotalReader reader(CodingApp::goose, "Goose");
+    EXPECT_EQ(tally(reader.events(monthStart, {folder}, &cache)),
+              (std::map<qint64, qint64>{{t0 - 600 * minute, 1200}}));
+
+    // The release that itemises calls: the session goes on, its history carried forward as one
+    // row beside the new calls, which the totals take in in the same transaction; a new session
+    // has only calls, one from last month among them. Input holds the cache there.
+    db.run("CREATE TABLE usage_ledger (id INTEGER PRIMARY KEY AUTOINCREMENT, session_id TEXT NOT NULL, "
+           "created_timestamp INTEGER NOT NULL, model TEXT, input_tokens INTEGER, output_tokens INTEGER, total_tokens "
+           "INTEGER, cache_read_tokens INTEGER, cache_write_tokens INTEGER, cost REAL, cost_source TEXT, "
+           "is_compaction INTEGER DEFAULT 0)");
+    const auto call = [&](const char* session, qint64 msecs, qint64 input, qint64 output, const char* source) {
+        db.put("INSERT INTO usage_ledger (session_id, created_timestamp, input_tokens, output_tokens, total_tokens, "
+               "cache_read_tokens, cost_source) VALUES (?1, ?2, ?3, ?4, ?5, 900, ?6)",
+               {session, std::to_string(msecs / 1000), std::to_string(input), std::to_string(output),
+                std::to_string(input + output), source});
+    };
+    call("20261214_1", t0, 1000, 200, "carried_forward");
+    call("20261214_1", t0, 300, 30, "provider_reported");
+    call("20261214_1", t0 + 20 * minute, 400, 40, "estimated");
+    gooseSession(db, "20261214_1", t0 + 20 * minute, 1700, 270);
+    call("20261215_2", monthStart.toMSecsSinceEpoch() - 60 * minute, 5, 5, "provider_reported");
+    call("20261215_2", t0 + 5 * minute, 2000, 100, "provider_reported");
+    gooseSession(db, "20261215_2", t0 + 5 * minute, 2005, 105);
+    const std::vector<TokenUsageEvent> events = reader.events(monthStart, {folder}, &cache);
+    EXPECT_EQ(tally(events),
+              (std::map<qint64, qint64>{
+                  {t0 - 600 * minute, 1200}, {t0, 330}, {t0 + 5 * minute, 2100}, {t0 + 20 * minute, 440}}));
+    // And so again, the same events under the same names.
+    EXPECT_EQ(reader.events(monthStart, {folder}, &cache), events);
+}
