@@ -6,7 +6,7 @@ seconds=${1:-600}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=build/fuzz
-targets=(log_content_fuzzer log_format_fuzzer server_request_fuzzer)
+targets=(log_content_fuzzer log_format_fuzzer running_total_fuzzer server_request_fuzzer)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]}"
@@ -35,6 +35,17 @@ corpus_of() {
                 '\x06\x80{"timestamp":1767225600.5,"message":{"type":"SubagentEvent","payload":{"event":{"type":"StatusUpdate","payload":{"token_usage":{"input_other":1,"output":2},"message_id":"m"}}}}}\n' \
                 '\x85\x80[{"ts":1767225600000,"type":"say","say":"api_req_started","text":"{\\"tokensIn\\":5,\\"cacheReads\\":9}","modelInfo":{"providerId":"anthropic"}}]' \
                 '\x86\x80[{"ts":1767225600000,"type":"say","say":"api_req_started","text":"{\\"tokensIn\\":5,\\"apiProtocol\\":\\"anthropic\\"}"}]'; do
+                printf '%b' "$seed" >"$dir/seed-$k"
+                k=$((k + 1))
+            done ;;
+        running_total_fuzzer)
+            # The first byte picks the reader (mod 4: a Droid settings file, an older Goose
+            # session's first line, a Zed row's data as it is, and compressed); then the bytes.
+            local k=0 seed
+            for seed in \
+                '\x00{"model":"m","tokenUsage":{"inputTokens":5,"outputTokens":1,"cacheCreationTokens":2,"cacheReadTokens":9}}' \
+                '\x01{"working_dir":"/src","accumulated_total_tokens":9,"accumulated_input_tokens":5,"accumulated_output_tokens":4}\n' \
+                '\x03{"version":"0.3.0","cumulative_token_usage":{"input_tokens":5,"output_tokens":1,"cache_read_input_tokens":9}}'; do
                 printf '%b' "$seed" >"$dir/seed-$k"
                 k=$((k + 1))
             done ;;

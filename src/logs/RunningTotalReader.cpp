@@ -113,7 +113,8 @@ StoreRead readDroid(const std::string& folder, const QString& store, const Runni
     look(root);
     for (const QString& sub : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         look(root + QLatin1Char('/') + sub);
-    read.complete = true;
+    // A folder that cannot be listed says nothing of which sessions are gone.
+    read.complete = QDir(root).isReadable();
     simdjson::dom::parser parser;
     std::string bytes;
     for (const auto& [session, file] : newest) {
@@ -335,8 +336,8 @@ std::optional<std::int64_t> member(object o, std::string_view key) {
 StoreRead readGooseFiles(const std::string& folder, const QString& store, const RunningTotals& known,
                          std::vector<std::string>* listed) {
     StoreRead read;
-    read.complete = true;
     const QString root = QFile::decodeName(folder.c_str());
+    read.complete = QDir(root).isReadable();
     simdjson::dom::parser parser;
     std::string bytes;
     for (const QString& name : QDir(root).entryList({QStringLiteral("*.jsonl")}, QDir::Files)) {
