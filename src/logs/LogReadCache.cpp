@@ -16,6 +16,7 @@ void LogReadCache::clear() {
     m_roots.reset();
     m_listing.clear();
     m_openCode.reset();
+    m_runningStores.clear();
 }
 
 void LogReadCache::setRunningTotals(RunningTotals totals) {

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,6 +29,14 @@ struct CachedLogFile {
     std::uint64_t anchorHash = 0; // of the first and the last 4 KiB before `responses.readTo`
     FileResponses responses;
     std::vector<TokenUsageEvent> generic;
+};
+
+// A database of running totals as last read: its file's and its write-ahead log's size and
+// time, and the calls it itemised then (of the month asked for).
+struct RunningStore {
+    std::array<std::int64_t, 4> written{-1, -1, -1, -1};
+    std::int64_t since = 0;
+    std::vector<TokenUsageEvent> calls;
 };
 
 // What the last read found in each file, by the file's identity (device and inode) with
@@ -64,6 +73,7 @@ private:
     // Readers of stores other than log files keep what they need here.
     std::shared_ptr<struct OpenCodeReadState> m_openCode;
     RunningTotals m_runningTotals;
+    std::map<QString, RunningStore> m_runningStores;
 };
 
 } // namespace burnboard

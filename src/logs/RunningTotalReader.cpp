@@ -375,8 +375,6 @@ StoreRead readGoose(const std::string& folder, const QString& store, const Runni
     const std::string database = folder + "/sessions.db";
     if (fileTime(database).nsecs < 0)
         return readGooseFiles(folder, store, known, listed);
-    if (listed)
-        listed->push_back(database);
     return readGooseDatabase(database, sinceMsecs);
 }
 
@@ -390,6 +388,7 @@ std::vector<TokenUsageEvent> RunningTotalReader::events(const QDateTime& since, 
     LogReadCache scratch;
     std::unique_lock lock(cache ? cache->m_mutex : scratch.m_mutex);
     RunningTotals& totals = (cache ? *cache : scratch).m_runningTotals;
+    std::map<QString, RunningStore>& runningStores = (cache ? *cache : scratch).m_runningStores;
     if (listed)
         listed->clear();
 
@@ -402,32 +401,53 @@ std::vector<TokenUsageEvent> RunningTotalReader::events(const QDateTime& since, 
         const FileTime time = fileTime(native);
         if (time.nsecs < 0)
             continue;
-        StoreRead read;
-        if (m_app == CodingApp::zed && !time.directory) {
-            if (listed)
-                listed->push_back(native);
-            read = readZed(native, store, totals);
-        } else if (m_app == CodingApp::goose && time.directory) {
-            read = readGoose(native, store, totals, listed, since.toMSecsSinceEpoch());
-        } else if (m_app == CodingApp::factoryDroid && time.directory) {
-            read = readDroid(native, store, totals, listed);
-        } else {
-            continue;
+        // A database whose file and log kept their size and time holds what it held.
+        const bool zed = m_app == CodingApp::zed && !time.directory;
+        const bool goose = m_app == CodingApp::goose && time.directory;
+        const std::string database = zed ? native : goose ? native + "/sessions.db" : std::string();
+        RunningStore* kept = nullptr;
+        std::array<std::int64_t, 4> written{-1, -1, -1, -1};
+        if (!database.empty()) {
+            const FileTime file = fileTime(database), log = fileTime(database + "-wal");
+            written = {file.nsecs, file.size, log.nsecs, log.size};
+            if (file.nsecs >= 0) {
+                kept = &runningStores[store];
+                if (listed)
+                    listed->push_back(database);
+                if (kept->written == written && kept->since == sinceMsecs) {
+                    stores.push_back(store);
+                    events.insert(events.end(), kept->calls.begin(), kept->calls.end());
+                    continue;
+                }
+            }
         }
+        StoreRead read;
+        if (zed)
+            read = readZed(native, store, totals);
+        else if (goose)
+            read = readGoose(native, store, totals, listed, sinceMsecs);
+        else if (m_app == CodingApp::factoryDroid && time.directory)
+            read = readDroid(native, store, totals, listed);
+        else
+            continue;
         stores.push_back(store);
         const std::string storeName = QFile::encodeName(store).toStdString();
+        std::vector<TokenUsageEvent> calls;
         for (const StoreRead::Call& call : read.calls) {
             if (call.msecs < sinceMsecs || call.tokens < 1)
                 continue;
             const ResponseKey key =
                 ResponseKeyBuilder().add(std::string_view("call")).add(storeName).add(call.id).key();
-            events.push_back(TokenUsageEvent{AssistantLogReader::eventId(m_app, key),
-                                             m_app,
-                                             QDateTime::fromMSecsSinceEpoch(call.msecs, Qt::UTC),
-                                             call.tokens,
-                                             m_sourceDescription,
-                                             {}});
+            calls.push_back(TokenUsageEvent{AssistantLogReader::eventId(m_app, key),
+                                            m_app,
+                                            QDateTime::fromMSecsSinceEpoch(call.msecs, Qt::UTC),
+                                            call.tokens,
+                                            m_sourceDescription,
+                                            {}});
         }
+        events.insert(events.end(), calls.begin(), calls.end());
+        if (kept)
+            *kept = read.complete ? RunningStore{written, sinceMsecs, std::move(calls)} : RunningStore{};
         for (const SessionFigure& figure : read.figures)
             totals.observe(store, figure);
         if (read.complete)

@@ -26,14 +26,15 @@ bool zedRow(const QString& path, const std::string& type, const std::string& dat
         sqlite3_close(db);
         return false;
     }
-    sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS threads (id TEXT PRIMARY KEY, summary TEXT, updated_at TEXT, data_type "
-                     "TEXT, data BLOB)",
+    sqlite3_exec(db,
+                 "CREATE TABLE IF NOT EXISTS threads (id TEXT PRIMARY KEY, summary TEXT, updated_at TEXT, data_type "
+                 "TEXT, data BLOB)",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO threads VALUES ('t', 't', ?1, ?2, ?3)", -1, &statement, nullptr);
     // A new update time each input, so the row is read every time.
-    const std::string updated = "2026-12-15T10:00:" + std::to_string(10 + serial % 50) + "." +
-                                std::to_string(100 + serial % 900) + "+00:00";
+    const std::string updated =
+        "2026-12-15T10:00:" + std::to_string(10 + serial % 50) + "." + std::to_string(100 + serial % 900) + "+00:00";
     sqlite3_bind_text(statement, 1, updated.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(statement, 2, type.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_blob(statement, 3, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
