@@ -17,6 +17,9 @@ void LogReadCache::clear() {
     m_listing.clear();
     m_openCode.reset();
     m_runningStores.clear();
+    m_runningEvents.reset();
+    m_runningPaths.clear();
+    m_runningListed.clear();
 }
 
 void LogReadCache::setRunningTotals(RunningTotals totals) {

@@ -74,6 +74,11 @@ private:
     std::shared_ptr<struct OpenCodeReadState> m_openCode;
     RunningTotals m_runningTotals;
     std::map<QString, RunningStore> m_runningStores;
+    // The last events of running totals, handed out again while none of their stores changed.
+    std::optional<std::vector<TokenUsageEvent>> m_runningEvents;
+    std::vector<QString> m_runningPaths;
+    std::vector<std::string> m_runningListed;
+    std::int64_t m_runningSince = 0;
 };
 
 } // namespace burnboard

@@ -384,19 +384,37 @@ RunningTotalReader::RunningTotalReader(CodingApp app, QString sourceDescription)
     : m_app(app), m_sourceDescription(std::move(sourceDescription)) {}
 
 std::vector<TokenUsageEvent> RunningTotalReader::events(const QDateTime& since, const QStringList& paths,
-                                                        LogReadCache* cache, std::vector<std::string>* listed) const {
+                                                        LogReadCache* cache, std::vector<std::string>* listed,
+                                                        const QStringList* changedFiles) const {
     LogReadCache scratch;
     std::unique_lock lock(cache ? cache->m_mutex : scratch.m_mutex);
-    RunningTotals& totals = (cache ? *cache : scratch).m_runningTotals;
-    std::map<QString, RunningStore>& runningStores = (cache ? *cache : scratch).m_runningStores;
+    LogReadCache& state = cache ? *cache : scratch;
+    RunningTotals& totals = state.m_runningTotals;
+    std::map<QString, RunningStore>& runningStores = state.m_runningStores;
+    std::vector<QString> cleanPaths;
+    for (const QString& path : paths)
+        cleanPaths.push_back(QDir::cleanPath(path));
+    const std::int64_t sinceMsecs = since.toMSecsSinceEpoch();
+    // A store is a database file (its log beside it) or a folder.
+    const auto inAStore = [&](const QString& changed) {
+        return std::any_of(cleanPaths.begin(), cleanPaths.end(), [&](const QString& store) {
+            return changed.startsWith(store) &&
+                   (changed.size() == store.size() || changed[store.size()] == QLatin1Char('/') ||
+                    changed[store.size()] == QLatin1Char('-'));
+        });
+    };
+    if (changedFiles && state.m_runningEvents && state.m_runningPaths == cleanPaths &&
+        state.m_runningSince == sinceMsecs && std::none_of(changedFiles->begin(), changedFiles->end(), inAStore)) {
+        if (listed)
+            *listed = state.m_runningListed;
+        return *state.m_runningEvents;
+    }
     if (listed)
         listed->clear();
 
     std::vector<QString> stores;
     std::vector<TokenUsageEvent> events;
-    const std::int64_t sinceMsecs = since.toMSecsSinceEpoch();
-    for (const QString& path : paths) {
-        const QString store = QDir::cleanPath(path);
+    for (const QString& store : cleanPaths) {
         const std::string native = QFile::encodeName(store).toStdString();
         const FileTime time = fileTime(native);
         if (time.nsecs < 0)
@@ -482,6 +500,10 @@ std::vector<TokenUsageEvent> RunningTotalReader::events(const QDateTime& since, 
     }
     std::sort(events.begin(), events.end(),
               [](const TokenUsageEvent& a, const TokenUsageEvent& b) { return a.timestamp < b.timestamp; });
+    state.m_runningEvents = events;
+    state.m_runningPaths = std::move(cleanPaths);
+    state.m_runningSince = sinceMsecs;
+    state.m_runningListed = listed ? *listed : std::vector<std::string>();
     return events;
 }
 

@@ -27,9 +27,11 @@ public:
     // Zed's database, Goose's session folder. With a cache the totals it holds are the base,
     // and a session whose update mark did not move is not read again; without one every
     // session is seen for the first time. `listed` receives the files that were read. Never
-    // throws; a store that cannot be read changes nothing.
+    // throws; a store that cannot be read changes nothing. With `changedFiles` (what changed
+    // since the last read) none of which lies in a store, the last events come back unread.
     std::vector<TokenUsageEvent> events(const QDateTime& since, const QStringList& paths, LogReadCache* cache = nullptr,
-                                        std::vector<std::string>* listed = nullptr) const;
+                                        std::vector<std::string>* listed = nullptr,
+                                        const QStringList* changedFiles = nullptr) const;
 
     // Steps are kept this long before the start of the month asked for, so that a clock set
     // back a little still finds them.

@@ -411,9 +411,9 @@ KiloCodeUsageAdapter::KiloCodeUsageAdapter(UsageSourceSettings settings)
     : VsCodeAgentUsageAdapter(CodingApp::kiloCode, QStringLiteral("kilocode.kilo-code"), std::move(settings)) {}
 
 std::vector<TokenUsageEvent> RunningTotalAdapter::read(const QDateTime& since, const QStringList& paths,
-                                                       LogReadCache* cache, const QStringList*,
+                                                       LogReadCache* cache, const QStringList* changedFiles,
                                                        std::vector<std::string>* listed) const {
-    return RunningTotalReader(app(), explainDataSource()).events(since, paths, cache, listed);
+    return RunningTotalReader(app(), explainDataSource()).events(since, paths, cache, listed, changedFiles);
 }
 
 FactoryDroidUsageAdapter::FactoryDroidUsageAdapter(UsageSourceSettings settings)

@@ -244,6 +244,14 @@ TEST(RunningTotalReader, ZedThreadsCountWhatTheirRunningTotalsGrewBy) {
     // A row that cannot be unpacked changes nothing; neither does a database that is not Zed's.
     db.put("UPDATE threads SET data = ?1, updated_at = ?2 WHERE id = 'b'", {"not zstd", rfc3339(t0 + 200 * minute)}, 0);
     EXPECT_EQ(total(reader.events(monthStart, {path}, &cache)), total(grown));
+    // Told what changed since: a file elsewhere leaves the last events as they were; the
+    // database's log is the database.
+    zedThread(
+        db, "a", t0 + 300 * minute,
+        R"({"input_tokens":100150,"output_tokens":20,"cache_creation_input_tokens":300,"cache_read_input_tokens":9000})");
+    const QStringList elsewhere{dir.filePath("elsewhere/log.jsonl")}, log{path + "-wal"};
+    EXPECT_EQ(total(reader.events(monthStart, {path}, &cache, nullptr, &elsewhere)), total(grown));
+    EXPECT_EQ(total(reader.events(monthStart, {path}, &cache, nullptr, &log)), total(grown) + 100'000);
     Database other(dir.filePath("other.db"), gooseSchema);
     EXPECT_TRUE(reader.events(monthStart, {dir.filePath("other.db")}, &cache).empty());
 }
