@@ -64,7 +64,7 @@ FileTime fileTime(const std::string& path) {
 }
 
 // A thread's JSON is kept whole; one beyond this is not a thread.
-constexpr std::int64_t largestDocument = 256LL * 1024 * 1024;
+constexpr std::int64_t largestDocument = 64LL * 1024 * 1024;
 
 bool readFile(const std::string& path, std::string& bytes, std::int64_t most) {
     QFile file(QFile::decodeName(path.c_str()));
@@ -110,11 +110,13 @@ StoreRead readDroid(const std::string& folder, const QString& store, const Runni
         }
     };
     const QString root = QFile::decodeName(folder.c_str());
-    look(root);
-    for (const QString& sub : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        look(root + QLatin1Char('/') + sub);
     // A folder that cannot be listed says nothing of which sessions are gone.
     read.complete = QDir(root).isReadable();
+    look(root);
+    for (const QString& sub : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        read.complete = read.complete && QDir(root + QLatin1Char('/') + sub).isReadable();
+        look(root + QLatin1Char('/') + sub);
+    }
     simdjson::dom::parser parser;
     std::string bytes;
     for (const auto& [session, file] : newest) {
@@ -181,7 +183,7 @@ std::string_view textColumn(sqlite3_stmt* statement, int index) { return column(
 StoreRead readZed(const std::string& path, const QString& store, const RunningTotals& known) {
     StoreRead read;
     ReadOnlyDatabase db(path);
-    if (!db || !db.hasColumn("threads", "data"))
+    if (!db || !db.hasColumn("threads", "data") || !db.hasColumn("threads", "data_type"))
         return read;
     if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return read;
@@ -291,11 +293,14 @@ StoreRead readGooseDatabase(const std::string& path, std::int64_t sinceMsecs) {
     std::map<QString, std::int64_t> calls;
     bool ok = true;
     if (ledger) {
+        // TOTAL, not SUM: a row of absurd figures must not stop the reading.
         ok = db.each(
-            "SELECT session_id, SUM(" + spent + ") FROM usage_ledger WHERE ?1 = ?1" + itemised + " GROUP BY session_id",
+            "SELECT session_id, CAST(TOTAL(" + spent + ") AS INTEGER) FROM usage_ledger WHERE ?1 = ?1" + itemised +
+                " GROUP BY session_id",
             0, [&](sqlite3_stmt* row) { calls[QString::fromUtf8(textColumn(row, 0))] = sqlite3_column_int64(row, 1); });
         ok = ok && db.each("SELECT id, created_timestamp, " + spent +
-                               " FROM usage_ledger WHERE created_timestamp >= ?1" + itemised,
+                               " FROM usage_ledger WHERE created_timestamp >= ?1 AND created_timestamp < 100000000000" +
+                               itemised,
                            sinceMsecs / 1000 - 1, [&](sqlite3_stmt* row) {
                                read.calls.push_back({sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1) * 1000,
                                                      sqlite3_column_int64(row, 2)});

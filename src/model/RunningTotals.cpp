@@ -79,14 +79,12 @@ QJsonObject toJson(const RunningTotals& totals) {
 }
 
 namespace {
+// Exact beyond 2^53 too: an update mark may be a time in nanoseconds.
 bool wholeNumber(const QJsonValue& value, qint64 least, qint64& out) {
-    if (!value.isDouble())
+    const qint64 a = value.toInteger(-1), b = value.toInteger(-2);
+    if (a != b || a < least)
         return false;
-    const double d = value.toDouble();
-    // Beyond 2^53 a double no longer holds every whole number.
-    if (d != static_cast<double>(static_cast<qint64>(d)) || d < static_cast<double>(least) || d > 9.007199254740992e15)
-        return false;
-    out = static_cast<qint64>(d);
+    out = a;
     return true;
 }
 } // namespace

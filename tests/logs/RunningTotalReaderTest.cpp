@@ -309,8 +309,15 @@ TEST(RunningTotalReader, DroidSessionsCountTheirOwnRunningTotalOnceWhereverTheyL
     EXPECT_EQ(total(reader.events(monthStart, {sessions}, &cache)), 21160);
     dir.write("sessions/-home-ann-app/s1.settings.json", droidSettings(200, 50, 1000, 30000).c_str(),
               at(t0 + 50 * minute));
-    EXPECT_EQ(tally(reader.events(monthStart, {sessions}, &cache)),
-              (std::map<qint64, qint64>{{t0, 21150}, {t0 + 30 * minute, 10}, {t0 + 50 * minute, 10100}}));
+    const std::vector<TokenUsageEvent> grown = reader.events(monthStart, {sessions}, &cache);
+    EXPECT_EQ(tally(grown), (std::map<qint64, qint64>{{t0, 21150}, {t0 + 30 * minute, 10}, {t0 + 50 * minute, 10100}}));
+
+    // A restart: the totals come back from the document, their marks (times in nanoseconds) exact.
+    LogReadCache restarted;
+    restarted.setRunningTotals(
+        runningTotalsFromJson(QJsonDocument::fromJson(QJsonDocument(toJson(cache.runningTotals())).toJson()).object()));
+    EXPECT_EQ(restarted.runningTotals(), cache.runningTotals());
+    EXPECT_EQ(reader.events(monthStart, {sessions}, &restarted), grown);
 }
 
 TEST(RunningTotalReader, GooseCallsItsLedgerItemisesCountWhenTheyWereMadeAndTheHistoryBeforeStays) {
@@ -351,4 +358,15 @@ TEST(RunningTotalReader, GooseCallsItsLedgerItemisesCountWhenTheyWereMadeAndTheH
                   {t0 - 600 * minute, 1200}, {t0, 330}, {t0 + 5 * minute, 2100}, {t0 + 20 * minute, 440}}));
     // And so again, the same events under the same names.
     EXPECT_EQ(reader.events(monthStart, {folder}, &cache), events);
+}
+
+// A file's time in nanoseconds is beyond 2^53: read back through a double, the session was
+// dropped and its whole total counted again after every restart.
+TEST(RunningTotals, AnUpdateMarkInNanosecondsComesBackExactFromTheDocument) {
+    RunningTotals totals;
+    totals.observe("sessions", {"s", 500, t0, 1'797'292'873'123'456'789});
+    const RunningTotals back =
+        runningTotalsFromJson(QJsonDocument::fromJson(QJsonDocument(toJson(totals)).toJson()).object());
+    ASSERT_TRUE(back.find("sessions", "s"));
+    EXPECT_EQ(back.find("sessions", "s")->seen, 1'797'292'873'123'456'789);
 }

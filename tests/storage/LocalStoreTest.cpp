@@ -348,6 +348,9 @@ TEST(LocalStore, StreamingWriterMatchesQtsJsonText) {
     manual.runningTotals["Zed"].observe("/home/ana/.local/share/zed/threads/threads.db", {"t-1", 900, 9'000'000, 9});
     manual.runningTotals["Goose"].observe("/home/ana/gö \"s\"", {"20261215_1", 0, 0, 0});
     manual.runningTotals["Goose"].observe("/home/ana/gö \"s\"", {"Ä", 7, -5, 0});
+    // A file's time in nanoseconds is beyond what a double holds exactly.
+    manual.runningTotals["Factory Droid"].observe("/home/ana/.factory/sessions",
+                                                  {"s", 9, 1, 1'797'292'873'123'456'789});
     for (const AppData& document : {data, manual, AppData::empty()})
         EXPECT_EQ(QString::fromUtf8(LocalStore::encode(document)),
                   QString::fromUtf8(QJsonDocument(toJson(document)).toJson(QJsonDocument::Indented)));
