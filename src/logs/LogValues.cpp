@@ -1,5 +1,7 @@
 #include "LogValues.h"
 
+#include "LoneSurrogates.h"
+
 #include "model/DateRange.h"
 #include "model/DecimalText.h"
 
@@ -206,6 +208,14 @@ std::string_view text(simdjson::dom::object o, std::string_view key) {
     if (o[key].get_string().get(value) != simdjson::SUCCESS)
         return {};
     return value;
+}
+
+bool parseObject(simdjson::dom::parser& parser, std::string& bytes, simdjson::dom::object& root) {
+    bytes.reserve(bytes.size() + simdjson::SIMDJSON_PADDING);
+    if (parser.parse(bytes.data(), bytes.size(), false).get_object().get(root) == simdjson::SUCCESS)
+        return true;
+    return replaceLoneSurrogates(bytes.data(), bytes.size()) &&
+           parser.parse(bytes.data(), bytes.size(), false).get_object().get(root) == simdjson::SUCCESS;
 }
 
 } // namespace burnboard::logvalues

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // How loosely typed log values become token figures and dates.
@@ -21,6 +22,10 @@ std::optional<std::int64_t> dateValue(simdjson::dom::element value);
 std::int64_t counter(simdjson::dom::object o, std::string_view key);
 // A member's text, or empty when it is missing or not text.
 std::string_view text(simdjson::dom::object o, std::string_view key);
+
+// One JSON object a file or row holds whole, parsed in place (`bytes` gains the padding the
+// parser needs); half a surrogate pair is mended and the parse tried again.
+bool parseObject(simdjson::dom::parser& parser, std::string& bytes, simdjson::dom::object& root);
 
 std::optional<std::int64_t> internetDateTime(std::string_view text);
 // ISO 8601 as the assistants write it: an internet date-time whose seconds may carry a

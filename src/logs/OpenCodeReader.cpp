@@ -4,7 +4,6 @@
 #include "LogFiles.h"
 #include "LogReadCache.h"
 #include "LogValues.h"
-#include "LoneSurrogates.h"
 #include "OnAllCores.h"
 #include "ReadOnlyDatabase.h"
 #include "ResponseUsage.h"
@@ -99,14 +98,6 @@ Record recordOf(object o, std::string_view id, std::string_view messageId, bool 
     return record;
 }
 
-bool parse(simdjson::dom::parser& parser, std::string& bytes, object& root) {
-    bytes.reserve(bytes.size() + simdjson::SIMDJSON_PADDING);
-    if (parser.parse(bytes.data(), bytes.size(), false).get_object().get(root) == simdjson::SUCCESS)
-        return true;
-    return replaceLoneSurrogates(bytes.data(), bytes.size()) &&
-           parser.parse(bytes.data(), bytes.size(), false).get_object().get(root) == simdjson::SUCCESS;
-}
-
 struct Database {
     dev_t device = 0;
     ino_t inode = 0;
@@ -172,7 +163,7 @@ bool readDatabase(const std::string& path, Database& database) {
             bytes.assign(column(row, 1));
             object root;
             const std::int64_t updated = sqlite3_column_int64(row, steps ? 3 : 2);
-            if (!parse(parser, bytes, root)) {
+            if (!logvalues::parseObject(parser, bytes, root)) {
                 from = std::max(from, updated);
                 return;
             }
@@ -216,7 +207,7 @@ Record readStorageFile(const std::string& path, std::int64_t fallback, simdjson:
     const QByteArray content = file.readAll();
     bytes.assign(content.constData(), static_cast<size_t>(content.size()));
     object root;
-    if (!parse(parser, bytes, root))
+    if (!logvalues::parseObject(parser, bytes, root))
         return {};
     Record record = recordOf(root, {}, {}, false, fallback);
     record.file = path;

@@ -3,7 +3,6 @@
 #include "AssistantLogReader.h"
 #include "LogReadCache.h"
 #include "LogValues.h"
-#include "LoneSurrogates.h"
 #include "ReadOnlyDatabase.h"
 #include "ResponseUsage.h"
 #include "model/DecimalText.h"
@@ -40,14 +39,6 @@ struct StoreRead {
     };
     std::vector<Call> calls;
 };
-
-bool parse(simdjson::dom::parser& parser, std::string& bytes, object& root) {
-    bytes.reserve(bytes.size() + simdjson::SIMDJSON_PADDING);
-    if (parser.parse(bytes.data(), bytes.size(), false).get_object().get(root) == simdjson::SUCCESS)
-        return true;
-    return replaceLoneSurrogates(bytes.data(), bytes.size()) &&
-           parser.parse(bytes.data(), bytes.size(), false).get_object().get(root) == simdjson::SUCCESS;
-}
 
 struct FileTime {
     std::int64_t nsecs = -1;
@@ -128,7 +119,7 @@ StoreRead readDroid(const std::string& folder, const QString& store, const Runni
             continue;
         object o;
         // A file caught between two writes is read at the next change.
-        if (!readFile(file.first, bytes, 16 * 1024 * 1024) || !parse(parser, bytes, o))
+        if (!readFile(file.first, bytes, 16 * 1024 * 1024) || !logvalues::parseObject(parser, bytes, o))
             continue;
         read.figures.push_back({session, droidTokens(o), file.second.nsecs / 1'000'000, file.second.nsecs});
     }
@@ -231,7 +222,7 @@ StoreRead readZed(const std::string& path, const QString& store, const RunningTo
                 continue;
             }
             object o;
-            if (!parse(parser, bytes, o))
+            if (!logvalues::parseObject(parser, bytes, o))
                 continue;
             read.figures.push_back({row.id, zedTokens(o), row.msecs, row.msecs});
         }
@@ -364,7 +355,7 @@ StoreRead readGooseFiles(const std::string& folder, const QString& store, const 
         const QByteArray line = file.readLine(1024 * 1024);
         bytes.assign(line.constData(), static_cast<size_t>(line.size()));
         object o;
-        if (!parse(parser, bytes, o))
+        if (!logvalues::parseObject(parser, bytes, o))
             continue;
         read.figures.push_back(
             {session,
