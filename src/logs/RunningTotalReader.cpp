@@ -169,8 +169,6 @@ std::int64_t zedTokens(object root) {
     return sum;
 }
 
-std::string_view textColumn(sqlite3_stmt* statement, int index) { return column(statement, index); }
-
 StoreRead readZed(const std::string& path, const QString& store, const RunningTotals& known) {
     StoreRead read;
     ReadOnlyDatabase db(path);
@@ -185,11 +183,11 @@ StoreRead readZed(const std::string& path, const QString& store, const RunningTo
     };
     std::vector<Row> changed;
     const bool listedAll = db.each("SELECT id, updated_at FROM threads WHERE ?1 = ?1", 0, [&](sqlite3_stmt* row) {
-        const QString id = QString::fromUtf8(textColumn(row, 0));
+        const QString id = QString::fromUtf8(column(row, 0));
         if (id.isEmpty())
             return;
         read.present.insert(id);
-        const auto msecs = logvalues::isoDateTime(textColumn(row, 1));
+        const auto msecs = logvalues::isoDateTime(column(row, 1));
         if (!msecs)
             return;
         const RunningTotal* before = known.find(store, id);
@@ -207,7 +205,7 @@ StoreRead readZed(const std::string& path, const QString& store, const RunningTo
             sqlite3_bind_text(statement, 1, id.constData(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
             if (sqlite3_step(statement) != SQLITE_ROW)
                 continue;
-            const std::string_view type = textColumn(statement, 0);
+            const std::string_view type = column(statement, 0);
             const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, 1));
             const std::string_view data(blob ? blob : "", static_cast<size_t>(sqlite3_column_bytes(statement, 1)));
             std::string bytes;
@@ -288,7 +286,7 @@ StoreRead readGooseDatabase(const std::string& path, std::int64_t sinceMsecs) {
         ok = db.each(
             "SELECT session_id, CAST(TOTAL(" + spent + ") AS INTEGER) FROM usage_ledger WHERE ?1 = ?1" + itemised +
                 " GROUP BY session_id",
-            0, [&](sqlite3_stmt* row) { calls[QString::fromUtf8(textColumn(row, 0))] = sqlite3_column_int64(row, 1); });
+            0, [&](sqlite3_stmt* row) { calls[QString::fromUtf8(column(row, 0))] = sqlite3_column_int64(row, 1); });
         ok = ok && db.each("SELECT id, created_timestamp, " + spent +
                                " FROM usage_ledger WHERE created_timestamp >= ?1 AND created_timestamp < 100000000000" +
                                itemised,
@@ -300,11 +298,11 @@ StoreRead readGooseDatabase(const std::string& path, std::int64_t sinceMsecs) {
     ok = ok && db.each("SELECT id, updated_at, accumulated_input_tokens, accumulated_output_tokens, "
                        "accumulated_total_tokens FROM sessions WHERE ?1 = ?1",
                        0, [&](sqlite3_stmt* row) {
-                           const QString id = QString::fromUtf8(textColumn(row, 0));
+                           const QString id = QString::fromUtf8(column(row, 0));
                            if (id.isEmpty())
                                return;
                            read.present.insert(id);
-                           const auto msecs = gooseTime(textColumn(row, 1));
+                           const auto msecs = gooseTime(column(row, 1));
                            if (!msecs)
                                return;
                            const std::int64_t total =
