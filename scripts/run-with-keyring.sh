@@ -29,6 +29,10 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
+# A prompt to unlock the keyring has no display to show on: it is dismissed at once rather
+# than waiting for an answer nobody can give.
+dbus-update-activation-environment DISPLAY= WAYLAND_DISPLAY= 2>/dev/null || true
+
 status=0
 "$@" || status=$?
 exit $status

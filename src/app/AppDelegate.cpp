@@ -61,6 +61,7 @@ void AppDelegate::applicationDidFinishLaunching() {
             m_notifications->show(QStringLiteral("Friend request"),
                                   QStringLiteral("@%1 wants to be friends on Burnboard.").arg(person.handle));
     });
+    connect(m_state.get(), &AppState::linkEntered, this, &AppDelegate::openLink);
     if (const auto& restored = m_state->restoredProfileNotice())
         m_notifications->show(QStringLiteral("Profile restored"), *restored);
     m_statusItem->show(); // a tray that starts later shows it then

@@ -107,6 +107,8 @@ QJsonObject toJson(const AppData& data) {
         o.insert(QStringLiteral("deviceId"), json::uuidText(*data.deviceId));
     if (data.pictureUnsent)
         o.insert(QStringLiteral("pictureUnsent"), true);
+    if (data.keyringCopy)
+        o.insert(QStringLiteral("keyringCopy"), *data.keyringCopy);
     if (!data.runningTotals.empty()) {
         QJsonObject byApp;
         for (const auto& [app, totals] : data.runningTotals)
@@ -205,6 +207,9 @@ AppData appDataFromJson(const QJsonValue& value) {
         data.autoRefresh = json::boolean(*automatic, QStringLiteral("autoRefresh"));
     if (auto unsent = json::optional(o, QStringLiteral("pictureUnsent")))
         data.pictureUnsent = json::boolean(*unsent, QStringLiteral("pictureUnsent"));
+    // Only saves a write: one that cannot be read makes the next one due.
+    if (const QJsonValue copy = o.value(QStringLiteral("keyringCopy")); copy.isString())
+        data.keyringCopy = copy.toString();
     // Only names this computer: one that cannot be read is replaced, never costs the document.
     if (auto device = json::optional(o, QStringLiteral("deviceId")); device && device->isString()) {
         const QUuid id(device->toString());

@@ -62,6 +62,9 @@ struct AppData {
     // The picture was changed here and the server has not taken it yet; otherwise the server's
     // picture (which another computer may have changed) is the profile's. Stored only when set.
     bool pictureUnsent = false;
+    // Stands for the copy of the profile last written to the keyring (ProfileSecret::digest):
+    // an unchanged copy is not written again, so a start never asks to unlock the keyring.
+    std::optional<QString> keyringCopy;
     // Of the assistants that keep only running totals, by name: each session's last figure
     // and recent growth, so that a restart counts only what is new.
     std::map<QString, RunningTotals> runningTotals;

@@ -19,6 +19,7 @@
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -85,12 +86,21 @@ QCoro::Task<AdapterAvailability> CursorUsageAdapter::detectAvailability() {
 }
 
 QCoro::Task<std::vector<TokenUsageEvent>> CursorUsageAdapter::fetchUsageSince(QDateTime date) {
-    QFuture<std::optional<QString>> future =
-        QtConcurrent::run([] { return ConnectionSecrets::apiKey(CodingApp::cursor); });
-    const std::optional<QString> key = co_await future;
-    if (!key)
+    QFuture<ConnectionSecrets::KeyRead> future = QtConcurrent::run([] {
+        ConnectionSecrets::KeyRead read = ConnectionSecrets::readAPIKey(CodingApp::cursor, Unlock::wait);
+        // A locked keyring is asked to open once while the app runs, never at every refresh.
+        static std::atomic<bool> asked{false};
+        if (read.locked && !asked.exchange(true))
+            read = ConnectionSecrets::readAPIKey(CodingApp::cursor, Unlock::ask);
+        return read;
+    });
+    const ConnectionSecrets::KeyRead read = co_await future;
+    if (read.locked)
+        throw UsageAdapterError::keyringLocked();
+    if (!read.key)
         co_return {};
-    co_return co_await fetchCursorUsageSince(date, *key);
+    const QString key = *read.key;
+    co_return co_await fetchCursorUsageSince(date, key);
 }
 
 QCoro::Task<std::vector<TokenUsageEvent>> CursorUsageAdapter::fetchCursorUsageSince(QDateTime date, QString apiKey) {

@@ -4,6 +4,7 @@
 #include "model/DecimalText.h"
 #include "sources/CursorUsageAdapter.h"
 #include "sources/LocalLogAdapters.h"
+#include "storage/KeyringWatch.h"
 
 #include <QNetworkAccessManager>
 
@@ -36,6 +37,9 @@ AppState::AppState(Seams seams, QObject* parent)
     m_syncClient = seams.syncClient ? seams.syncClient : m_ownedSyncClient.get();
 
     m_data = m_store->load();
+    // A placeholder earlier versions started with: no server was ever there.
+    if (m_data.backendURL == QStringLiteral("https://burnboard.example.com/api"))
+        m_data.backendURL.clear();
     if (m_store->foundUnreadable())
         m_unreadableStateFile = m_store->filePath();
     restoreProfileFromKeyring();
@@ -43,11 +47,10 @@ AppState::AppState(Seams seams, QObject* parent)
         ensureDeviceId();
         m_saver->request();
     }
-    if (m_data.profile && !m_keptInKeyring) {
-        // Profiles made before the keyring kept a copy get one now.
-        m_keptInKeyring = ProfileSecret::read(m_store->filePath());
-        keepProfileInKeyring();
-    }
+    // Without asking: a start writes the copy only when it changed, and a locked keyring
+    // makes the write wait for its unlock rather than prompt at login.
+    keepProfileInKeyring(Unlock::wait);
+    connect(new KeyringWatch(this), &KeyringWatch::changed, this, &AppState::keyringChanged);
     refreshAPIKeyConnections();
     rebuildLeaderboard();
 }
@@ -98,11 +101,15 @@ std::vector<Friend> AppState::newIncomingRequests(const std::vector<Friend>& bef
     return arrived;
 }
 
+QString AppState::friendsNeedAServer() {
+    return QStringLiteral("Friends need a server: join with an invite link, or host a board.");
+}
+
 qint64 AppState::currentTotal() const { return sumOf(currentBreakdown()); }
 
 void AppState::saveAndRefreshMenuTitle() {
-    m_saver->request();
     keepProfileInKeyring();
+    m_saver->request();
     emit dataChanged();
     if (onMenuBarContentChange)
         onMenuBarContentChange(menuBarEntries());

@@ -26,6 +26,8 @@ class QTimer;
 
 namespace burnboard {
 
+qint64 sumOf(const AppTokenMap& breakdown);
+
 // The one object every change passes through. Lives on the main thread; its asynchronous
 // operations wait for adapters and the backend off that thread and apply results on it.
 // Split by concern: AppState.cpp (construction, derived values), AppStateSettings.cpp,
@@ -86,6 +88,10 @@ public:
     const std::optional<UserProfile>& profile() const { return m_data.profile; }
     bool demoMode() const { return m_data.demoMode; }
     const QString& backendURL() const { return m_data.backendURL; }
+    // A server was chosen: without one the profile counts on this computer alone.
+    bool hasServer() const { return !m_data.backendURL.isEmpty(); }
+    // What the status line says of friends' actions without a server.
+    static QString friendsNeedAServer();
     const AppSet& enabledApps() const { return m_data.sourceSettings.enabledApps; }
     const AppTextMap& customPaths() const { return m_data.sourceSettings.customPaths; }
     AppTextMap apiAccountEmails() const;
@@ -96,6 +102,9 @@ public:
     // The incoming requests in `after` that `before` did not hold: each is announced once.
     static std::vector<Friend> newIncomingRequests(const std::vector<Friend>& before, const std::vector<Friend>& after);
     AppTokenMap currentBreakdown() const { return breakdown(m_selectedTimeframe); }
+    // This computer's figures with the share of the profile's other computers, as in the user's
+    // own row and the tray.
+    qint64 currentProfileTotal() const { return sumOf(profileBreakdown(m_selectedTimeframe)); }
     qint64 currentTotal() const;
     std::optional<qint64> currentRank() const;
 
@@ -236,12 +245,19 @@ signals:
     // Requests from people that arrived since the friend list was last replaced.
     void incomingRequestsArrived(const std::vector<burnboard::Friend>& people);
     void computersChanged();
+    // The user typed an invite link into a view: it opens as one from the desktop does.
+    void linkEntered(const QString& text);
+    // The user asked to host a board on this computer.
+    void hostBoardRequested();
 
 private:
     void saveAndRefreshMenuTitle();
     void ensureDeviceId();
-    // The keyring's copy of the profile follows the document's.
-    void keepProfileInKeyring();
+    // The keyring's copy of the profile follows the document's. Written only when it changed;
+    // with Unlock::wait a locked keyring keeps it due until it is unlocked.
+    void keepProfileInKeyring(Unlock unlock = Unlock::wait);
+    // The keyring was locked or unlocked: what waited for it goes on.
+    void keyringChanged();
     // No profile in the document, one in the keyring: the document was lost or set aside.
     void restoreProfileFromKeyring();
     void setComputers(std::vector<ProfileComputer> computers);
@@ -299,7 +315,11 @@ private:
     std::optional<PendingJoin> m_pendingJoin;
     std::optional<QString> m_unreadableStateFile;
     std::optional<QString> m_restoredProfileNotice;
-    std::optional<ProfileSecret::Kept> m_keptInKeyring;
+    // The copy of the profile waits for the keyring to be unlocked; when it was last found locked.
+    bool m_keyringWriteDue = false;
+    // A source's key waits for the keyring to be unlocked.
+    bool m_keyWaitsForKeyring = false;
+    std::optional<QDateTime> m_keyringFoundLocked;
     std::vector<ProfileComputer> m_computers;
     // Per timeframe, what the profile's other computers add (from the last board), with the
     // start of the period it is of.
@@ -337,7 +357,5 @@ private:
     quint64 startUpload();
     void finishUpload(quint64 serial, bool accepted);
 };
-
-qint64 sumOf(const AppTokenMap& breakdown);
 
 } // namespace burnboard

@@ -20,19 +20,44 @@ void AppState::ensureDeviceId() {
         m_data.deviceId = QUuid::createUuid();
 }
 
-void AppState::keepProfileInKeyring() {
+void AppState::keepProfileInKeyring(Unlock unlock) {
+    m_keyringWriteDue = false;
     if (!m_data.profile) {
-        if (m_keptInKeyring) {
+        if (m_data.keyringCopy) {
             ProfileSecret::forget(m_store->filePath());
-            m_keptInKeyring.reset();
+            m_data.keyringCopy.reset();
         }
         return;
     }
     const ProfileSecret::Kept kept{*m_data.profile, m_data.backendURL, m_data.deviceId};
-    if (m_keptInKeyring == kept)
+    const QString digest = ProfileSecret::digest(kept);
+    if (m_data.keyringCopy == digest)
         return;
-    ProfileSecret::keep(m_store->filePath(), kept);
-    m_keptInKeyring = kept;
+    // Found locked a moment ago: asking the keyring again on every change would not help;
+    // its unlock (or a minute) tells when to try.
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    if (unlock == Unlock::wait && m_keyringFoundLocked && m_keyringFoundLocked->secsTo(at) < 60) {
+        m_keyringWriteDue = true;
+        return;
+    }
+    if (!ProfileSecret::keep(m_store->filePath(), kept, unlock)) {
+        m_keyringWriteDue = true;
+        m_keyringFoundLocked = at;
+        return;
+    }
+    m_keyringFoundLocked.reset();
+    m_data.keyringCopy = digest;
+    m_saver->request();
+}
+
+void AppState::keyringChanged() {
+    m_keyringFoundLocked.reset();
+    if (m_keyringWriteDue)
+        keepProfileInKeyring(Unlock::wait);
+    if (m_keyWaitsForKeyring) {
+        m_keyWaitsForKeyring = false;
+        requestRefresh();
+    }
 }
 
 void AppState::restoreProfileFromKeyring() {
@@ -46,8 +71,8 @@ void AppState::restoreProfileFromKeyring() {
         m_data.backendURL = kept->backendURL;
     m_data.demoMode = false;
     m_data.deviceId = kept->deviceId;
+    m_data.keyringCopy = ProfileSecret::digest(*kept);
     ensureDeviceId();
-    m_keptInKeyring = kept;
     m_restoredProfileNotice =
         QStringLiteral("Your profile @%1 was restored from the system keyring: the state file %2.")
             .arg(kept->profile.handle,
@@ -59,6 +84,13 @@ void AppState::restoreProfileFromKeyring() {
 QCoro::Task<std::optional<TransferCode>> AppState::addAnotherComputer() {
     if (!m_data.profile)
         co_return std::nullopt;
+    // The user acts: a copy that waited for the keyring may ask for it now.
+    keepProfileInKeyring(Unlock::ask);
+    if (!hasServer()) {
+        setSyncStatus(QStringLiteral("Another computer needs a server to share the profile: choose one in the "
+                                     "settings first."));
+        co_return std::nullopt;
+    }
     const UserProfile profile = *m_data.profile;
     const QString backendURL = m_data.backendURL;
     const quint64 generation = m_profileGeneration;
@@ -76,6 +108,10 @@ QCoro::Task<std::optional<TransferCode>> AppState::addAnotherComputer() {
 }
 
 QCoro::Task<bool> AppState::useProfileWithCode(QString code) {
+    if (!hasServer()) {
+        setSyncStatus(QStringLiteral("Choose the server your profile is on (“Use another server”) first."));
+        co_return false;
+    }
     const QString backendURL = m_data.backendURL;
     const quint64 generation = m_profileGeneration;
     try {
@@ -91,6 +127,7 @@ QCoro::Task<bool> AppState::useProfileWithCode(QString code) {
         m_data.demoMode = false;
         clearPendingJoin();
         setSyncStatus(QStringLiteral("Using @%1 on this computer too.").arg(profile.handle));
+        keepProfileInKeyring(Unlock::ask);
         saveAndRefreshMenuTitle();
         rebuildLeaderboard();
         followUp([this] { return refreshAll(); });
@@ -102,7 +139,7 @@ QCoro::Task<bool> AppState::useProfileWithCode(QString code) {
 }
 
 QCoro::Task<> AppState::refreshComputers() {
-    if (!m_data.profile)
+    if (!m_data.profile || !hasServer())
         co_return;
     const UserProfile profile = *m_data.profile;
     const quint64 generation = m_profileGeneration;

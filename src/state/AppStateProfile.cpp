@@ -76,6 +76,12 @@ QCoro::Task<> AppState::registerAndRefresh() {
 QCoro::Task<bool> AppState::registerProfile() {
     if (!m_data.profile)
         co_return false;
+    // This computer alone: the board is the user's own, and nothing is offline.
+    if (!hasServer()) {
+        rebuildLeaderboard();
+        setSyncStatus(QStringLiteral("Local only"));
+        co_return false;
+    }
     const UserProfile sent = *m_data.profile;
     const quint64 generation = m_profileGeneration;
     const QString backendURL = m_data.backendURL;
@@ -120,7 +126,7 @@ QCoro::Task<bool> AppState::registerProfile() {
 }
 
 QCoro::Task<> AppState::refreshBoards() {
-    if (!m_data.profile || m_boardsRunning)
+    if (!m_data.profile || m_boardsRunning || !hasServer())
         co_return;
     struct Running {
         bool& flag;
@@ -221,6 +227,10 @@ bool AppState::friendsDiffer(const std::vector<SyncedFriend>& friends) const {
 QCoro::Task<bool> AppState::sendFriendRequest(QString handleOrInviteCode) {
     if (!m_data.profile)
         co_return false;
+    if (!hasServer()) {
+        setSyncStatus(friendsNeedAServer());
+        co_return false;
+    }
     const UserProfile sender = *m_data.profile;
     const quint64 generation = m_profileGeneration;
     QString sent = handleOrInviteCode.trimmed();

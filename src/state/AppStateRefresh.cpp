@@ -2,6 +2,7 @@
 #include "AppState.h"
 
 #include "DemoDataProvider.h"
+#include "logs/UsageAdapterError.h"
 #include "model/DecimalText.h"
 #include "sources/LocalLogAdapters.h"
 
@@ -240,6 +241,12 @@ QCoro::Task<> AppState::refreshUsage() {
                 else
                     collected.insert(collected.end(), std::make_move_iterator(events.begin()),
                                      std::make_move_iterator(events.end()));
+            } catch (const UsageAdapterError& error) {
+                // Read again as soon as the keyring opens.
+                if (error.isKeyringLocked())
+                    m_keyWaitsForKeyring = true;
+                setSourceHealth(adapter->app(), {false, error.description()});
+                setSyncStatus(shortName(adapter->app()) + QStringLiteral(": ") + error.description());
             } catch (const Error& error) {
                 setSourceHealth(adapter->app(), {false, error.description()});
                 setSyncStatus(shortName(adapter->app()) + QStringLiteral(": ") + error.description());
@@ -334,7 +341,7 @@ std::vector<TokenAggregate> AppState::aggregatesForSync() const {
 
 QCoro::Task<> AppState::syncAggregates() {
     // Sample figures never leave the machine: friends would take them for real ones.
-    if (!m_data.profile || m_data.demoMode)
+    if (!m_data.profile || m_data.demoMode || !hasServer())
         co_return;
     const quint64 generation = m_profileGeneration;
     // Totals the server already has are not sent again; a new period changes every start.

@@ -117,10 +117,13 @@ void AppState::setAutoRefresh(bool on) {
 }
 
 void AppState::resetLocalProfile() {
+    // The server chosen stays chosen: a new profile there is the likely next step.
+    const QString server = m_data.backendURL;
     m_data = AppData::empty();
+    m_data.backendURL = server;
     // Gone for good: a later start must not bring it back from the keyring.
     ProfileSecret::forget(m_store->filePath());
-    m_keptInKeyring.reset();
+    m_keyringWriteDue = false;
     setComputers({});
     m_otherComputers.clear();
     m_uploadProblem.clear();

@@ -2,6 +2,7 @@
 
 #include "SecretBackend.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
@@ -37,6 +38,25 @@ std::optional<QString> read(const QString& service, const QString& account) {
 
 void remove(const QString& service, const QString& account) {
     (void)backend().remove(service.toUtf8(), account.toUtf8());
+}
+
+Presence presence(const QString& service, const QString& account) {
+    SecretBackend::Presence found = SecretBackend::Presence::absent;
+    if (const int status = backend().find(service.toUtf8(), account.toUtf8(), found))
+        throw KeychainError::unhandled(status);
+    switch (found) {
+    case SecretBackend::Presence::absent: return Presence::absent;
+    case SecretBackend::Presence::readable: return Presence::readable;
+    case SecretBackend::Presence::locked: return Presence::locked;
+    }
+    return Presence::absent;
+}
+
+bool storeIsLocked() {
+    bool locked = true;
+    if (const int status = backend().storeIsLocked(locked))
+        throw KeychainError::unhandled(status);
+    return locked;
 }
 
 } // namespace KeychainStore
@@ -79,7 +99,27 @@ std::optional<QString> apiKey(CodingApp app) {
     return std::nullopt;
 }
 
-bool hasAPIKey(CodingApp app) { return apiKey(app).has_value(); }
+KeyRead readAPIKey(CodingApp app, Unlock unlock) {
+    try {
+        const KeychainStore::Presence found = KeychainStore::presence(service(), account(app));
+        if (found == KeychainStore::Presence::absent)
+            return {};
+        if (found == KeychainStore::Presence::locked && unlock == Unlock::wait)
+            return {std::nullopt, true};
+    } catch (const KeychainError&) {
+        return {}; // no keyring, no key
+    }
+    KeyRead read{apiKey(app), false};
+    // Asked, and the user did not unlock it.
+    if (!read.key && unlock == Unlock::ask)
+        read.locked = readAPIKey(app, Unlock::wait).locked;
+    return read;
+}
+
+bool hasAPIKey(CodingApp app) {
+    const KeyRead read = readAPIKey(app, Unlock::wait);
+    return read.key || read.locked;
+}
 
 void saveAPIKey(const QString& key, CodingApp app) { KeychainStore::save(service(), account(app), key); }
 
@@ -91,16 +131,28 @@ namespace ProfileSecret {
 
 QString account(const QString& stateFile) { return QStringLiteral("profile:") + stateFile; }
 
-void keep(const QString& stateFile, const Kept& kept) {
+namespace {
+QByteArray copyText(const Kept& kept) {
     QJsonObject value{{QStringLiteral("profile"), toJson(kept.profile)},
                       {QStringLiteral("backendURL"), kept.backendURL}};
     if (kept.deviceId)
         value.insert(QStringLiteral("deviceId"), kept.deviceId->toString(QUuid::WithoutBraces));
+    return QJsonDocument(value).toJson(QJsonDocument::Compact);
+}
+} // namespace
+
+QString digest(const Kept& kept) {
+    return QString::fromLatin1(QCryptographicHash::hash(copyText(kept), QCryptographicHash::Sha256).toHex());
+}
+
+bool keep(const QString& stateFile, const Kept& kept, Unlock unlock) {
     try {
-        KeychainStore::save(ConnectionSecrets::service(), account(stateFile),
-                            QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact)));
+        if (unlock == Unlock::wait && KeychainStore::storeIsLocked())
+            return false;
+        KeychainStore::save(ConnectionSecrets::service(), account(stateFile), QString::fromUtf8(copyText(kept)));
+        return true;
     } catch (const KeychainError&) {
-        // No keyring: the state file alone keeps the profile.
+        return false; // no keyring: the state file alone keeps the profile
     }
 }
 

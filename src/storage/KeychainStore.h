@@ -12,14 +12,23 @@ namespace burnboard {
 
 class SecretBackend;
 
+// Whether an operation may ask the user to unlock the keyring. Only what the user just did
+// asks; what the app does by itself waits until the keyring is unlocked.
+enum class Unlock { wait, ask };
+
 // Save, read and delete one secret per service and account in the system keyring.
 namespace KeychainStore {
+enum class Presence { absent, readable, locked };
 // Replaces any secret stored before. Throws KeychainError when the keyring refuses.
 void save(const QString& service, const QString& account, const QString& secret);
 // Absent when there is no item or its bytes are not UTF-8. Throws KeychainError on other failures.
 std::optional<QString> read(const QString& service, const QString& account);
 // Never fails; a missing item is fine.
 void remove(const QString& service, const QString& account);
+// These never ask to unlock anything. Throw KeychainError when the keyring cannot be reached.
+Presence presence(const QString& service, const QString& account);
+// Saving now would ask the user to unlock the keyring.
+bool storeIsLocked();
 
 // Tests and other platforms may put another backend in place.
 void setBackend(SecretBackend* backend);
@@ -29,8 +38,14 @@ void setBackend(SecretBackend* backend);
 namespace ConnectionSecrets {
 QString service();
 QString account(CodingApp app);
+// A key that is there but locked counts: reading it waits for the keyring.
 bool hasAPIKey(CodingApp app);
 std::optional<QString> apiKey(CodingApp app);
+struct KeyRead {
+    std::optional<QString> key;
+    bool locked = false; // there is a key, and the keyring was not unlocked to read it
+};
+KeyRead readAPIKey(CodingApp app, Unlock unlock);
 void saveAPIKey(const QString& key, CodingApp app); // throws KeychainError
 void deleteAPIKey(CodingApp app);
 } // namespace ConnectionSecrets
@@ -47,8 +62,12 @@ struct Kept {
     bool operator==(const Kept&) const = default;
 };
 QString account(const QString& stateFile);
-// Never throws: a keyring that cannot be reached keeps nothing and gives nothing.
-void keep(const QString& stateFile, const Kept& kept);
+// Stands for what `keep` writes: the document remembers it, so an unchanged copy is never
+// written again (writing can mean asking the user to unlock the keyring).
+QString digest(const Kept& kept);
+// Never throws: a keyring that cannot be reached keeps nothing and gives nothing. Tells
+// whether the copy was written; with Unlock::wait, a locked keyring keeps it waiting.
+bool keep(const QString& stateFile, const Kept& kept, Unlock unlock);
 std::optional<Kept> read(const QString& stateFile);
 void forget(const QString& stateFile);
 } // namespace ProfileSecret

@@ -73,6 +73,73 @@ public:
                                    account.constData(), nullptr);
         return takeError(error);
     }
+
+    // Plain D-Bus calls rather than libsecret's, which unlock what they touch.
+    int find(const QByteArray& service, const QByteArray& account, Presence& presence) override {
+        GVariantBuilder attributes;
+        g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+        g_variant_builder_add(&attributes, "{ss}", "service", service.constData());
+        g_variant_builder_add(&attributes, "{ss}", "account", account.constData());
+        GVariant* reply = nullptr;
+        if (const int status = call(servicePath, serviceInterface, "SearchItems", g_variant_new("(a{ss})", &attributes),
+                                    G_VARIANT_TYPE("(aoao)"), reply))
+            return status;
+        GVariant* unlocked = nullptr;
+        GVariant* locked = nullptr;
+        g_variant_get(reply, "(@ao@ao)", &unlocked, &locked);
+        presence = g_variant_n_children(unlocked) > 0 ? Presence::readable
+                   : g_variant_n_children(locked) > 0 ? Presence::locked
+                                                      : Presence::absent;
+        g_variant_unref(unlocked);
+        g_variant_unref(locked);
+        g_variant_unref(reply);
+        return 0;
+    }
+
+    int storeIsLocked(bool& locked) override {
+        GVariant* reply = nullptr;
+        if (const int status = call(servicePath, serviceInterface, "ReadAlias", g_variant_new("(s)", "default"),
+                                    G_VARIANT_TYPE("(o)"), reply))
+            return status;
+        const gchar* path = nullptr;
+        g_variant_get(reply, "(&o)", &path);
+        const QByteArray collection(path);
+        g_variant_unref(reply);
+        // No default collection yet: making one asks for a password.
+        if (collection == "/") {
+            locked = true;
+            return 0;
+        }
+        if (const int status = call(collection.constData(), "org.freedesktop.DBus.Properties", "Get",
+                                    g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+                                    G_VARIANT_TYPE("(v)"), reply))
+            return status;
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        locked = !g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) || g_variant_get_boolean(value);
+        g_variant_unref(value);
+        g_variant_unref(reply);
+        return 0;
+    }
+
+private:
+    static constexpr const char* servicePath = "/org/freedesktop/secrets";
+    static constexpr const char* serviceInterface = "org.freedesktop.Secret.Service";
+
+    // Takes `parameters`; on success `reply` is the caller's to release.
+    static int call(const char* path, const char* interface, const char* method, GVariant* parameters,
+                    const GVariantType* replyType, GVariant*& reply) {
+        GError* error = nullptr;
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!bus) {
+            g_variant_unref(g_variant_ref_sink(parameters));
+            return takeError(error);
+        }
+        reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method, parameters,
+                                            replyType, G_DBUS_CALL_FLAGS_NONE, 25'000, nullptr, &error);
+        g_object_unref(bus);
+        return reply ? 0 : takeError(error);
+    }
 };
 
 } // namespace

@@ -269,6 +269,7 @@ QByteArray encodeState(const AppData& data) {
         w.endObject();
     }
     w.endArray();
+    optionalString(w, "keyringCopy", data.keyringCopy);
     if (data.lastRefreshAt) {
         w.key("lastRefreshAt");
         w.string(json::dateText(*data.lastRefreshAt));

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace burnboard {
 
@@ -94,6 +95,29 @@ void ComputersSection::addComputer() {
         });
 }
 
+void ComputersSection::confirmRemove(QUuid id, const QString& name) {
+    if (m_confirmation)
+        return;
+    m_confirmation =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove %1?").arg(name),
+                        QStringLiteral("Remove %1 from your profile?").arg(name), QMessageBox::Cancel, this);
+    m_confirmation->setObjectName(QStringLiteral("removeComputer"));
+    m_confirmation->setTextFormat(Qt::PlainText); // a name is shown as it is, never as markup
+    m_confirmation->setInformativeText(QStringLiteral("Its totals leave your board, and it can no longer send any. "
+                                                      "To count it again, add it with a new code."));
+    QPushButton* remove = m_confirmation->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    m_confirmation->setDefaultButton(QMessageBox::Cancel);
+    m_confirmation->setWindowModality(Qt::WindowModal);
+    connect(m_confirmation, &QMessageBox::finished, this, [this, remove, id] {
+        QMessageBox* box = std::exchange(m_confirmation, nullptr);
+        box->deleteLater();
+        if (box->clickedButton() != remove)
+            return;
+        startViewJob<ComputersSection>(m_state, this, [state = &m_state, id] { return state->removeComputer(id); });
+    });
+    m_confirmation->open();
+}
+
 void ComputersSection::render() {
     for (const Row& row : m_rows) {
         if (QWidget* box = row.name->parentWidget())
@@ -123,10 +147,8 @@ void ComputersSection::render() {
             remove = new QPushButton(QStringLiteral("Remove"));
             remove->setAccessibleName(QStringLiteral("Remove %1").arg(computer.name));
             line->addWidget(remove, 0, Qt::AlignTop);
-            connect(remove, &QPushButton::clicked, this, [this, id = computer.id] {
-                startViewJob<ComputersSection>(m_state, this,
-                                               [state = &m_state, id] { return state->removeComputer(id); });
-            });
+            connect(remove, &QPushButton::clicked, this,
+                    [this, id = computer.id, name = computer.name] { confirmRemove(id, name); });
         }
         connect(name, &QLineEdit::editingFinished, this, [this, name, id = computer.id, was = computer.name] {
             if (name->text().trimmed().isEmpty() || name->text().trimmed() == was)

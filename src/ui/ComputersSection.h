@@ -3,6 +3,8 @@
 #include "Components.h"
 
 #include <QDateTime>
+#include <QMessageBox>
+#include <QPointer>
 #include <QUuid>
 
 #include <vector>
@@ -37,6 +39,8 @@ public:
         QPushButton* remove; // null for this computer
     };
     const std::vector<Row>& rows() const { return m_rows; }
+    // The question before a computer is removed, while it is asked.
+    QMessageBox* removeConfirmation() const { return m_confirmation; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -44,6 +48,7 @@ protected:
 private:
     void render();
     void addComputer();
+    void confirmRemove(QUuid id, const QString& name);
 
     AppState& m_state;
     QVBoxLayout* m_list;
@@ -52,6 +57,7 @@ private:
     QLabel* m_code;
     QLabel* m_codeHelp;
     std::vector<Row> m_rows;
+    QPointer<QMessageBox> m_confirmation;
 };
 
 } // namespace burnboard

@@ -54,9 +54,16 @@ FriendRequestRow::FriendRequestRow(AppState& state, const Friend& person, QWidge
 FriendsCard::FriendsCard(AppState& state, QWidget* parent)
     : CleanCard(QStringLiteral("Friends"), parent), m_state(state) {
     m_body = new QWidget;
-    auto* stack = new QVBoxLayout(m_body);
+    auto* outer = new QVBoxLayout(m_body);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(12);
+    m_noServer = makeNoServer();
+    outer->addWidget(m_noServer);
+    m_withServer = new QWidget;
+    auto* stack = new QVBoxLayout(m_withServer);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
+    outer->addWidget(m_withServer);
 
     auto* invite = new QHBoxLayout;
     invite->addWidget(
@@ -99,7 +106,7 @@ FriendsCard::FriendsCard(AppState& state, QWidget* parent)
     auto* pending = new QVBoxLayout(m_pending);
     pending->setContentsMargins(0, 0, 0, 0);
     pending->setSpacing(8);
-    stack->addWidget(m_pending);
+    outer->addWidget(m_pending);
     contentLayout()->addWidget(m_body);
 
     connect(m_input, &QLineEdit::textChanged, this,
@@ -108,6 +115,66 @@ FriendsCard::FriendsCard(AppState& state, QWidget* parent)
     connect(m_copyLink, &QPushButton::clicked, this, &FriendsCard::copyInviteLink);
     connect(&m_state, &AppState::dataChanged, this, &FriendsCard::render);
     render();
+}
+
+QWidget* FriendsCard::makeNoServer() {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* said = Style::label(QStringLiteral("Friends need a server. You are counting on this computer only: join a "
+                                             "friend's board with their invite link, or host a board for your "
+                                             "friends here."),
+                              Style::Text::callout, QFont::Normal, Style::Tone::secondary);
+    Style::wrap(said);
+    layout->addWidget(said);
+    auto* buttons = new QHBoxLayout;
+    m_joinButton = new QPushButton(QStringLiteral("Join with an invite link"));
+    m_hostButton = new QPushButton(QStringLiteral("Host a board"));
+    buttons->addWidget(m_joinButton);
+    buttons->addWidget(m_hostButton);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    m_joinRow = new QWidget;
+    auto* join = new QHBoxLayout(m_joinRow);
+    join->setContentsMargins(0, 0, 0, 0);
+    m_joinLink = new QLineEdit;
+    m_joinLink->setPlaceholderText(QStringLiteral("https://…/join/CODE"));
+    m_joinLink->setAccessibleName(QStringLiteral("Invite link"));
+    join->addWidget(m_joinLink, 1);
+    auto* go = new QPushButton(QStringLiteral("Join"));
+    join->addWidget(go);
+    m_joinRow->setVisible(false);
+    layout->addWidget(m_joinRow);
+    m_joinProblem = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::red);
+    m_joinProblem->setTextFormat(Qt::PlainText);
+    Style::wrap(m_joinProblem);
+    m_joinProblem->setVisible(false);
+    layout->addWidget(m_joinProblem);
+    connect(m_joinButton, &QPushButton::clicked, this, [this] {
+        m_joinRow->setVisible(true);
+        m_joinLink->setFocus();
+    });
+    connect(go, &QPushButton::clicked, this, &FriendsCard::joinWithTypedLink);
+    connect(m_joinLink, &QLineEdit::returnPressed, this, &FriendsCard::joinWithTypedLink);
+    connect(m_hostButton, &QPushButton::clicked, &m_state, &AppState::hostBoardRequested);
+    return box;
+}
+
+void FriendsCard::joinWithTypedLink() {
+    QString error;
+    if (!JoinLink::parse(m_joinLink->text(), &error)) {
+        // A code alone names no server: there is none to send it to yet.
+        if (JoinLink::isInviteCode(m_joinLink->text().trimmed().toUpper()))
+            error = QStringLiteral("A code alone does not say which server it is on: paste the whole link.");
+        m_joinProblem->setText(error);
+        m_joinProblem->setVisible(true);
+        return;
+    }
+    m_joinProblem->setVisible(false);
+    emit m_state.linkEntered(m_joinLink->text());
+    m_joinLink->clear();
+    m_joinRow->setVisible(false);
 }
 
 void FriendsCard::add() {
@@ -147,6 +214,8 @@ std::vector<FriendRequestRow*> FriendsCard::requestRows() const {
 void FriendsCard::render() {
     const auto& profile = m_state.profile();
     m_body->setVisible(profile.has_value());
+    m_noServer->setVisible(!m_state.hasServer());
+    m_withServer->setVisible(m_state.hasServer());
     if (profile) {
         m_code->setText(profile->inviteCode);
         // Friends' apps open only links to servers they may talk to.

@@ -38,11 +38,18 @@ public:
     // Shown from this many incoming requests.
     static constexpr long declineAllFrom = 3;
     QPushButton* declineAllButton() const { return m_declineAll; }
+    // Without a server: what friends need, and the two ways to get there.
+    QWidget* noServer() const { return m_noServer; }
+    QPushButton* joinButton() const { return m_joinButton; }
+    QLineEdit* joinLinkField() const { return m_joinLink; }
+    QPushButton* hostButton() const { return m_hostButton; }
 
 private:
     void render();
     void add();
     void copyInviteLink();
+    QWidget* makeNoServer();
+    void joinWithTypedLink();
 
     AppState& m_state;
     QWidget* m_body;
@@ -53,6 +60,13 @@ private:
     QPushButton* m_add;
     QPushButton* m_declineAll;
     QWidget* m_pending;
+    QWidget* m_withServer;
+    QWidget* m_noServer;
+    QPushButton* m_joinButton;
+    QWidget* m_joinRow;
+    QLineEdit* m_joinLink;
+    QLabel* m_joinProblem;
+    QPushButton* m_hostButton;
     std::vector<Friend> m_shown;
     bool m_rendered = false;
 };

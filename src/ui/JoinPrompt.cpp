@@ -32,6 +32,12 @@ JoinPrompt joinPrompt(JoinStep step, const JoinLink& link, const std::optional<Q
                 QStringLiteral("%1 invited you on %2, the server you already use.").arg(who, host),
                 QStringLiteral("Send Request")};
     case JoinStep::askToSwitch: {
+        if (currentBackendURL.isEmpty())
+            return {QStringLiteral("Join %1 on %2?").arg(who, host),
+                    QStringLiteral("Your board moves to %1: %2 gets a friend request, and your totals count there "
+                                   "from now on.")
+                        .arg(host, who),
+                    QStringLiteral("Join")};
         const QString current = JoinLink{currentBackendURL, {}}.host();
         const QString from = current.isEmpty() ? QStringLiteral("the server you use now") : current;
         return {QStringLiteral("Join %1 on %2?").arg(who, host),

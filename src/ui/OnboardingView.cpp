@@ -168,9 +168,10 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
         if (!m_inviteLink->text().trimmed().isEmpty())
             inviteLinkEdited(); // a bare code is for the server chosen here
     });
-    connect(m_otherServer->field(), &QLineEdit::textChanged, this, [this] {
+    connect(m_otherServer, &BackendField::checkedChanged, this, [this] {
         if (!m_inviteLink->text().trimmed().isEmpty())
             inviteLinkEdited();
+        updateStart();
     });
     steps->addWidget(new LabeledFieldTitle(QStringLiteral("2"), QStringLiteral("Connect apps")));
     auto* switches = new QVBoxLayout;
@@ -318,7 +319,12 @@ void OnboardingView::updateStart() {
     // invitation behind or move to a server that may not exist.
     const auto& join = m_state.pendingJoin();
     const bool joinWaits = join && join->problem.isEmpty() && !join->usable();
-    m_start->setEnabled(!handlePreview(m_handle->text()).handle.isEmpty() && !joinWaits);
+    // An invitation typed is never left behind: one that cannot be used keeps the button off,
+    // its reason under the field.
+    const bool inviteUnusable =
+        !m_inviteLink->text().trimmed().isEmpty() && (!m_linkError.isEmpty() || !join || !join->problem.isEmpty());
+    m_start->setEnabled(!handlePreview(m_handle->text()).handle.isEmpty() && !joinWaits && !inviteUnusable &&
+                        !otherServerUnusable());
 }
 
 void OnboardingView::showPendingJoin() {
@@ -345,14 +351,25 @@ void OnboardingView::inviteLinkEdited() {
         if (!m_state.pendingJoin() || !(m_state.pendingJoin()->link == *link))
             m_state.startJob([state = &m_state, link = *link] { return state->openJoinLink(link); });
     } else {
+        // A code alone, and no server it could be for: say where the fault is.
+        if (JoinLink::isInviteCode(text.toUpper()))
+            m_linkError = otherServerUnusable()
+                              ? QStringLiteral("This code is for the server above: correct its address first.")
+                              : QStringLiteral("A code alone does not say which server it is on: paste the whole "
+                                               "link, or type the server under “Use another server”.");
         m_state.clearPendingJoin();
     }
     render();
 }
 
-QString OnboardingView::chosenServer() const {
+std::optional<QString> OnboardingView::chosenServer() const {
     const QString typed = m_otherServer->address();
-    return m_otherServerToggle->isChecked() && !typed.isEmpty() ? typed : m_state.backendURL();
+    const QString server = m_otherServerToggle->isChecked() && !typed.isEmpty() ? typed : m_state.backendURL();
+    return server.isEmpty() ? std::nullopt : std::optional(server);
+}
+
+bool OnboardingView::otherServerUnusable() const {
+    return m_otherServerToggle->isChecked() && !m_otherServer->checked().usable();
 }
 
 void OnboardingView::startTracking() {

@@ -63,7 +63,11 @@ private:
     void showPendingJoin();
     void updateStart();
     // Where a bare code points and the profile registers: the server typed here when open.
-    QString chosenServer() const;
+    // The server a bare invite code is for: the one typed here, else the app's; none when
+    // neither is there.
+    std::optional<QString> chosenServer() const;
+    // "Use another server" is open with an address that cannot be used.
+    bool otherServerUnusable() const;
 
     AppState& m_state;
     QLabel* m_handlePreview;

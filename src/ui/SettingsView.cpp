@@ -273,9 +273,10 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     divider->setFrameShadow(QFrame::Sunken);
     stack->addWidget(divider);
     connect(m_done, &QPushButton::clicked, this, [this] {
-        // An address typed without Return is what the user means too.
-        if (m_backend->text().trimmed() != m_state.backendURL())
-            applyBackend();
+        // An address typed without Return is what the user means too; one that cannot be
+        // used keeps the sheet open with the reason under it.
+        if (m_backend->text().trimmed() != m_state.backendURL() && !applyBackend())
+            return;
         accept();
     });
 
@@ -303,6 +304,7 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     backend->setSpacing(8);
     backend->addWidget(headline(QStringLiteral("Backend")));
     auto* backendField = new BackendField(m_state.backendURL());
+    m_backendChecked = backendField;
     m_backend = backendField->field();
     m_backendWarning = backendField->warning();
     backend->addWidget(backendField);
@@ -361,9 +363,17 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     startViewJob<SettingsView>(m_state, this, [state = &m_state] { return state->detectAdapters(); });
 }
 
-void SettingsView::applyBackend() {
-    m_state.setBackendURL(m_backend->text());
+bool SettingsView::applyBackend() {
+    const ServerAddress typed = m_backendChecked->checked();
+    if (!typed.usable())
+        return false;
+    if (m_backend->text() != typed.url) {
+        const QSignalBlocker quiet(m_backend);
+        m_backend->setText(typed.url); // the scheme it was given shows
+    }
+    m_state.setBackendURL(typed.url);
     m_state.startJob([state = &m_state] { return state->registerAndRefresh(); });
+    return true;
 }
 
 void SettingsView::render() {
@@ -383,6 +393,8 @@ void SettingsView::confirmReset() {
     m_confirmation->setInformativeText(QStringLiteral("This removes local profile, friend, and aggregate state from "
                                                       "this computer. It does not delete backend data."));
     QPushButton* reset = m_confirmation->addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
+    // Enter never destroys: the safe answer is the default.
+    m_confirmation->setDefaultButton(QMessageBox::Cancel);
     m_confirmation->setWindowModality(Qt::WindowModal);
     connect(m_confirmation, &QMessageBox::finished, this, [this, reset] {
         QMessageBox* box = m_confirmation;

@@ -119,7 +119,8 @@ public:
 private:
     void render();
     void confirmReset();
-    void applyBackend();
+    // Tells whether the address typed could be used (and was).
+    bool applyBackend();
 
     AppState& m_state;
     QPushButton* m_done;
@@ -128,6 +129,7 @@ private:
     QCheckBox* m_autoRefresh;
     QCheckBox* m_startAtLogin;
     QLineEdit* m_backend;
+    class BackendField* m_backendChecked;
     QLabel* m_backendWarning;
     std::vector<UsageSourceRow*> m_rows;
     std::vector<DetectedSourceBox*> m_boxes;

@@ -44,6 +44,9 @@ CurrentUserCard::CurrentUserCard(AppState& state, QWidget* parent) : CleanCard(s
     titleRow->addStretch(1);
     figures->addLayout(titleRow);
     figures->addWidget(m_total);
+    m_thisComputer = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    m_thisComputer->setObjectName(QStringLiteral("thisComputer"));
+    figures->addWidget(m_thisComputer);
     row->addLayout(figures);
     row->addStretch(1);
 
@@ -66,9 +69,24 @@ CurrentUserCard::CurrentUserCard(AppState& state, QWidget* parent) : CleanCard(s
     render();
 }
 
+QString CurrentUserCard::title(Timeframe timeframe) {
+    switch (timeframe) {
+    case Timeframe::today: return QStringLiteral("Today");
+    case Timeframe::week: return QStringLiteral("This week");
+    case Timeframe::month: return QStringLiteral("This month");
+    }
+    return {};
+}
+
 void CurrentUserCard::render() {
-    m_title->setText(rawValue(m_state.selectedTimeframe()) + QStringLiteral("'s Tokens"));
-    m_total->setText(exactTokenString(m_state.currentTotal()));
+    m_title->setText(title(m_state.selectedTimeframe()));
+    // The same figure as the user's row and the tray: every computer of the profile, with this
+    // one's part beside it when others add to it.
+    const qint64 here = m_state.currentTotal();
+    const qint64 all = m_state.demoMode() ? here : m_state.currentProfileTotal();
+    m_total->setText(exactTokenString(all));
+    m_thisComputer->setText(QStringLiteral("%1 on this computer").arg(exactTokenString(here)));
+    m_thisComputer->setVisible(all != here);
     m_rank->setText(LeaderboardText::rankText(m_state.currentRank()));
     m_sample->setVisible(m_state.demoMode());
 }

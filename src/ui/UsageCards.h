@@ -3,6 +3,7 @@
 #include "Components.h"
 #include "model/Friend.h"
 #include "model/LeaderboardRow.h"
+#include "model/Timeframe.h"
 
 #include <functional>
 
@@ -24,12 +25,17 @@ public:
     QLabel* totalText() const { return m_total; }
     QLabel* rankValue() const { return m_rank; }
     QWidget* sampleMark() const { return m_sample; }
+    // "683,897 on this computer", shown while other computers of the profile add to the total.
+    QLabel* thisComputerText() const { return m_thisComputer; }
+    // "Today", "This week", "This month".
+    static QString title(Timeframe timeframe);
 
 private:
     void render();
     AppState& m_state;
     QLabel* m_title;
     QLabel* m_total;
+    QLabel* m_thisComputer;
     QLabel* m_rank;
     QWidget* m_sample;
 };

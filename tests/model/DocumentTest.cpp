@@ -81,8 +81,8 @@ TEST(AppDocument, EmptyDocumentIsWrittenExactly) {
 )")
                                  .arg(AppData::defaultBackendURL());
     EXPECT_EQ(QString::fromUtf8(QJsonDocument(toJson(AppData::empty())).toJson(QJsonDocument::Indented)), expected);
-    EXPECT_TRUE(AppData::defaultBackendURL().startsWith("https://"));
-    EXPECT_TRUE(AppData::defaultBackendURL().endsWith("/api"));
+    // No placeholder: a new installation counts on this computer until a server is chosen.
+    EXPECT_EQ(AppData::defaultBackendURL(), "");
 }
 
 TEST(AppDocument, UnreadableDocumentsFailWhole) {

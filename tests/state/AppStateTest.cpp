@@ -782,7 +782,48 @@ TEST(AppState, SettingsEdgeCases) {
     EXPECT_EQ(f.state->backendURL(), "");
     f.state->createProfile("ana");
     settle(*f.state);
-    EXPECT_EQ(f.state->syncStatus(), "Backend offline: Invalid backend URL.");
+    EXPECT_EQ(f.state->syncStatus(), "Local only") << "no server chosen is nothing offline";
+}
+
+// A newcomer with no server counts on this computer at once (board, tray, status line, no
+// error), and the profile registers, under its handle and id, the moment a server is set.
+TEST(AppState, WithoutAServerTheProfileCountsHereAndRegistersOnceOneIsSet) {
+    ServerProcess server;
+    StateFixture f;
+    f.home.writeLogs(f.clock);
+    AppState& state = f.start();
+    ASSERT_EQ(state.backendURL(), "");
+    state.setDemoMode(false);
+    state.createProfile("mira");
+    f.settle();
+    await(state.refreshAll());
+    EXPECT_EQ(state.syncStatus(), "Local only");
+    ASSERT_EQ(state.leaderboardRows().size(), 1u);
+    EXPECT_TRUE(state.leaderboardRows()[0].isCurrentUser);
+    const qint64 counted = state.leaderboardRows()[0].totalTokens;
+    EXPECT_GT(counted, 0);
+    ASSERT_EQ(state.menuBarEntries().size(), 1u);
+    EXPECT_EQ(state.menuBarEntries()[0].tokens, counted);
+    EXPECT_FALSE(await(state.sendFriendRequest("ana")));
+    EXPECT_EQ(state.syncStatus(), AppState::friendsNeedAServer());
+
+    const QUuid id = state.profile()->id;
+    state.setBackendURL(server.url());
+    await(state.registerAndRefresh());
+    EXPECT_EQ(state.syncStatus(), "Synced");
+    EXPECT_EQ(state.profile()->id, id);
+    EXPECT_EQ(state.profile()->handle, "mira");
+    const std::vector<LeaderboardRow> board =
+        await(f.client.fetchLeaderboard(*state.profile(), Timeframe::today, server.url()));
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].totalTokens, counted) << "what was counted before went up";
+
+    // The placeholder earlier versions stored was never a server.
+    f.state.reset();
+    AppData stored = f.home.store()->load();
+    stored.backendURL = QStringLiteral("https://burnboard.example.com/api");
+    f.home.store()->save(stored);
+    EXPECT_EQ(f.start().backendURL(), "");
 }
 
 namespace {

@@ -114,6 +114,9 @@ TEST(Computers, TheUsersOwnRowIsEveryComputerOfTheProfile) {
     ASSERT_TRUE(state.leaderboardRows().at(0).isCurrentUser);
     EXPECT_EQ(state.leaderboardRows().at(0).totalTokens, here + 5000);
     EXPECT_EQ(state.menuBarEntries().at(0).tokens, here + 5000);
+    // The big figure read this computer's alone while the row read both.
+    EXPECT_EQ(state.currentProfileTotal(), here + 5000);
+    EXPECT_EQ(state.currentTotal(), here);
     // More work here shows at once, the other computer's share still added.
     f.home.write(".claude/projects/app/more.jsonl",
                  "{\"timestamp\":\"" + json::dateText(f.clock).toUtf8() +

@@ -129,10 +129,10 @@ TEST(Dashboard, TimeframeSwitchRetitlesTheCardAndTheTotalsUseTheirForms) {
     Dashboard f;
     f.open(false, true);
     DashboardView* v = f.view();
-    EXPECT_EQ(v->currentUserCard()->titleText()->text(), "Today's Tokens");
+    EXPECT_EQ(v->currentUserCard()->titleText()->text(), "Today");
     click(v->timeframeSwitch()->segment(2));
     EXPECT_EQ(f.state->selectedTimeframe(), Timeframe::month);
-    EXPECT_EQ(v->currentUserCard()->titleText()->text(), "Month's Tokens");
+    EXPECT_EQ(v->currentUserCard()->titleText()->text(), "This month");
     EXPECT_EQ(v->currentUserCard()->totalText()->text(), exactTokenString(f.state->currentTotal()));
     EXPECT_EQ(v->currentUserCard()->rankValue()->text(), "#" + QString::number(*f.state->currentRank()));
     const auto rows = v->leaderboardCard()->rowViews();

@@ -338,6 +338,66 @@ TEST(Onboarding, TheHostChoosesTheirServerAtFirstStart) {
     EXPECT_TRUE(await(f.client.fetchFriends(bo, server.url())).empty()) << "the code was taken back";
 }
 
+// "127.0.0.1:28787" was stored without a scheme, the invitation typed beside it was dropped
+// without a word, and the message blamed the invite field.
+TEST(Onboarding, TheServerTypedAtFirstStartIsCheckedAndTheInvitationBesideItKept) {
+    ServerProcess server;
+    const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    const struct {
+        QString typed;
+        bool startable;
+        QString problem;
+    } cases[] = {
+        {hostPort, true, {}},
+        {QStringLiteral("ftp://x"), false,
+         QStringLiteral("A server address starts with https:// (or http:// on this computer or your home network).")},
+        {QStringLiteral("board example.org"), false, QStringLiteral("A server address has no spaces in it.")},
+        {QStringLiteral("boardhost"), true, {}},
+        {QString(), true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Onboarding f;
+        f.open();
+        OnboardingView* v = f.view();
+        click(v->otherServerToggle());
+        v->otherServerField()->field()->clear();
+        type(v->otherServerField()->field(), c.typed);
+        type(v->handleField(), "mira");
+        EXPECT_EQ(v->startButton()->isEnabled(), c.startable);
+        EXPECT_EQ(v->otherServerField()->problem()->isVisibleTo(v), !c.problem.isEmpty());
+        EXPECT_EQ(v->otherServerField()->problem()->text(), c.problem);
+    }
+
+    // The case that failed: the scheme is added and the code read aloud joins its owner there.
+    Onboarding f;
+    f.open();
+    OnboardingView* v = f.view();
+    const UserProfile bo = await(f.client.upsertUser(UserProfile::make("bo"), server.url()));
+    click(v->otherServerToggle());
+    v->otherServerField()->field()->clear();
+    type(v->otherServerField()->field(), hostPort);
+    type(v->inviteLinkField(), bo.inviteCode);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v->joinLabel()->text().startsWith("Joining @bo on 127.0.0.1:"); }, 10'000))
+        << v->joinLabel()->text().toStdString();
+    type(v->handleField(), "mira");
+    click(v->startButton());
+    f.settle();
+    EXPECT_EQ(f.state->backendURL(), "http://" + hostPort);
+    ASSERT_EQ(await(f.client.fetchFriends(bo, server.url())).size(), 1u) << "the invitation went out";
+
+    // A code with no server to be for says so, under the invite field, and holds the start.
+    Onboarding alone;
+    alone.start(QString()); // no server chosen
+    alone.open();
+    type(alone.view()->inviteLinkField(), bo.inviteCode);
+    type(alone.view()->handleField(), "mira");
+    EXPECT_FALSE(alone.view()->startButton()->isEnabled()) << "the invitation is never dropped";
+    EXPECT_EQ(alone.view()->joinLabel()->text(),
+              "A code alone does not say which server it is on: paste the whole link, or type the server under "
+              "“Use another server”.");
+}
+
 // A link to a dead or misspelt host showed green, and Start Tracking made it the backend.
 TEST(Onboarding, AServerThatDoesNotAnswerIsSaidAndUsedOnlyWhenConfirmed) {
     Onboarding f;

@@ -149,7 +149,7 @@ TEST(Settings, BackendIsAppliedOnReturnAndOnDone) {
     Settings f;
     SettingsView* s = f.open();
     EXPECT_EQ(s->backendField()->text(), "http://127.0.0.1:1");
-    EXPECT_EQ(s->backendField()->placeholderText(), AppData::defaultBackendURL());
+    EXPECT_EQ(s->backendField()->placeholderText(), "None: this computer only");
     s->backendField()->clear();
     type(s->backendField(), "  " + server.url() + " ");
     s->demoModeSwitch()->setFocus(); // leaving the field applies nothing
@@ -303,7 +303,8 @@ TEST(Settings, ResetReturnsToTheOnboardingAndKeepsKeys) {
     EXPECT_EQ(
         confirm->informativeText(),
         "This removes local profile, friend, and aggregate state from this computer. It does not delete backend data.");
-    click(qobject_cast<QAbstractButton*>(confirm->button(QMessageBox::Cancel)));
+    EXPECT_EQ(confirm->defaultButton(), confirm->button(QMessageBox::Cancel)) << "Enter never resets";
+    QTest::keyClick(confirm, Qt::Key_Return);
     pump();
     EXPECT_TRUE(f.state->profile()) << "cancel keeps everything";
 
@@ -313,6 +314,7 @@ TEST(Settings, ResetReturnsToTheOnboardingAndKeepsKeys) {
     click(reset);
     pump();
     EXPECT_FALSE(f.state->profile());
+    EXPECT_EQ(f.state->backendURL(), "http://127.0.0.1:1") << "the server chosen stays";
     EXPECT_TRUE(!sheet || !sheet->isVisible()) << "the sheet closes";
     auto* onboarding = qobject_cast<OnboardingView*>(f.root->screen());
     ASSERT_NE(onboarding, nullptr);
@@ -406,7 +408,7 @@ TEST(Settings, ReturnInAFieldNeverPressesAButtonOfTheSheet) {
         {"Cursor e-mail", cursor->keyFields()->emailField()},
     };
     for (const auto& c : cases) {
-        type(c.field, "x");
+        type(c.field, "0");
         QTest::keyClick(c.field, Qt::Key_Return);
         EXPECT_EQ(s->pictureSection()->chooser(), nullptr) << c.name << ": the picture chooser opened";
         EXPECT_TRUE(s->isVisible()) << c.name;
@@ -414,7 +416,7 @@ TEST(Settings, ReturnInAFieldNeverPressesAButtonOfTheSheet) {
                      f.state->apiKeyConnections().at(CodingApp::cursor))
             << c.name;
     }
-    EXPECT_EQ(f.state->backendURL(), "http://127.0.0.1:1x") << "the backend field still applies on Return";
+    EXPECT_EQ(f.state->backendURL(), "http://127.0.0.1:10") << "the backend field still applies on Return";
 }
 
 TEST(Settings, WrappedTextsAreAsTallAsTheirLinesAndNothingTrailsTheReset) {
@@ -498,7 +500,18 @@ TEST(ComputersSection, AddRenameAndRemoveAgainstTheRealServer) {
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return deskName() == "Desk at home"; }, 10'000));
 
+    // Removing asks first, naming the computer; Enter keeps it.
     click(rowOf(desk)->remove);
+    QMessageBox* confirm = section->removeConfirmation();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), "Remove Desk at home from your profile?");
+    EXPECT_EQ(confirm->defaultButton(), confirm->button(QMessageBox::Cancel));
+    QTest::keyClick(confirm, Qt::Key_Return);
+    pump();
+    EXPECT_EQ(section->removeConfirmation(), nullptr);
+    EXPECT_EQ(section->rows().size(), 2u) << "Enter never removes";
+    click(rowOf(desk)->remove);
+    click(findByText<QPushButton>(section->removeConfirmation(), "Remove"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return section->rows().size() == 1; }, 10'000));
     EXPECT_EQ(await(f.client.fetchComputers(*state.profile(), server.url())).size(), 1u);
 }

@@ -223,9 +223,10 @@ TEST(JoinPrompt, AsksInWordsThatNameWhoAndWhere) {
          "Your leaderboard moves from old.example:8443 to board.example.org and @bo gets a friend request. "
          "Friends on old.example:8443 no longer show.",
          "Join"},
+        // No server yet: nothing is left behind.
         {JoinStep::askToSwitch, std::nullopt, "", "Join the friend who sent it on board.example.org?",
-         "Your leaderboard moves from the server you use now to board.example.org and the friend who sent it gets "
-         "a friend request. Friends on the server you use now no longer show.",
+         "Your board moves to board.example.org: the friend who sent it gets a friend request, and your totals "
+         "count there from now on.",
          "Join"},
         {JoinStep::ownLink, "me", "https://board.example.org/api", "This is your own invite link.",
          "Send it to friends: it opens your board in their Burnboard.", ""},
