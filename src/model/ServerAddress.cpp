@@ -21,14 +21,15 @@ ServerAddress ServerAddress::fromTyped(const QString& text) {
         const QUrl guess(QStringLiteral("https://") + typed, QUrl::StrictMode);
         if (!guess.isValid() || guess.host().isEmpty())
             return {{}, notAnAddress};
-        withScheme = (JoinLink::isPrivateHost(guess.host()) ? QStringLiteral("http://") : QStringLiteral("https://")) +
-                     typed;
+        withScheme =
+            (JoinLink::isPrivateHost(guess.host()) ? QStringLiteral("http://") : QStringLiteral("https://")) + typed;
     }
     const QUrl url(withScheme, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (scheme != QStringLiteral("https") && scheme != QStringLiteral("http"))
-        return {{}, QStringLiteral("A server address starts with https:// (or http:// on this computer or your home "
-                                   "network).")};
+        return {{},
+                QStringLiteral("A server address starts with https:// (or http:// on this computer or your home "
+                               "network).")};
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
         return {{}, notAnAddress};
     return {withScheme, {}};

@@ -137,6 +137,7 @@ public:
     void requestRefresh(LogChanges changes = {});
     bool isRequestedRefreshRunning() const { return m_requestedRunning; }
     QCoro::Task<> detectAdapters();
+    // Reads the sources and shows what they hold, then uploads it.
     QCoro::Task<> refreshUsage();
     // What the next refreshUsage may assume about the logs; by default anything changed.
     void setNextLogChanges(LogChanges changes) { m_nextLogChanges = std::move(changes); }
@@ -263,6 +264,10 @@ private:
     void setComputers(std::vector<ProfileComputer> computers);
     // The profile of this generation is still the state's (not reset or created anew meanwhile).
     bool isCurrentProfile(quint64 generation) const;
+    // refreshUsage without the upload.
+    QCoro::Task<> refreshLocalUsage();
+    // registerAndRefresh as a job of its own; one at a time, and one more if asked meanwhile.
+    void syncInBackground();
     // registerAndRefresh, telling whether the backend took the profile.
     QCoro::Task<bool> registerProfile();
     QCoro::Task<> registerAndRequest(QString inviteCode);
@@ -335,6 +340,8 @@ private:
     quint64 m_profileGeneration = 0;
     bool m_requestedRunning = false;
     bool m_boardsRunning = false;
+    bool m_syncRunning = false;
+    bool m_syncAgain = false;
     std::optional<LogChanges> m_requestedNext;
     LogChanges m_nextLogChanges;
     DocumentSaver* m_saver;

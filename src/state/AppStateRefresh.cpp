@@ -165,12 +165,28 @@ void AppState::requestRefresh(LogChanges changes) {
         while (m_requestedNext) {
             setNextLogChanges(*std::exchange(m_requestedNext, std::nullopt));
             // Named tasks: GCC 12 mishandles temporaries inside a co_await expression.
-            QCoro::Task<> usage = refreshUsage();
+            QCoro::Task<> usage = refreshLocalUsage();
             co_await usage;
-            QCoro::Task<> sync = registerAndRefresh();
-            co_await sync;
+            // The server's answer (or its time-out) never holds up the next read of the logs.
+            syncInBackground();
         }
         m_requestedRunning = false;
+    });
+}
+
+void AppState::syncInBackground() {
+    if (m_syncRunning) {
+        m_syncAgain = true;
+        return;
+    }
+    m_syncRunning = true;
+    startJob([this]() -> QCoro::Task<> {
+        do {
+            m_syncAgain = false;
+            QCoro::Task<> sync = registerAndRefresh();
+            co_await sync;
+        } while (m_syncAgain);
+        m_syncRunning = false;
     });
 }
 
@@ -184,6 +200,12 @@ QCoro::Task<> AppState::detectAdapters() {
 }
 
 QCoro::Task<> AppState::refreshUsage() {
+    QCoro::Task<> local = refreshLocalUsage();
+    co_await local;
+    co_await syncAggregates();
+}
+
+QCoro::Task<> AppState::refreshLocalUsage() {
     // Handed to the adapters before the first await: it belongs to this refresh only.
     const std::vector<std::unique_ptr<UsageAdapter>> adapters = makeAdapters();
     for (const auto& adapter : adapters) {
@@ -279,7 +301,6 @@ QCoro::Task<> AppState::refreshUsage() {
     m_data.lastRefreshAt = now();
     saveAndRefreshMenuTitle();
     rebuildLeaderboard();
-    co_await syncAggregates();
     setRefreshing(false);
 }
 

@@ -13,8 +13,9 @@ KeyringWatch::KeyringWatch(QObject* parent) : QObject(parent) {
     if (!bus.isConnected())
         return;
     // A collection's Locked changes with both: services differ in which they send.
-    bus.connect(secretService, QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
-                QStringLiteral("CollectionChanged"), this, SIGNAL(changed()));
+    bus.connect(secretService, QStringLiteral("/org/freedesktop/secrets"),
+                QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("CollectionChanged"), this,
+                SIGNAL(changed()));
     bus.connect(secretService, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
                 QStringLiteral("PropertiesChanged"), {QStringLiteral("org.freedesktop.Secret.Collection")}, QString(),
                 this, SIGNAL(changed()));

@@ -75,6 +75,10 @@ QCoro::Task<SyncClient::Answer> SyncClient::exchange(QNetworkRequest request, QB
     std::unique_ptr<QNetworkReply, decltype(later)> reply(
         method == "POST" ? m_network->post(request, body) : m_network->get(request), later);
     co_await reply.get();
+    // Qt's words for its own time-out are "Operation canceled": say what happened.
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        throw SyncError::transport(QStringLiteral("The server did not answer within %1 seconds.")
+                                       .arg(QString::number(double(m_transferTimeout.count()) / 1000.0, 'g', 3)));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray data = reply->readAll();
     // A connection that dropped or timed out after the headers leaves half a body.

@@ -785,6 +785,31 @@ TEST(AppState, SettingsEdgeCases) {
     EXPECT_EQ(f.state->syncStatus(), "Local only") << "no server chosen is nothing offline";
 }
 
+// With the server stopped mid-request, a new response showed in the user's own figure 30 to 80
+// seconds later instead of at once: each read of the logs waited for the last upload's time-out.
+TEST(AppState, YourOwnCountNeverWaitsForTheNetwork) {
+    HttpTestServer stalled;
+    stalled.respondWith([](const HttpTestServer::Request&) {
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        return HttpTestServer::Answer{503, "{}"};
+    });
+    StateFixture f;
+    f.home.writeLogs(f.clock);
+    AppState& state = f.start(stalled.baseURL().toString());
+    state.setDemoMode(false);
+    state.createProfile("ana");
+    const auto mine = [&] { return state.leaderboardRows().empty() ? 0 : state.leaderboardRows()[0].totalTokens; };
+    state.requestRefresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mine() > 0; }, 3'000));
+    const qint64 before = mine();
+    f.home.write(".claude/projects/app/more.jsonl",
+                 "{\"timestamp\":\"" + json::dateText(f.clock).toUtf8() +
+                     "\",\"message\":{\"usage\":{\"input_tokens\":50000,\"output_tokens\":0}}}\n");
+    state.requestRefresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mine() == before + 50'000; }, 2'000))
+        << "shown while the server still has not answered";
+}
+
 // A newcomer with no server counts on this computer at once (board, tray, status line, no
 // error), and the profile registers, under its handle and id, the moment a server is set.
 TEST(AppState, WithoutAServerTheProfileCountsHereAndRegistersOnceOneIsSet) {

@@ -60,9 +60,9 @@ void unlockKeyring() {
     ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << qPrintable(opened.errorMessage());
     const auto session = opened.arguments().at(1).value<QDBusObjectPath>();
     const SecretValue password{session, {}, "burnboard-test", QStringLiteral("text/plain")};
-    const QDBusMessage reply = call(QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
-                                    QStringLiteral("UnlockWithMasterPassword"),
-                                    {QVariant::fromValue(login), QVariant::fromValue(password)});
+    const QDBusMessage reply =
+        call(QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+             QStringLiteral("UnlockWithMasterPassword"), {QVariant::fromValue(login), QVariant::fromValue(password)});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
 }
 

@@ -230,8 +230,8 @@ TEST_F(Sync, TransportFailuresKeepThePlatformText) {
     clock.start();
     const QString timedOut = errorOf(impatient.fetchFriends(profile(), backend()));
     EXPECT_LT(clock.elapsed(), 2500) << "gave up before the answer";
-    EXPECT_FALSE(timedOut.isEmpty());
-    EXPECT_NE(timedOut, "(no error)");
+    // Qt's own words were "Operation canceled".
+    EXPECT_EQ(timedOut, "The server did not answer within 0.3 seconds.");
     std::cout << "refused: " << qPrintable(refused) << "\ntimed out: " << qPrintable(timedOut)
               << "\ntls: " << qPrintable(tls) << std::endl;
 }
