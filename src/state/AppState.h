@@ -182,6 +182,12 @@ public:
 
     // Profile, registration and friends.
     void createProfile(const QString& handle);
+    // The handle the user asked for when the server had it taken and gave the profile another;
+    // said in the dashboard until the user changes the handle or keeps the one given.
+    const std::optional<QString>& takenHandle() const { return m_takenHandle; }
+    // Another handle for the profile, for friends on this server too.
+    void changeHandle(const QString& handle);
+    void keepGivenHandle();
     QCoro::Task<> registerAndRefresh();
     // A handle, a code, or an invite link for this server; tells whether the server took it.
     QCoro::Task<bool> sendFriendRequest(QString handleOrInviteCode);
@@ -246,6 +252,7 @@ signals:
     // Requests from people that arrived since the friend list was last replaced.
     void incomingRequestsArrived(const std::vector<burnboard::Friend>& people);
     void computersChanged();
+    void takenHandleChanged();
     // The user typed an invite link into a view: it opens as one from the desktop does.
     void linkEntered(const QString& text);
     // The user asked to host a board on this computer.
@@ -333,6 +340,7 @@ private:
     QString m_uploadProblem;
     // The invite code of a join whose registration has not yet succeeded.
     std::optional<QString> m_inviteToSend;
+    std::optional<QString> m_takenHandle;
     bool m_isRefreshing = false;
     std::map<CodingApp, bool> m_apiKeyConnections;
     std::map<CodingApp, SourceHealth> m_sourceHealth;

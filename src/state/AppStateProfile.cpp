@@ -40,6 +40,26 @@ void AppState::createProfile(const QString& handle) {
     followUp([this] { return registerAndRefresh(); });
 }
 
+void AppState::changeHandle(const QString& handle) {
+    const QString normalized = normalizeHandle(handle);
+    if (!m_data.profile || normalized.isEmpty())
+        return;
+    keepGivenHandle();
+    if (normalized == m_data.profile->handle)
+        return;
+    m_data.profile->handle = normalized;
+    saveAndRefreshMenuTitle();
+    rebuildLeaderboard();
+    followUp([this] { return registerAndRefresh(); });
+}
+
+void AppState::keepGivenHandle() {
+    if (!m_takenHandle)
+        return;
+    m_takenHandle.reset();
+    emit takenHandleChanged();
+}
+
 void AppState::applySyncedFriends(const std::vector<SyncedFriend>& friends, Rebuild rebuild) {
     std::vector<Friend> converted;
     const QDateTime applied = now();
@@ -93,6 +113,11 @@ QCoro::Task<bool> AppState::registerProfile() {
         if (!isCurrentProfile(generation))
             co_return false;
         accepted = true;
+        // Never changed without a word: the user is told, with a way to pick another.
+        if (backend.handle != sent.handle) {
+            m_takenHandle = sent.handle;
+            emit takenHandleChanged();
+        }
         if (keepPicture) {
             m_data.profile = backend;
         } else {

@@ -128,6 +128,7 @@ void AppState::resetLocalProfile() {
     m_otherComputers.clear();
     m_uploadProblem.clear();
     m_inviteToSend.reset();
+    keepGivenHandle();
     ++m_profileGeneration;
     saveAndRefreshMenuTitle();
     rebuildLeaderboard();

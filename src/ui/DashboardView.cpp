@@ -5,6 +5,7 @@
 #include "Components.h"
 #include "Controls.h"
 #include "FriendsCard.h"
+#include "HandleNotice.h"
 #include "Icons.h"
 #include "SettingsView.h"
 #include "TrayTitle.h"
@@ -54,6 +55,8 @@ DashboardView::DashboardView(AppState& state, QWidget* parent) : QWidget(parent)
     banner->addWidget(m_demoOff);
     connect(m_demoOff, &QPushButton::clicked, this, [this] { m_state.setDemoMode(false); });
     cards->addWidget(m_demoBanner);
+    m_handleNotice = new HandleNotice(m_state);
+    cards->addWidget(m_handleNotice);
     m_userCard = new CurrentUserCard(m_state);
     m_cursorCard = new CursorAPIKeyCard(m_state);
     m_leaderboardCard = new LeaderboardCard(m_state);

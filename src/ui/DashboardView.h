@@ -41,6 +41,9 @@ public:
     CursorAPIKeyCard* cursorCard() const { return m_cursorCard; }
     LeaderboardCard* leaderboardCard() const { return m_leaderboardCard; }
     FriendsCard* friendsCard() const { return m_friendsCard; }
+    class HandleNotice* handleNotice() const {
+        return m_handleNotice;
+    }
     QScrollArea* scrollArea() const { return m_scroll; }
     Dot* statusDot() const { return m_dot; }
     QLabel* statusText() const { return m_status; }
@@ -71,6 +74,7 @@ private:
     CursorAPIKeyCard* m_cursorCard;
     LeaderboardCard* m_leaderboardCard;
     FriendsCard* m_friendsCard;
+    class HandleNotice* m_handleNotice;
     Dot* m_dot = nullptr;
     QLabel* m_status = nullptr;
     RefreshButton* m_refresh = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/CursorKeyFields.h"
 #include "ui/DashboardView.h"
 #include "ui/FriendsCard.h"
+#include "ui/HandleNotice.h"
 #include "ui/LeaderboardText.h"
 #include "ui/OnboardingView.h"
 #include "ui/SettingsView.h"
@@ -20,10 +21,12 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include <cmath>
@@ -273,6 +276,69 @@ TEST(FriendsCard, TakesHandlesCodesAndLinksAndKeepsWhatFailed) {
     for (FriendRequestRow* row : card->requestRows())
         asked.insert(row->person().handle);
     EXPECT_EQ(asked, (std::set<QString>{"wren", "sol", "ada"}));
+}
+
+// A newcomer with no server met "Backend offline" from a placeholder: now the card says what
+// friends need and offers the two ways there.
+TEST(FriendsCard, WithoutAServerItSaysFriendsNeedOneAndTakesAnInviteLink) {
+    Dashboard f;
+    f.start(QString());
+    f.state->setDemoMode(false);
+    f.state->createProfile("quill");
+    f.settle();
+    f.root = std::make_unique<ContentView>(*f.state);
+    f.root->show();
+    pump();
+    FriendsCard* card = f.view()->friendsCard();
+    EXPECT_TRUE(card->noServer()->isVisible());
+    EXPECT_FALSE(card->copyLinkButton()->isVisible()) << "no invite link without a server";
+    EXPECT_FALSE(card->input()->isVisible());
+    EXPECT_TRUE(card->hostButton()->isVisible());
+    EXPECT_EQ(f.state->syncStatus(), "Local only");
+
+    click(card->joinButton());
+    ASSERT_TRUE(card->joinLinkField()->isVisible());
+    QSignalSpy entered(f.state.get(), &AppState::linkEntered);
+    type(card->joinLinkField(), "ABCD2345");
+    QTest::keyClick(card->joinLinkField(), Qt::Key_Return);
+    EXPECT_TRUE(entered.isEmpty()) << "a code alone names no server";
+    const QString link = QStringLiteral("https://board.example.org/join/ABCD2345");
+    card->joinLinkField()->setText(link);
+    QTest::keyClick(card->joinLinkField(), Qt::Key_Return);
+    ASSERT_EQ(entered.size(), 1);
+    EXPECT_EQ(entered[0][0].toString(), link) << "opened as a link from the desktop is";
+
+    f.state->setBackendURL(QStringLiteral("http://127.0.0.1:1"));
+    pump();
+    EXPECT_FALSE(card->noServer()->isVisible());
+    EXPECT_TRUE(card->copyLinkButton()->isVisible());
+}
+
+// The preview said "You will be @mira" and the profile became "@mira2" without a word.
+TEST(Dashboard, AHandleTakenOnTheServerIsSaidWithAWayToChangeIt) {
+    Dashboard f;
+    f.server = std::make_unique<ServerProcess>();
+    await(f.client.upsertUser(UserProfile::make("quill"), f.server->url()));
+    f.start(f.server->url());
+    f.state->setDemoMode(false);
+    f.state->createProfile("quill");
+    f.settle();
+    f.root = std::make_unique<ContentView>(*f.state);
+    f.root->show();
+    pump();
+    HandleNotice* notice = f.view()->handleNotice();
+    ASSERT_EQ(f.state->profile()->handle, "quill2");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text()->text(), "@quill was taken on this server, so you are @quill2. Friends find you by that "
+                                      "name.");
+    type(notice->field(), "quillpen");
+    click(notice->changeButton());
+    f.settle();
+    EXPECT_EQ(f.state->profile()->handle, "quillpen");
+    EXPECT_FALSE(notice->isVisible());
+    const auto rows = await(f.client.fetchLeaderboard(*f.state->profile(), Timeframe::today, f.server->url()));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].handle, "quillpen") << "friends see the new one";
 }
 
 TEST(FriendsCard, CopyInviteLinkCopiesALinkThatOpensThisBoard) {
