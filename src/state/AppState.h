@@ -299,6 +299,8 @@ private:
     // Tells whether the friends' figures changed (the time of the fetch aside).
     bool keepBoard(Timeframe timeframe, const std::vector<LeaderboardRow>& rows, const UserProfile& viewer,
                    const QString& backendURL);
+    // The status line holds what a friend action said (which the friend list can outdate).
+    static bool isFriendActionStatus(const QString& status);
     // Starts `job` after the current operation returns, without waiting for it.
     void followUp(std::function<QCoro::Task<>()> job);
     // Schedules the next try of a failed upload.

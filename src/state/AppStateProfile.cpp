@@ -150,6 +150,14 @@ QCoro::Task<bool> AppState::registerProfile() {
     co_return accepted;
 }
 
+bool AppState::isFriendActionStatus(const QString& status) {
+    for (const char* said : {"Friend request sent", "Friend accepted", "Friend declined", "Friend removed",
+                             "Request cancelled", "Requests declined"})
+        if (status == QLatin1String(said))
+            return true;
+    return false;
+}
+
 QCoro::Task<> AppState::refreshBoards() {
     if (!m_data.profile || m_boardsRunning || !hasServer())
         co_return;
@@ -184,6 +192,10 @@ QCoro::Task<> AppState::refreshBoards() {
         // The server is back: what waits to be uploaded goes now.
         if (m_syncStatus.startsWith(QStringLiteral("Backend offline")))
             requestRefresh();
+        // What a friend action said is old news once the friend list moved on ("Friend request
+        // sent" stayed for twenty minutes after the friend accepted).
+        else if (changed && isFriendActionStatus(m_syncStatus))
+            setSyncStatus(syncedStatus());
     } catch (const Error& error) {
         if (stillCurrent()) {
             setSyncStatus(QStringLiteral("Backend offline: ") + error.description());

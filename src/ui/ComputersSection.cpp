@@ -1,7 +1,10 @@
 #include "ComputersSection.h"
 
+#include "Clipboard.h"
 #include "Style.h"
 #include "ViewJob.h"
+#include "model/JoinLink.h"
+#include "model/TransferLink.h"
 #include "state/AppState.h"
 
 #include <QHBoxLayout>
@@ -9,6 +12,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -64,9 +68,29 @@ ComputersSection::ComputersSection(AppState& state, QWidget* parent)
     m_code->setObjectName(QStringLiteral("transferCode"));
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_code->setVisible(false);
-    stack->addWidget(m_code);
+    auto* codeRow = new QHBoxLayout;
+    codeRow->addWidget(m_code);
+    m_codeServer = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    m_codeServer->setTextFormat(Qt::PlainText);
+    m_codeServer->setVisible(false);
+    codeRow->addWidget(m_codeServer, 1, Qt::AlignVCenter);
+    m_copyLink = new QPushButton(QStringLiteral("Copy as link"));
+    m_copyLink->setToolTip(QStringLiteral("A link that names this server, to paste on the other computer"));
+    m_copyLink->setVisible(false);
+    codeRow->addWidget(m_copyLink, 0, Qt::AlignVCenter);
+    stack->addLayout(codeRow);
+    connect(m_copyLink, &QPushButton::clicked, this, [this] { Clipboard::copyText(m_codeLink); });
+    m_poll = new QTimer(this);
+    m_poll->setInterval(listWhileCodeShown);
+    connect(m_poll, &QTimer::timeout, this, [this] {
+        startViewJob<ComputersSection>(m_state, this, [state = &m_state] { return state->refreshComputers(); });
+    });
+    m_tick = new QTimer(this);
+    m_tick->setInterval(std::chrono::minutes(1));
+    connect(m_tick, &QTimer::timeout, this, &ComputersSection::ageTexts);
+    m_tick->start();
     m_codeHelp = Style::label(QStringLiteral("On the other computer, choose “I already have a profile” and type this "
-                                             "code. It works once, for ten minutes."),
+                                             "code, or paste it as a link. It works once, for ten minutes."),
                               Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     Style::wrap(m_codeHelp);
     m_codeHelp->setVisible(false);
@@ -88,11 +112,38 @@ void ComputersSection::addComputer() {
         m_state, this, [state = &m_state, code] { return askForCode(state, code); },
         [code](ComputersSection* view) {
             view->m_add->setEnabled(true);
-            view->m_code->setVisible(code->has_value());
-            view->m_codeHelp->setVisible(code->has_value());
-            if (*code)
-                view->m_code->setText((*code)->code);
+            if (!*code) {
+                view->hideCode();
+                return;
+            }
+            const QString server = view->m_state.backendURL();
+            view->m_code->setText((*code)->code);
+            view->m_codeServer->setText(QStringLiteral("on ") + JoinLink{server, {}}.host());
+            view->m_codeLink = TransferLink{server, (*code)->code}.appURL();
+            for (QWidget* shown :
+                 std::initializer_list<QWidget*>{view->m_code, view->m_codeServer, view->m_copyLink, view->m_codeHelp})
+                shown->setVisible(true);
+            // The other computer shows here once it used the code.
+            view->m_computersWhenCodeShown = view->m_state.computers().size();
+            view->m_poll->start();
         });
+}
+
+void ComputersSection::hideCode() {
+    for (QWidget* shown : std::initializer_list<QWidget*>{m_code, m_codeServer, m_copyLink, m_codeHelp})
+        shown->setVisible(false);
+    m_codeLink.clear();
+    m_poll->stop();
+}
+
+void ComputersSection::ageTexts() {
+    const QUuid self = m_state.thisComputer().id;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const Row& row : m_rows)
+        for (const ProfileComputer& computer : m_state.computers())
+            if (computer.id == row.id)
+                row.detail->setText((computer.id == self ? QStringLiteral("This computer · ") : QString()) +
+                                    lastUploadText(computer.lastUploadAt, now));
 }
 
 void ComputersSection::confirmRemove(QUuid id, const QString& name) {
@@ -119,6 +170,9 @@ void ComputersSection::confirmRemove(QUuid id, const QString& name) {
 }
 
 void ComputersSection::render() {
+    // The code was used: the new computer is in the list, and the code is spent.
+    if (m_poll->isActive() && m_state.computers().size() > m_computersWhenCodeShown)
+        hideCode();
     for (const Row& row : m_rows) {
         if (QWidget* box = row.name->parentWidget())
             box->deleteLater();

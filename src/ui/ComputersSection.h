@@ -7,11 +7,13 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <chrono>
 #include <vector>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace burnboard {
@@ -31,6 +33,13 @@ public:
     QPushButton* addButton() const { return m_add; }
     // The code to type on the other computer, once asked for; hidden before.
     QLabel* codeLabel() const { return m_code; }
+    // The server the code is for, beside it, and the button that copies the code as a link
+    // that names the server.
+    QLabel* codeServerLabel() const { return m_codeServer; }
+    QPushButton* copyCodeLinkButton() const { return m_copyLink; }
+    // While a code is shown the list is asked for again this often, so the other computer
+    // shows as soon as it used the code; the upload ages tick every minute.
+    static constexpr std::chrono::seconds listWhileCodeShown{5};
     // Per listed computer, in the server's order.
     struct Row {
         QUuid id;
@@ -49,6 +58,9 @@ private:
     void render();
     void addComputer();
     void confirmRemove(QUuid id, const QString& name);
+    void hideCode();
+    // "Last upload N min ago" as time passes, without rebuilding a row being edited.
+    void ageTexts();
 
     AppState& m_state;
     QVBoxLayout* m_list;
@@ -56,6 +68,12 @@ private:
     QPushButton* m_add;
     QLabel* m_code;
     QLabel* m_codeHelp;
+    QLabel* m_codeServer;
+    QPushButton* m_copyLink;
+    QString m_codeLink;
+    QTimer* m_poll;
+    QTimer* m_tick;
+    size_t m_computersWhenCodeShown = 0;
     std::vector<Row> m_rows;
     QPointer<QMessageBox> m_confirmation;
 };

@@ -8,6 +8,7 @@
 #include "Style.h"
 #include "ViewJob.h"
 #include "desktop/StartAtLogin.h"
+#include "model/TransferLink.h"
 #include "state/AppState.h"
 
 #include <QCheckBox>
@@ -401,15 +402,20 @@ QCoro::Task<> takeProfile(AppState* state, QString code, std::shared_ptr<bool> t
 void OnboardingView::useExistingProfile() {
     if (m_transferCode->text().trimmed().isEmpty() || !m_useProfile->isEnabled())
         return;
-    // The profile lives on the server chosen here.
-    if (m_otherServerToggle->isChecked() && !m_otherServer->address().isEmpty())
-        m_state.setBackendURL(m_otherServer->address());
+    // The profile lives on the server its link names, or on the one chosen here.
+    QString error;
+    const auto link = TransferLink::parse(m_transferCode->text(), &error, chosenServer());
+    if (!link) {
+        m_transferProblem->setText(error);
+        m_transferProblem->setVisible(true);
+        return;
+    }
+    m_state.setBackendURL(link->server);
     m_useProfile->setEnabled(false);
     m_transferProblem->setVisible(false);
     auto taken = std::make_shared<bool>(false);
     startViewJob<OnboardingView>(
-        m_state, this,
-        [state = &m_state, code = m_transferCode->text(), taken] { return takeProfile(state, code, taken); },
+        m_state, this, [state = &m_state, code = link->code, taken] { return takeProfile(state, code, taken); },
         [taken](OnboardingView* view) {
             view->m_useProfile->setEnabled(true);
             if (*taken) {

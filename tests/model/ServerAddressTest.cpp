@@ -1,4 +1,5 @@
 #include "model/ServerAddress.h"
+#include "model/TransferLink.h"
 
 #include <gtest/gtest.h>
 
@@ -42,5 +43,42 @@ TEST(ServerAddress, TypedAddressesGetASchemeOrASentence) {
         const ServerAddress address = ServerAddress::fromTyped(QString::fromUtf8(c.typed));
         EXPECT_EQ(address.url, QString::fromUtf8(c.url));
         EXPECT_EQ(address.problem, c.problem);
+    }
+}
+
+// The code for another computer carried no server: the new computer tried the default one.
+TEST(TransferLink, TheLinkNamesItsServerAndACodeAloneNeedsOneChosen) {
+    const TransferLink made{QStringLiteral("http://192.168.1.20:8787/api"), QStringLiteral("ABCD-EFGH")};
+    EXPECT_EQ(made.appURL(), "burnboard://computer?server=http%3A%2F%2F192.168.1.20%3A8787%2Fapi&code=ABCD-EFGH");
+    const QString needsLink = QStringLiteral("Paste the whole link from the other computer's settings (it names the "
+                                             "server), or type its server under “Use another server”.");
+    const QString badServer = QStringLiteral("The server this code names cannot be used: it needs HTTPS, or an "
+                                             "address on this computer or your home network.");
+    const QString badCode = QStringLiteral("Type the code as the other computer shows it, like ABCD-EFGH.");
+    const struct {
+        QString typed;
+        std::optional<QString> serverOfCode;
+        std::optional<TransferLink> link;
+        QString error;
+    } cases[] = {
+        {made.appURL(), std::nullopt, made, {}},
+        {" " + made.appURL() + "\n", QStringLiteral("https://other.example"), made, {}},
+        {QStringLiteral("abcd-efgh"),
+         QStringLiteral("https://board.example.org"),
+         TransferLink{QStringLiteral("https://board.example.org"), QStringLiteral("ABCD-EFGH")},
+         {}},
+        {QStringLiteral("ABCD-EFGH"), std::nullopt, std::nullopt, needsLink},
+        {QStringLiteral("ABCD-EFGH"), QString(), std::nullopt, needsLink},
+        {QStringLiteral("burnboard://computer?server=http%3A%2F%2Fboard.example.org&code=ABCD-EFGH"), std::nullopt,
+         std::nullopt, badServer},
+        {QStringLiteral("burnboard://computer?code=ABCD-EFGH"), std::nullopt, std::nullopt,
+         QStringLiteral("This is not a code from another computer's settings.")},
+        {QStringLiteral("AB CD"), QStringLiteral("https://board.example.org"), std::nullopt, badCode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QString error;
+        EXPECT_EQ(TransferLink::parse(c.typed, &error, c.serverOfCode), c.link);
+        EXPECT_EQ(error, c.error);
     }
 }

@@ -288,6 +288,10 @@ TEST(AppState, FriendsThroughASecondUser) {
         const auto list = await(f.client.fetchFriends(other, server.url()));
         await(f.client.respondToRequest(other, list.at(0).id, FriendRequestStatus::accepted, server.url()));
     }
+    // "Friend request sent" stayed in the status line long after the friends accepted.
+    await(f.state->refreshBoards());
+    EXPECT_EQ(f.state->acceptedFriends().size(), 2u);
+    EXPECT_EQ(f.state->syncStatus(), "Synced");
     await(f.client.uploadAggregates(
         bo, {{CodingApp::codex, Timeframe::today, QDateTime::currentDateTimeUtc().addSecs(-60), 500}}, server.url()));
     await(f.state->refreshAll());

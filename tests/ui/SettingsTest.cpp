@@ -1,4 +1,5 @@
 #include "desktop/StartAtLogin.h"
+#include "model/TransferLink.h"
 #include "state/AvatarImageData.h"
 #include "storage/KeychainStore.h"
 #include "support/Await.h"
@@ -15,7 +16,9 @@
 #include "ui/Style.h"
 #include "ui/UiFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoro/QCoroFuture>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -514,4 +517,22 @@ TEST(ComputersSection, AddRenameAndRemoveAgainstTheRealServer) {
     click(findByText<QPushButton>(section->removeConfirmation(), "Remove"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return section->rows().size() == 1; }, 10'000));
     EXPECT_EQ(await(f.client.fetchComputers(*state.profile(), server.url())).size(), 1u);
+
+    // The code names its server (it worked only where the new computer's default pointed), and
+    // the list follows the other computer's use of it without being opened again.
+    const QString firstCode = section->codeLabel()->text();
+    click(section->addButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section->codeLabel()->text() != firstCode; }, 10'000));
+    EXPECT_EQ(section->codeServerLabel()->text(), QStringLiteral("on 127.0.0.1:%1").arg(server.port()));
+    click(section->copyCodeLinkButton());
+    const auto link = TransferLink::parse(QApplication::clipboard()->text());
+    ASSERT_TRUE(link) << QApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(link->server, server.url());
+    EXPECT_EQ(link->code, section->codeLabel()->text());
+    StateFixture laptop;
+    AppState& other = laptop.start(link->server);
+    ASSERT_TRUE(await(other.useProfileWithCode(link->code))) << other.syncStatus().toStdString();
+    laptop.settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return section->rows().size() == 2; }, 3 * 5'000)) << "without reopening";
+    EXPECT_FALSE(section->codeLabel()->isVisible()) << "the code is spent";
 }
