@@ -32,8 +32,8 @@ std::optional<TransferLink> TransferLink::parse(const QString& text, QString* er
     if (trimmed.startsWith(prefix, Qt::CaseInsensitive)) {
         const QUrl url(trimmed, QUrl::StrictMode);
         const QUrlQuery query(url);
-        if (!url.isValid() || url.host() != QStringLiteral("computer") || !query.hasQueryItem(QStringLiteral("server")) ||
-            !query.hasQueryItem(QStringLiteral("code"))) {
+        if (!url.isValid() || url.host() != QStringLiteral("computer") ||
+            !query.hasQueryItem(QStringLiteral("server")) || !query.hasQueryItem(QStringLiteral("code"))) {
             fail(error, QStringLiteral("This is not a code from another computer's settings."));
             return std::nullopt;
         }

@@ -272,7 +272,7 @@ private:
     // The profile of this generation is still the state's (not reset or created anew meanwhile).
     bool isCurrentProfile(quint64 generation) const;
     // refreshUsage without the upload.
-    QCoro::Task<> refreshLocalUsage();
+    QCoro::Task<> refreshLocalUsage(bool endRefreshing);
     // registerAndRefresh as a job of its own; one at a time, and one more if asked meanwhile.
     void syncInBackground();
     // registerAndRefresh, telling whether the backend took the profile.

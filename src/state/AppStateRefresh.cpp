@@ -165,7 +165,7 @@ void AppState::requestRefresh(LogChanges changes) {
         while (m_requestedNext) {
             setNextLogChanges(*std::exchange(m_requestedNext, std::nullopt));
             // Named tasks: GCC 12 mishandles temporaries inside a co_await expression.
-            QCoro::Task<> usage = refreshLocalUsage();
+            QCoro::Task<> usage = refreshLocalUsage(true);
             co_await usage;
             // The server's answer (or its time-out) never holds up the next read of the logs.
             syncInBackground();
@@ -200,12 +200,16 @@ QCoro::Task<> AppState::detectAdapters() {
 }
 
 QCoro::Task<> AppState::refreshUsage() {
-    QCoro::Task<> local = refreshLocalUsage();
+    // Refreshing until the upload is through: the button pressed spins while it waits.
+    QCoro::Task<> local = refreshLocalUsage(false);
     co_await local;
+    if (!m_isRefreshing)
+        co_return; // ended early, with nothing to send
     co_await syncAggregates();
+    setRefreshing(false);
 }
 
-QCoro::Task<> AppState::refreshLocalUsage() {
+QCoro::Task<> AppState::refreshLocalUsage(bool endRefreshing) {
     // Handed to the adapters before the first await: it belongs to this refresh only.
     const std::vector<std::unique_ptr<UsageAdapter>> adapters = makeAdapters();
     for (const auto& adapter : adapters) {
@@ -301,7 +305,8 @@ QCoro::Task<> AppState::refreshLocalUsage() {
     m_data.lastRefreshAt = now();
     saveAndRefreshMenuTitle();
     rebuildLeaderboard();
-    setRefreshing(false);
+    if (endRefreshing)
+        setRefreshing(false);
 }
 
 QString AppState::eventKey(const TokenUsageEvent& event) {

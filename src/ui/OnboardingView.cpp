@@ -5,6 +5,7 @@
 #include "CursorKeyFields.h"
 #include "HandlePreview.h"
 #include "Icons.h"
+#include "SourceGroups.h"
 #include "Style.h"
 #include "ViewJob.h"
 #include "desktop/StartAtLogin.h"
@@ -175,15 +176,43 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
         updateStart();
     });
     steps->addWidget(new LabeledFieldTitle(QStringLiteral("2"), QStringLiteral("Connect apps")));
-    auto* switches = new QVBoxLayout;
-    switches->setSpacing(2);
+    // The assistants found here first, each marked; the rest under one line.
     for (CodingApp app : allCodingApps) {
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
         auto* toggle = new QCheckBox(rawValue(app));
         connect(toggle, &QCheckBox::toggled, this, [this, app](bool on) { m_state.setAppEnabled(app, on); });
         m_appSwitches[app] = toggle;
-        switches->addWidget(toggle);
+        line->addWidget(toggle);
+        auto* found = Style::label(QStringLiteral("found on this computer"), Style::Text::caption2, QFont::Normal,
+                                   Style::Tone::green);
+        found->setVisible(false);
+        m_foundMarks[app] = found;
+        line->addWidget(found);
+        line->addStretch(1);
+        m_appRows[app] = row;
     }
-    steps->addLayout(switches);
+    m_foundSwitches = new QVBoxLayout;
+    m_foundSwitches->setSpacing(2);
+    steps->addLayout(m_foundSwitches);
+    m_otherAppsToggle = new QToolButton;
+    m_otherAppsToggle->setCheckable(true);
+    m_otherAppsToggle->setAutoRaise(true);
+    m_otherAppsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_otherAppsToggle->setArrowType(Qt::RightArrow);
+    steps->addWidget(m_otherAppsToggle, 0, Qt::AlignLeft);
+    m_otherApps = new QWidget;
+    m_otherSwitches = new QVBoxLayout(m_otherApps);
+    m_otherSwitches->setContentsMargins(0, 0, 0, 0);
+    m_otherSwitches->setSpacing(2);
+    steps->addWidget(m_otherApps);
+    connect(m_otherAppsToggle, &QToolButton::toggled, this, [this](bool open) {
+        m_otherAppsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_otherApps->setVisible(open);
+    });
+    connect(&m_state, &AppState::adapterStatusesChanged, this, &OnboardingView::arrangeSwitches);
+    arrangeSwitches();
 
     m_cursorSection = new QWidget;
     auto* cursor = new QVBoxLayout(m_cursorSection);
@@ -267,6 +296,22 @@ void OnboardingView::demoOffWhenUsageIsThere() {
         found = found || status.isAvailable;
     if (found)
         m_demoMode->setChecked(false);
+}
+
+void OnboardingView::arrangeSwitches() {
+    const SourceGroups groups = groupSources(m_state.adapterStatuses());
+    for (CodingApp app : groups.found) {
+        m_foundSwitches->addWidget(m_appRows.at(app));
+        m_foundMarks.at(app)->setVisible(true);
+    }
+    for (CodingApp app : groups.others) {
+        (groups.checked ? m_otherSwitches : m_foundSwitches)->addWidget(m_appRows.at(app));
+        m_foundMarks.at(app)->setVisible(false);
+    }
+    const bool collapse = groups.checked && !groups.others.empty();
+    m_otherAppsToggle->setText(othersLine(groups.others.size()));
+    m_otherAppsToggle->setVisible(collapse);
+    m_otherApps->setVisible(!collapse || m_otherAppsToggle->isChecked());
 }
 
 void OnboardingView::render() {

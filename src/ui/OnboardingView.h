@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace burnboard {
 
@@ -46,6 +47,10 @@ public:
     QLabel* transferProblemLabel() const { return m_transferProblem; }
     QCheckBox* demoModeSwitch() const { return m_demoMode; }
     QCheckBox* appSwitch(CodingApp app) const { return m_appSwitches.at(app); }
+    // "found on this computer" beside a switch.
+    QLabel* foundMark(CodingApp app) const { return m_foundMarks.at(app); }
+    // The line the assistants not found here wait under.
+    QToolButton* otherAppsToggle() const { return m_otherAppsToggle; }
     CursorKeyFields* cursorFields() const { return m_cursorFields; }
     QWidget* cursorConnectedLabel() const { return m_cursorConnected; }
 
@@ -68,6 +73,7 @@ private:
     std::optional<QString> chosenServer() const;
     // "Use another server" is open with an address that cannot be used.
     bool otherServerUnusable() const;
+    void arrangeSwitches();
 
     AppState& m_state;
     QLabel* m_handlePreview;
@@ -85,6 +91,12 @@ private:
     QLabel* m_transferProblem;
     QString m_linkError;
     std::map<CodingApp, QCheckBox*> m_appSwitches;
+    std::map<CodingApp, QWidget*> m_appRows;
+    std::map<CodingApp, QLabel*> m_foundMarks;
+    QVBoxLayout* m_foundSwitches;
+    QToolButton* m_otherAppsToggle;
+    QWidget* m_otherApps;
+    QVBoxLayout* m_otherSwitches;
     QWidget* m_cursorSection;
     QWidget* m_cursorConnected;
     QWidget* m_cursorForm;

@@ -6,6 +6,7 @@
 #include "CursorAPIKeyHelpView.h"
 #include "CursorKeyFields.h"
 #include "SourceBadge.h"
+#include "SourceGroups.h"
 #include "ViewJob.h"
 #include "desktop/StartAtLogin.h"
 #include "sources/SourceExplanations.h"
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace burnboard {
@@ -126,12 +128,7 @@ UsageSourceRow::UsageSourceRow(AppState& state, CodingApp app, QWidget* parent)
     stack->addLayout(top);
     connect(m_switch, &QCheckBox::toggled, this, [this](bool on) { m_state.setAppEnabled(m_app, on); });
 
-    if (app != CodingApp::cursor) {
-        auto* local = Style::label(QStringLiteral("Auto-detects local sessions. No upload, no picker, no API key."),
-                                   Style::Text::caption, QFont::Normal, Style::Tone::secondary);
-        Style::wrap(local);
-        stack->addWidget(local);
-    } else {
+    if (app == CodingApp::cursor) {
         m_connectedRow = new QWidget;
         auto* connected = new QHBoxLayout(m_connectedRow);
         connected->setContentsMargins(0, 0, 0, 0);
@@ -218,7 +215,6 @@ DetectedSourceBox::DetectedSourceBox(AppState& state, CodingApp app, QWidget* pa
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(10, 10, 10, 10);
     stack->setSpacing(4);
-    stack->addWidget(Style::label(rawValue(app), Style::Text::body, QFont::DemiBold));
     m_message = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     Style::wrap(m_message);
     stack->addWidget(m_message);
@@ -323,20 +319,39 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     auto* sources = new QVBoxLayout;
     sources->setSpacing(12);
     sources->addWidget(headline(QStringLiteral("Usage Sources")));
+    // Said once for all of them.
+    auto* local = Style::label(QStringLiteral("Assistants on this computer are found by themselves: nothing to pick, "
+                                              "no API key, and only totals leave the computer."),
+                               Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    Style::wrap(local);
+    sources->addWidget(local);
+    // Each source's row holds what was found of it.
     for (CodingApp app : allCodingApps) {
         m_rows.push_back(new UsageSourceRow(m_state, app));
-        sources->addWidget(m_rows.back());
-    }
-    content->addLayout(sources);
-
-    auto* detected = new QVBoxLayout;
-    detected->setSpacing(8);
-    detected->addWidget(headline(QStringLiteral("Detected Sources")));
-    for (CodingApp app : allCodingApps) {
         m_boxes.push_back(new DetectedSourceBox(m_state, app));
-        detected->addWidget(m_boxes.back());
+        m_rows.back()->layout()->addWidget(m_boxes.back());
     }
-    content->addLayout(detected);
+    m_foundRows = new QVBoxLayout;
+    m_foundRows->setSpacing(12);
+    sources->addLayout(m_foundRows);
+    m_othersToggle = new QToolButton;
+    m_othersToggle->setCheckable(true);
+    m_othersToggle->setAutoRaise(true);
+    m_othersToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_othersToggle->setArrowType(Qt::RightArrow);
+    sources->addWidget(m_othersToggle, 0, Qt::AlignLeft);
+    m_others = new QWidget;
+    m_otherRows = new QVBoxLayout(m_others);
+    m_otherRows->setContentsMargins(0, 0, 0, 0);
+    m_otherRows->setSpacing(12);
+    sources->addWidget(m_others);
+    connect(m_othersToggle, &QToolButton::toggled, this, [this](bool open) {
+        m_othersToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_others->setVisible(open);
+    });
+    connect(&m_state, &AppState::adapterStatusesChanged, this, &SettingsView::arrangeSources);
+    arrangeSources();
+    content->addLayout(sources);
 
     m_reset = new QPushButton(QStringLiteral("Reset Local Profile"));
     QPalette resetColors = m_reset->palette();
@@ -374,6 +389,18 @@ bool SettingsView::applyBackend() {
     m_state.setBackendURL(typed.url);
     m_state.startJob([state = &m_state] { return state->registerAndRefresh(); });
     return true;
+}
+
+void SettingsView::arrangeSources() {
+    const SourceGroups groups = groupSources(m_state.adapterStatuses());
+    for (CodingApp app : groups.found)
+        m_foundRows->addWidget(sourceRow(app));
+    for (CodingApp app : groups.others)
+        (groups.checked ? m_otherRows : m_foundRows)->addWidget(sourceRow(app));
+    const bool collapse = groups.checked && !groups.others.empty();
+    m_othersToggle->setText(othersLine(groups.others.size()));
+    m_othersToggle->setVisible(collapse);
+    m_others->setVisible(collapse && m_othersToggle->isChecked());
 }
 
 void SettingsView::render() {

@@ -11,6 +11,8 @@ class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QPushButton;
+class QToolButton;
+class QVBoxLayout;
 
 namespace burnboard {
 
@@ -109,6 +111,8 @@ public:
     ProfilePictureSection* pictureSection() const { return m_picture; }
     UsageSourceRow* sourceRow(CodingApp app) const { return m_rows.at(static_cast<size_t>(app.id())); }
     DetectedSourceBox* detectedBox(CodingApp app) const { return m_boxes.at(static_cast<size_t>(app.id())); }
+    // The line the sources not found here wait under, once detection has run.
+    QToolButton* othersToggle() const { return m_othersToggle; }
     QPushButton* resetButton() const { return m_reset; }
     class ComputersSection* computersSection() const {
         return m_computers;
@@ -119,6 +123,8 @@ public:
 private:
     void render();
     void confirmReset();
+    // Found sources first; the others under one line.
+    void arrangeSources();
     // Tells whether the address typed could be used (and was).
     bool applyBackend();
 
@@ -133,6 +139,10 @@ private:
     QLabel* m_backendWarning;
     std::vector<UsageSourceRow*> m_rows;
     std::vector<DetectedSourceBox*> m_boxes;
+    QVBoxLayout* m_foundRows;
+    QToolButton* m_othersToggle;
+    QWidget* m_others;
+    QVBoxLayout* m_otherRows;
     QPushButton* m_reset;
     class ComputersSection* m_computers;
     QMessageBox* m_confirmation = nullptr;

@@ -338,6 +338,26 @@ TEST(Onboarding, TheHostChoosesTheirServerAtFirstStart) {
     EXPECT_TRUE(await(f.client.fetchFriends(bo, server.url())).empty()) << "the code was taken back";
 }
 
+// Fifteen ticked boxes with no sign of which assistants are on this computer.
+TEST(Onboarding, AssistantsFoundHereComeFirstAndMarkedTheRestUnderOneLine) {
+    Onboarding f;
+    f.home.write(".claude/projects/app/session.jsonl", "{}\n");
+    f.open();
+    OnboardingView* v = f.view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->otherAppsToggle()->isVisible(); }, 10'000));
+    EXPECT_TRUE(v->appSwitch(CodingApp::claudeCode)->isVisible());
+    EXPECT_TRUE(v->foundMark(CodingApp::claudeCode)->isVisible());
+    EXPECT_EQ(v->foundMark(CodingApp::claudeCode)->text(), "found on this computer");
+    EXPECT_FALSE(v->appSwitch(CodingApp::codex)->isVisible());
+    EXPECT_EQ(v->otherAppsToggle()->text(),
+              QStringLiteral("%1 more, not found on this computer").arg(allCodingApps.size() - 1));
+    click(v->otherAppsToggle());
+    pump();
+    EXPECT_TRUE(v->appSwitch(CodingApp::codex)->isVisible());
+    EXPECT_FALSE(v->foundMark(CodingApp::codex)->isVisible());
+    EXPECT_TRUE(v->appSwitch(CodingApp::codex)->isChecked()) << "still read once it appears";
+}
+
 // "127.0.0.1:28787" was stored without a scheme, the invitation typed beside it was dropped
 // without a word, and the message blamed the invite field.
 TEST(Onboarding, TheServerTypedAtFirstStartIsCheckedAndTheInvitationBesideItKept) {

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QToolButton>
 
 using namespace burnboard;
 using namespace burnboard::test;
@@ -238,6 +239,16 @@ TEST(Settings, DetectionReplacesNotCheckedYetAndTheBadges) {
     EXPECT_EQ(s.detectedBox(CodingApp::claudeCode)->message()->text(), claude.message);
     EXPECT_EQ(s.detectedBox(CodingApp::claudeCode)->shownPaths(), claude.detectedPaths);
     EXPECT_FALSE(s.sourceRow(CodingApp::claudeCode)->explanation()->text().isEmpty());
+    // Fifteen rows to scan, each twice: now what is here comes first and the rest waits under
+    // one line.
+    s.show();
+    pump();
+    EXPECT_TRUE(s.sourceRow(CodingApp::claudeCode)->isVisible());
+    EXPECT_FALSE(s.sourceRow(CodingApp::codex)->isVisible());
+    EXPECT_EQ(s.othersToggle()->text(),
+              QStringLiteral("%1 more, not found on this computer").arg(allCodingApps.size() - 1));
+    click(s.othersToggle());
+    EXPECT_TRUE(s.sourceRow(CodingApp::codex)->isVisible());
 
     click(s.sourceRow(CodingApp::codex)->enabledSwitch());
     EXPECT_FALSE(f.state->enabledApps().count(CodingApp::codex));

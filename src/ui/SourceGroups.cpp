@@ -1,0 +1,22 @@
+#include "SourceGroups.h"
+
+namespace burnboard {
+
+SourceGroups groupSources(const std::map<CodingApp, AdapterAvailability>& statuses) {
+    SourceGroups groups;
+    groups.checked = !statuses.empty();
+    for (CodingApp app : allCodingApps) {
+        const auto it = statuses.find(app);
+        // Cursor is read through its key: "found" means a key is there.
+        const bool found = it != statuses.end() && (it->second.isAvailable || !it->second.detectedPaths.isEmpty());
+        (found ? groups.found : groups.others).push_back(app);
+    }
+    return groups;
+}
+
+QString othersLine(size_t count) {
+    return count == 1 ? QStringLiteral("1 more, not found on this computer")
+                      : QStringLiteral("%1 more, not found on this computer").arg(count);
+}
+
+} // namespace burnboard
