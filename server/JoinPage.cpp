@@ -58,7 +58,9 @@ std::string joinPage(const QString& handle, const JoinLink& link) {
         "<h1>" + who +
             " invites you to their Burnboard</h1>\n"
             "<p>Burnboard is a small, private leaderboard of AI-coding token usage among friends. It counts what "
-            "Claude Code, Codex and Cursor report on your computer; only the totals leave it.</p>\n"
+            "Claude Code, Codex, Gemini CLI, OpenCode, Copilot CLI, Amp, Qwen Code, Kimi CLI, Cline, Roo Code, "
+            "Kilo Code, Factory Droid, Zed, Goose and Cursor report on your computer; only the totals leave "
+            "it.</p>\n"
             "<h2>1. Install Burnboard</h2>\n"
             "<p>On Debian or Ubuntu, install the package: <code>sudo apt install ./burnboard_*.deb</code>. "
             "Ask " +

@@ -75,6 +75,7 @@ FriendsCard::FriendsCard(AppState& state, QWidget* parent)
     invite->addWidget(capsuleLabel(
         m_code, [](const QPalette& p) { return Style::secondary(p, 0.10); }, 10, 5));
     m_copyLink = new QPushButton(QStringLiteral("Copy invite link"));
+    Style::keepPadding(m_copyLink);
     invite->addWidget(m_copyLink);
     stack->addLayout(invite);
     m_noLink = Style::label(QStringLiteral("Invite links need a server reached over HTTPS, or one on this computer or "

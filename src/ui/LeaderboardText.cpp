@@ -22,24 +22,24 @@ QString appSummary(const AppTokenMap& breakdown, int shown) {
             used.emplace_back(app, tokens);
     }
     QStringList parts;
-    if (used.empty()) {
-        // The first three stand for all: a row of every assistant at 0 says nothing more.
-        for (CodingApp app : {CodingApp::cursor, CodingApp::claudeCode, CodingApp::codex})
-            parts << shortName(app) + QStringLiteral(" 0");
-        return parts.join(QStringLiteral(" / "));
-    }
+    if (used.empty())
+        return QStringLiteral("No usage yet");
+    // A line breaks between assistants, never inside one ("Gemini" above "103.0K").
+    const QChar together(0x00A0);
     // Largest first; equal ones in the order of every list of assistants.
     std::stable_sort(used.begin(), used.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     qint64 rest = 0;
     for (size_t i = 0; i < used.size(); ++i) {
         if (static_cast<int>(i) < shown || used.size() == static_cast<size_t>(shown) + 1)
-            parts << shortName(used[i].first) + QLatin1Char(' ') + tokenAbbreviation(used[i].second);
+            parts << shortName(used[i].first) + together + tokenAbbreviation(used[i].second);
         else
             rest = saturatingAdd(rest, used[i].second);
     }
     if (static_cast<int>(used.size()) > shown + 1)
-        parts
-            << QStringLiteral("+%1 more %2").arg(used.size() - static_cast<size_t>(shown)).arg(tokenAbbreviation(rest));
+        parts << QStringLiteral("+%1%2more%2%3")
+                     .arg(used.size() - static_cast<size_t>(shown))
+                     .arg(together)
+                     .arg(tokenAbbreviation(rest));
     return parts.join(QStringLiteral(" / "));
 }
 

@@ -9,8 +9,9 @@
 namespace burnboard {
 
 MainWindow::MainWindow(ContentView* content, QWidget* parent)
+    // No maximize button: the window keeps the popup's size, and the button did nothing.
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                              Qt::WindowMinimizeButtonHint),
+                              Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint),
       m_content(content) {
     setWindowTitle(QStringLiteral("Burnboard"));
     setCentralWidget(content);

@@ -143,6 +143,7 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     codeRow->addWidget(m_transferCode, 1);
     m_useProfile = new QPushButton(QStringLiteral("Use This Profile"));
     m_useProfile->setEnabled(false);
+    Style::keepPadding(m_useProfile);
     codeRow->addWidget(m_useProfile);
     haveProfile->addLayout(codeRow);
     m_transferProblem = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::red);
@@ -264,7 +265,7 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     // The handle as it will be, while it is typed; nothing to start with when none would remain.
     connect(m_handle, &QLineEdit::textChanged, this, [this] {
         const HandlePreview preview = handlePreview(m_handle->text());
-        m_handlePreview->setText(preview.text);
+        m_handlePreview->setText(Style::breakLongWords(preview.text));
         Style::setTone(m_handlePreview, preview.problem ? Style::Tone::red : Style::Tone::secondary);
         m_handlePreview->setVisible(!preview.text.isEmpty());
         updateStart();

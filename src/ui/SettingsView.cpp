@@ -14,6 +14,7 @@
 #include "state/AvatarImageData.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -96,6 +98,9 @@ void ProfilePictureSection::chooseAvatar() {
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
     m_chooser = new QFileDialog(window(), chooserMessage());
     m_chooser->setFileMode(QFileDialog::ExistingFile);
+    // Pictures are kept there, not in whatever folder the app was started from.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    m_chooser->setDirectory(QDir(pictures).exists() ? pictures : QDir::homePath());
     m_chooser->setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
     m_chooser->setOption(QFileDialog::DontUseNativeDialog, false);
     m_chooser->setWindowModality(Qt::WindowModal);

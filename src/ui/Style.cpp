@@ -1,5 +1,6 @@
 #include "Style.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -10,6 +11,23 @@
 #include <cmath>
 
 namespace burnboard::Style {
+
+QString breakLongWords(const QString& text) {
+    constexpr qsizetype longWord = 20;
+    QString out;
+    out.reserve(text.size() * 2);
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out += text[i];
+        run = text[i].isSpace() ? 0 : run + 1;
+        // Not inside a surrogate pair.
+        if (run >= longWord && !text[i].isHighSurrogate() && i + 1 < text.size() && !text[i + 1].isSpace())
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
+void keepPadding(QAbstractButton* button) { button->setMinimumWidth(button->sizeHint().width()); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+class QAbstractButton;
 class QLabel;
 class QPalette;
 class QWidget;
@@ -16,6 +17,12 @@ namespace burnboard::Style {
 
 enum class Text { title2, headline, subheadline, body, callout, caption, caption2 };
 enum class Tone { primary, secondary, white, accent, green, red };
+
+// `text` with a break allowed anywhere in a long word (zero-width spaces): a handle of 64
+// letters and no space otherwise widens its label past the window.
+QString breakLongWords(const QString& text);
+// A button never narrower than its text and its side padding, however tight its row.
+void keepPadding(QAbstractButton* button);
 
 // The system font at a text style's size.
 QFont font(Text style, QFont::Weight weight = QFont::Normal);

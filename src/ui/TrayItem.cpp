@@ -86,7 +86,8 @@ void TrayItem::setEntries(const std::vector<MenuBarEntry>& entries, int requests
     if (m_item) {
         m_item->setIcons(icons);
         m_item->setLabel(m_toolTip);
-        m_item->setToolTip(m_toolTip, toolTipLines(entries, requests));
+        // The panel shows the title above the lines: the lines said it again.
+        m_item->setToolTip(QStringLiteral("Burnboard"), toolTipLines(entries, requests));
     } else {
         QIcon icon;
         for (const QImage& image : icons)

@@ -127,8 +127,9 @@ LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, bool sample, s
     text->setSpacing(3);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
+    // Digits in the text's own colour: the dimmed one was faint in dark schemes.
     auto* rank = Style::label(row.rankDisplay(), Style::Text::caption, QFont::Bold,
-                              mine ? Style::Tone::accent : Style::Tone::secondary);
+                              mine ? Style::Tone::accent : Style::Tone::primary);
     rank->setObjectName(QStringLiteral("rank"));
     rank->setFont(Style::monospacedDigits(rank->font()));
     auto* name = Style::label(LeaderboardText::displayName(row.handle), Style::Text::callout,

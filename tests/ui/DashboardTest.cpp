@@ -90,8 +90,9 @@ TEST(LeaderboardText, NamesSummariesAndRanks) {
         AppTokenMap breakdown;
         const char* summary;
     } summaries[] = {
-        {{}, "Cursor 0 / Claude 0 / Codex 0"},
-        {{{CodingApp::cursor, 0}, {CodingApp::codex, 0}}, "Cursor 0 / Claude 0 / Codex 0"},
+        // "Cursor 0 / Claude 0 / Codex 0" said nothing.
+        {{}, "No usage yet"},
+        {{{CodingApp::cursor, 0}, {CodingApp::codex, 0}}, "No usage yet"},
         {{{CodingApp::claudeCode, 1234}, {CodingApp::codex, 350}}, "Claude 1.2K / Codex 350"},
         {{{CodingApp::codex, 5000}, {CodingApp::claudeCode, 1234}, {CodingApp::cursor, 0}}, "Codex 5.0K / Claude 1.2K"},
         {{{CodingApp::codex, 9}, {CodingApp::claudeCode, 9}}, "Claude 9 / Codex 9"},
@@ -100,8 +101,11 @@ TEST(LeaderboardText, NamesSummariesAndRanks) {
         {{{CodingApp::codex, 40}, {CodingApp::claudeCode, 30}, {CodingApp::cursor, 20}, {gemini, 10}, {amp, 1500}},
          "Amp 1.5K / Codex 40 / Claude 30 / +2 more 30"},
     };
+    // A row broke inside a figure ("Gemini /" above "103.0K"): each assistant's words stay
+    // together (no-break spaces), lines break only between assistants.
     for (const auto& c : summaries)
-        EXPECT_EQ(LeaderboardText::appSummary(c.breakdown), c.summary);
+        EXPECT_EQ(LeaderboardText::appSummary(c.breakdown).replace(QChar(0x00A0), QLatin1Char(' ')), c.summary);
+    EXPECT_EQ(LeaderboardText::appSummary({{gemini, 103'000}}), QStringLiteral("Gemini\u00A0103.0K"));
     EXPECT_EQ(LeaderboardText::rankText(3), "#3");
     EXPECT_EQ(LeaderboardText::rankText(std::nullopt), "-");
 }

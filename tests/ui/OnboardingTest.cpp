@@ -73,7 +73,7 @@ TEST(Onboarding, TheHandleShowsAsItWillBeAndStartTrackingSaysWhyNot) {
         f.view()->handleField()->insert(c.typed); // as typed or pasted (keyClicks takes ASCII only)
         EXPECT_EQ(f.view()->startButton()->isEnabled(), c.enabled);
         EXPECT_EQ(preview->isVisibleTo(f.view()), !c.shown.isEmpty());
-        EXPECT_EQ(preview->text(), c.shown);
+        EXPECT_EQ(preview->text().remove(QChar(0x200B)), c.shown); // long words may break anywhere
         EXPECT_EQ(preview->palette().color(QPalette::WindowText) == Style::red(QApplication::palette()), c.red);
         EXPECT_EQ(handlePreview(c.typed).problem, c.red);
     }
@@ -114,6 +114,15 @@ TEST(Onboarding, FieldsAreNotSqueezedInTheFrame) {
     }
     QPushButton* start = f.view()->startButton();
     EXPECT_LE(start->mapTo(f.root.get(), QPoint(0, start->height())).y(), 600);
+
+    // A long handle with no space stretched the card past the window.
+    type(f.view()->handleField(), QString(64, QLatin1Char('m')));
+    pump();
+    QLabel* preview = f.view()->handlePreviewLabel();
+    EXPECT_LE(preview->mapTo(f.root.get(), QPoint(preview->width(), 0)).x(), f.root->width());
+    EXPECT_EQ(preview->text().remove(QChar(0x200B)), "You will be @" + QString(64, QLatin1Char('m')));
+    // Buttons in tight rows keep their side padding.
+    EXPECT_GE(f.view()->useProfileButton()->minimumWidth(), f.view()->useProfileButton()->sizeHint().width());
 }
 
 TEST(Onboarding, SwitchesAreStoredAtOnceAndCursorOffHidesTheKeyFields) {

@@ -88,7 +88,7 @@ TEST(StatusNotifier, APanelReadsTheItemFollowsItsLabelAndClicksIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.labels.contains(expected); }, 10'000));
     EXPECT_EQ(panel.property("XAyatanaLabel").toString(), expected);
     const auto toolTip = panel.structured<SniToolTip>("ToolTip");
-    EXPECT_EQ(toolTip.title, expected);
+    EXPECT_EQ(toolTip.title, "Burnboard") << "the lines below it are not said twice";
     EXPECT_EQ(toolTip.description, "quill 0");
 
     // A click at a point opens the popup next to it; a second closes it.
