@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include "BoardHosting.h"
+
 #include "desktop/AutoRefresh.h"
 #include "desktop/DesktopNotifications.h"
 #include "state/AppState.h"
@@ -62,6 +64,11 @@ void AppDelegate::applicationDidFinishLaunching() {
                                   QStringLiteral("@%1 wants to be friends on Burnboard.").arg(person.handle));
     });
     connect(m_state.get(), &AppState::linkEntered, this, &AppDelegate::openLink);
+    m_hosting = new BoardHosting(
+        *m_state, [this] { return static_cast<QWidget*>(m_mainWindow.data()); }, {}, this);
+    connect(m_state.get(), &AppState::hostBoardRequested, m_hosting, &BoardHosting::askToHost);
+    connect(m_state.get(), &AppState::stopHostingRequested, m_hosting, &BoardHosting::askToStop);
+    m_hosting->resume();
     if (const auto& restored = m_state->restoredProfileNotice())
         m_notifications->show(QStringLiteral("Profile restored"), *restored);
     m_statusItem->show(); // a tray that starts later shows it then

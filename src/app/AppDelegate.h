@@ -19,6 +19,7 @@ class PopupWindow;
 class TrayItem;
 class AutoRefresh;
 class DesktopNotifications;
+class BoardHosting;
 
 // Owns the one AppState, the tray item, the popup and the main window, and keeps the
 // tray's title in step with the state.
@@ -43,6 +44,7 @@ public:
     MainWindow* mainWindow() const;
     PopupWindow* popover() const { return m_popover.get(); }
     DesktopNotifications* notifications() const { return m_notifications; }
+    BoardHosting* boardHosting() const { return m_hosting; }
     bool isWatchingBoards() const { return m_boardTimer && m_boardTimer->isActive(); }
 
 signals:
@@ -62,6 +64,7 @@ private:
     TrayItem* m_statusItem = nullptr;
     AutoRefresh* m_autoRefresh = nullptr;
     DesktopNotifications* m_notifications = nullptr;
+    BoardHosting* m_hosting = nullptr;
     QTimer* m_boardTimer = nullptr;
     QPointer<MainWindow> m_mainWindow;
     std::unique_ptr<PopupWindow> m_popover;

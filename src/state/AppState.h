@@ -255,8 +255,9 @@ signals:
     void takenHandleChanged();
     // The user typed an invite link into a view: it opens as one from the desktop does.
     void linkEntered(const QString& text);
-    // The user asked to host a board on this computer.
+    // The user asked to host a board on this computer, or to stop hosting it.
     void hostBoardRequested();
+    void stopHostingRequested();
 
 private:
     void saveAndRefreshMenuTitle();

@@ -132,6 +132,7 @@ QWidget* FriendsCard::makeNoServer() {
     auto* buttons = new QHBoxLayout;
     m_joinButton = new QPushButton(QStringLiteral("Join with an invite link"));
     m_hostButton = new QPushButton(QStringLiteral("Host a board"));
+    m_hostButton->setToolTip(QStringLiteral("Runs the leaderboard server on this computer for your friends"));
     buttons->addWidget(m_joinButton);
     buttons->addWidget(m_hostButton);
     buttons->addStretch(1);

@@ -8,6 +8,7 @@
 #include "SourceBadge.h"
 #include "SourceGroups.h"
 #include "ViewJob.h"
+#include "desktop/BoardHost.h"
 #include "desktop/StartAtLogin.h"
 #include "sources/SourceExplanations.h"
 #include "state/AppState.h"
@@ -317,6 +318,22 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     content->addLayout(backend);
     // Applied on Return and on Done; merely leaving the field keeps the stored address.
     connect(m_backend, &QLineEdit::returnPressed, this, &SettingsView::applyBackend);
+
+    // A board this computer hosts for friends, and the way to stop it.
+    m_hostedBoard = new RoundedBox(12, [](const QPalette& p) { return Style::controlBackground(p); });
+    auto* hosted = new QHBoxLayout(m_hostedBoard);
+    hosted->setContentsMargins(12, 10, 12, 10);
+    m_hostedText = Style::label({}, Style::Text::callout);
+    m_hostedText->setTextFormat(Qt::PlainText);
+    Style::wrap(m_hostedText);
+    hosted->addWidget(m_hostedText, 1);
+    m_stopHosting = new QPushButton(QStringLiteral("Stop Hosting"));
+    hosted->addWidget(m_stopHosting, 0, Qt::AlignVCenter);
+    connect(m_stopHosting, &QPushButton::clicked, &m_state, &AppState::stopHostingRequested);
+    content->addWidget(m_hostedBoard);
+    if (const auto board = BoardHost().hosted())
+        m_hostedText->setText(QStringLiteral("Your board runs on this computer at %1.").arg(board->url));
+    m_hostedBoard->setVisible(!m_hostedText->text().isEmpty());
 
     m_computers = new ComputersSection(m_state);
     content->addWidget(m_computers);

@@ -113,6 +113,9 @@ public:
     DetectedSourceBox* detectedBox(CodingApp app) const { return m_boxes.at(static_cast<size_t>(app.id())); }
     // The line the sources not found here wait under, once detection has run.
     QToolButton* othersToggle() const { return m_othersToggle; }
+    // Shown while this computer hosts a board.
+    QWidget* hostedBoard() const { return m_hostedBoard; }
+    QPushButton* stopHostingButton() const { return m_stopHosting; }
     QPushButton* resetButton() const { return m_reset; }
     class ComputersSection* computersSection() const {
         return m_computers;
@@ -140,6 +143,9 @@ private:
     std::vector<UsageSourceRow*> m_rows;
     std::vector<DetectedSourceBox*> m_boxes;
     QVBoxLayout* m_foundRows;
+    QWidget* m_hostedBoard;
+    QLabel* m_hostedText;
+    QPushButton* m_stopHosting;
     QToolButton* m_othersToggle;
     QWidget* m_others;
     QVBoxLayout* m_otherRows;
