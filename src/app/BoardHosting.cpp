@@ -22,9 +22,9 @@ QMessageBox* question(QWidget* parent, const QString& name, const QString& text,
     return box;
 }
 
-const QString elsewhere = QStringLiteral(
-    "Friends elsewhere need an address they can reach over HTTPS: a reverse proxy with TLS in front of "
-    "this computer (“Hosting for friends elsewhere” in the README).");
+const QString elsewhere =
+    QStringLiteral("Friends elsewhere need an address they can reach over HTTPS: a reverse proxy with TLS in front of "
+                   "this computer (“Hosting for friends elsewhere” in the README).");
 } // namespace
 
 BoardHosting::BoardHosting(AppState& state, std::function<QWidget*()> dialogParent, BoardHost::Options options,
@@ -35,9 +35,9 @@ void BoardHosting::askToHost() {
     if (m_starting)
         return;
     if (!m_host.available()) {
-        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Burnboard"),
-                                    QStringLiteral("Hosting a board needs the server."),
-                                    QMessageBox::Ok, m_dialogParent());
+        auto* box =
+            new QMessageBox(QMessageBox::Information, QStringLiteral("Burnboard"),
+                            QStringLiteral("Hosting a board needs the server."), QMessageBox::Ok, m_dialogParent());
         box->setObjectName(QStringLiteral("hostBoard"));
         box->setInformativeText(QStringLiteral("Install the burnboard-server package, then try again."));
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -70,9 +70,9 @@ QCoro::Task<> BoardHosting::hostNow() {
     const std::optional<BoardHost::Hosted> hosted = co_await started;
     m_starting = false;
     if (!hosted) {
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Burnboard"),
-                                    QStringLiteral("The board could not be started."), QMessageBox::Ok,
-                                    m_dialogParent());
+        auto* box =
+            new QMessageBox(QMessageBox::Warning, QStringLiteral("Burnboard"),
+                            QStringLiteral("The board could not be started."), QMessageBox::Ok, m_dialogParent());
         box->setObjectName(QStringLiteral("hostBoardFailed"));
         box->setTextFormat(Qt::PlainText);
         box->setInformativeText(error);
@@ -84,10 +84,11 @@ QCoro::Task<> BoardHosting::hostNow() {
     m_state.setBackendURL(hosted->url);
     QCoro::Task<> registered = m_state.registerAndRefresh();
     co_await registered;
-    const QString link = m_state.profile() ? JoinLink::inviteURL(hosted->url, m_state.profile()->inviteCode) : QString();
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Burnboard"),
-                                QStringLiteral("Your board is up at %1.").arg(hosted->url), QMessageBox::Ok,
-                                m_dialogParent());
+    const QString link =
+        m_state.profile() ? JoinLink::inviteURL(hosted->url, m_state.profile()->inviteCode) : QString();
+    auto* box =
+        new QMessageBox(QMessageBox::Information, QStringLiteral("Burnboard"),
+                        QStringLiteral("Your board is up at %1.").arg(hosted->url), QMessageBox::Ok, m_dialogParent());
     box->setObjectName(QStringLiteral("boardHosted"));
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(

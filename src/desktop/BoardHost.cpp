@@ -15,8 +15,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTcpSocket>
-#include <QUrl>
 #include <QThread>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <arpa/inet.h>
@@ -61,8 +61,8 @@ bool isFree(const QString& address, quint16 port) {
     const int on = 1;
     ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     ::setsockopt(probe, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
-    const bool free = ::bind(probe, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0 &&
-                      ::listen(probe, 1) == 0;
+    const bool free =
+        ::bind(probe, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0 && ::listen(probe, 1) == 0;
     ::close(probe);
     return free;
 }
@@ -103,9 +103,11 @@ BoardHost::BoardHost(Options options) : m_options(std::move(options)) {
     if (m_options.server.isEmpty())
         m_options.server = findServer();
     if (m_options.dataFolder.isEmpty())
-        m_options.dataFolder = xdgFolder("XDG_DATA_HOME", QStringLiteral("/.local/share")) + QStringLiteral("/Burnboard/board");
+        m_options.dataFolder =
+            xdgFolder("XDG_DATA_HOME", QStringLiteral("/.local/share")) + QStringLiteral("/Burnboard/board");
     if (m_options.unitFolder.isEmpty())
-        m_options.unitFolder = xdgFolder("XDG_CONFIG_HOME", QStringLiteral("/.config")) + QStringLiteral("/systemd/user");
+        m_options.unitFolder =
+            xdgFolder("XDG_CONFIG_HOME", QStringLiteral("/.config")) + QStringLiteral("/systemd/user");
 }
 
 QString BoardHost::findServer() {
@@ -146,7 +148,9 @@ QString BoardHost::unitText(const QString& server, const QString& listen, const 
                             const QString& publicURL) {
     // Paths quoted as systemd reads them: a space in a home folder stays in its argument.
     const auto quoted = [](QString text) {
-        return QLatin1Char('"') + text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
+        return QLatin1Char('"') +
+               text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                   .replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
                QLatin1Char('"');
     };
     return QStringLiteral("[Unit]\n"

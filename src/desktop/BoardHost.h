@@ -15,18 +15,18 @@ namespace burnboard {
 class BoardHost {
 public:
     struct Options {
-        QString server;     // the burnboard-server executable; default: findServer()
-        QString dataFolder; // default: $XDG_DATA_HOME/Burnboard/board
-        QString unitFolder; // default: $XDG_CONFIG_HOME/systemd/user
+        QString server;              // the burnboard-server executable; default: findServer()
+        QString dataFolder;          // default: $XDG_DATA_HOME/Burnboard/board
+        QString unitFolder;          // default: $XDG_CONFIG_HOME/systemd/user
         std::optional<bool> systemd; // default: whether `systemctl --user` answers
         QString address;             // default: lanAddress()
         quint16 port = 8787;         // the first free one from here is taken
     };
     // What is hosted, as the data folder remembers it.
     struct Hosted {
-        QString url;     // what the app and friends use: http://<address>:<port>
+        QString url; // what the app and friends use: http://<address>:<port>
         bool systemd = false;
-        qint64 pid = 0;  // the process, without systemd
+        qint64 pid = 0;       // the process, without systemd
         bool stopped = false; // by the user; its address is kept for the next start
     };
 

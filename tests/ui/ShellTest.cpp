@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "desktop/BoardHost.h"
 #include "support/Await.h"
 #include "support/MessageBoxes.h"
 #include "support/ServerProcess.h"
@@ -413,6 +414,51 @@ TEST(Shell, FriendsFiguresAreFollowedWhileAWindowIsOpen) {
     f.delegate->togglePopover();
     pump();
     EXPECT_FALSE(f.delegate->isWatchingBoards());
+}
+
+// "Host a board" from the friends card, as a newcomer with no server would: the board runs
+// here, the profile registers there, the settings stop it and the app counts alone again.
+TEST(Shell, HostingABoardFromTheFriendsCardAndStoppingIt) {
+    Shell f;
+    f.launch();
+    AppState& state = f.delegate->state();
+    state.setBackendURL(QString());
+    state.setDemoMode(false);
+    state.createProfile("host");
+    f.finishRefresh();
+    struct Stopped {
+        ~Stopped() { BoardHost().stop(); } // whatever happens above
+    } stopped;
+    FriendsCard* card = f.delegate->mainWindow()->findChild<FriendsCard*>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->hostButton()->isVisible());
+    card->hostButton()->click();
+    QMessageBox* ask = messageBox("hostBoard", 5'000);
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->defaultButton(), ask->button(QMessageBox::Cancel)) << "nothing starts on Enter";
+    buttonTitled(ask, "Host")->click();
+    QMessageBox* up = messageBox("boardHosted", 20'000);
+    ASSERT_NE(up, nullptr) << state.syncStatus().toStdString();
+    const auto hosted = BoardHost().hosted();
+    ASSERT_TRUE(hosted);
+    EXPECT_EQ(state.backendURL(), hosted->url);
+    EXPECT_EQ(up->text(), QStringLiteral("Your board is up at %1.").arg(hosted->url));
+    EXPECT_TRUE(up->informativeText().contains(JoinLink::inviteURL(hosted->url, state.profile()->inviteCode)));
+    up->accept();
+    f.finishRefresh();
+    EXPECT_EQ(state.syncStatus(), "Synced");
+    EXPECT_FALSE(card->noServer()->isVisible()) << "the invite link shows";
+
+    SettingsView settings(state);
+    ASSERT_TRUE(settings.hostedBoard()->isVisibleTo(&settings));
+    settings.stopHostingButton()->click();
+    QMessageBox* stop = messageBox("stopHosting", 5'000);
+    ASSERT_NE(stop, nullptr);
+    buttonTitled(stop, "Stop Hosting")->click();
+    f.finishRefresh();
+    EXPECT_FALSE(BoardHost().hosted());
+    EXPECT_EQ(state.backendURL(), "");
+    EXPECT_EQ(state.syncStatus(), "Local only");
 }
 
 #include "ShellTest.moc"
