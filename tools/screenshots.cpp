@@ -151,8 +151,21 @@ QCoro::Task<> shootAppearance(AppState& state, QString name, bool withSettings) 
 QCoro::Task<> shoot(AppDelegate& delegate) {
     AppState& state = delegate.state();
     MainWindow* window = delegate.mainWindow();
+    // Claude Code and Codex have logs here: the first start marks them found.
+    writeLogs();
+    co_await state.detectAdapters();
     co_await QCoro::sleepFor(500ms);
     save(window, QStringLiteral("onboarding.png"));
+    {
+        QApplication::setPalette(darkPalette());
+        ContentView dark(state);
+        dark.resize(window->size());
+        dark.setPalette(QApplication::palette());
+        dark.show();
+        co_await QCoro::sleepFor(300ms);
+        save(&dark, QStringLiteral("onboarding-dark.png"));
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    }
     {
         // A desktop font a quarter larger: the form scrolls instead of hiding its end.
         const QFont normal = QApplication::font();
@@ -291,6 +304,24 @@ QCoro::Task<> shoot(AppDelegate& delegate) {
     QApplication::setFont(largerFont(normalFont));
     co_await shootAppearance(state, QStringLiteral("large"), true);
     QApplication::setFont(normalFont);
+
+    // No server chosen: the card says what friends need and the two ways there, light and dark.
+    for (const bool dark : {false, true}) {
+        state.setBackendURL(QString());
+        co_await settle(state);
+        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        ContentView view(state);
+        view.setPalette(QApplication::palette());
+        view.show();
+        co_await QCoro::sleepFor(300ms);
+        if (auto* board = qobject_cast<DashboardView*>(view.screen())) {
+            board->scrollArea()->verticalScrollBar()->setValue(board->scrollArea()->verticalScrollBar()->maximum());
+            co_await QCoro::sleepFor(200ms);
+            save(board->friendsCard(), dark ? QStringLiteral("friends-card-no-server-dark.png")
+                                            : QStringLiteral("friends-card-no-server.png"));
+        }
+    }
+    QApplication::setPalette(QApplication::style()->standardPalette());
 
     // A public plain-http server cannot carry invite links; the card says why in words.
     {

@@ -219,7 +219,7 @@ void UsageSourceRow::render() {
 DetectedSourceBox::DetectedSourceBox(AppState& state, CodingApp app, QWidget* parent)
     : RoundedBox(10, controlBackground, parent), m_state(state), m_app(app) {
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(10, 10, 10, 10);
+    stack->setContentsMargins(0, 0, 0, 0); // inside its source's row
     stack->setSpacing(4);
     m_message = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     Style::wrap(m_message);
