@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QCoro/QCoroFuture>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QLayout>
 #include <QLocale>
@@ -284,6 +285,8 @@ TEST(Settings, ChoosingRemovingAndIgnoringPictures) {
         QFileDialog* chooser = section->chooser();
         ASSERT_NE(chooser, nullptr) << c.name;
         EXPECT_EQ(chooser->windowTitle(), ProfilePictureSection::chooserMessage());
+        // It opened in the folder the app was started from.
+        EXPECT_EQ(chooser->directory().absolutePath(), QDir::homePath()) << "no Pictures folder: home";
         if (c.accept) {
             chooser->selectFile(c.file);
             QMetaObject::invokeMethod(chooser, "accept"); // the chooser's Open button

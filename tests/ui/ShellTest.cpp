@@ -109,6 +109,8 @@ TEST(Shell, LaunchShowsTheFixedMainWindowAndTheWordInTheTray) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Burnboard");
     EXPECT_EQ(window->size(), QSize(400, 600));
+    // A fixed size: a maximize button would do nothing.
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "not resizable";
     EXPECT_EQ(f.delegate->statusItem()->toolTip(), "Burnboard");
     EXPECT_FALSE(f.delegate->popover()->isVisible());
