@@ -361,13 +361,39 @@ std::vector<TokenUsageEvent> OpenCodeReader::events(const QDateTime& since, cons
     for (const auto& [identity, entry] : state.storage)
         add(entry.second.record);
 
-    std::vector<TokenUsageEvent> events;
+    // A fork (`run --fork`, and the newer table's fork projection) copies every answer and its
+    // steps into the new session under new ids, with the same times and figures: one answer,
+    // counted once, under the id it was counted under before the fork. Message ids grow with
+    // time, so the original's is the smallest; the newer table keeps a migrated message's id,
+    // so a message id goes before an id of that table's own.
+    const auto earlier = [](std::string_view a, std::string_view b) {
+        const bool aMessage = a.substr(0, 4) == "msg_", bMessage = b.substr(0, 4) == "msg_";
+        return aMessage != bMessage ? aMessage : a < b;
+    };
+    struct Counted {
+        std::string_view id;
+        std::int64_t tokens;
+        std::int64_t msecs;
+        const std::string* file;
+    };
+    std::map<std::pair<std::int64_t, std::int64_t>, Counted> unique;
     for (const auto& [id, answer] : answers) {
         const std::int64_t tokens = answer.hasSteps ? answer.steps : answer.message->tokens;
         const std::int64_t msecs = answer.message ? answer.message->msecs : answer.firstStep;
         if (tokens < 1 || msecs < sinceMsecs)
             continue;
-        const std::string& file = answer.message ? answer.message->file : *answer.file;
+        const std::string* file = answer.message ? &answer.message->file : answer.file;
+        const auto [it, added] = unique.try_emplace({msecs, tokens}, Counted{id, tokens, msecs, file});
+        if (!added && earlier(id, it->second.id))
+            it->second = Counted{id, tokens, msecs, file};
+    }
+
+    std::vector<TokenUsageEvent> events;
+    for (const auto& [when, counted] : unique) {
+        const std::string_view id = counted.id;
+        const std::int64_t tokens = counted.tokens;
+        const std::int64_t msecs = counted.msecs;
+        const std::string& file = *counted.file;
         const ResponseKey key = ResponseKeyBuilder().add(std::string_view("opencode")).add(id).key();
         events.push_back(TokenUsageEvent{AssistantLogReader::eventId(CodingApp::openCode, key), CodingApp::openCode,
                                          QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), tokens, m_sourceDescription,

@@ -158,6 +158,50 @@ TEST(OpenCode, AnAnswerIsItsStepsOnceWhicheverStoreHoldsIt) {
     EXPECT_EQ(listed.front(), data.filePath("opencode.db").toStdString());
 }
 
+// `opencode run -c --fork` copies every answer and its steps into the new session under new
+// ids, with the same times and figures (and the newer table's fork projection does the same):
+// a run and its fork that billed 5,050 tokens were counted as 7,070.
+TEST(OpenCode, AForkedSessionsCopiesCountOnce) {
+    TempDir data;
+    const QStringList paths{data.filePath("opencode.db")};
+    {
+        // The original session: one answer in two steps, one without steps.
+        Store db(data.filePath("opencode.db"));
+        db.insert("message", "msg_01a", assistant(t0, tokens(100, 20, 0, 900, 0)), t0 + 5000);
+        db.insert("part", "prt_01a1", step(tokens(1000, 10, 0, 0, 0)), t0 + 2000, "msg_01a");
+        db.insert("part", "prt_01a2", step(tokens(100, 20, 0, 900, 0)), t0 + 5000, "msg_01a");
+        db.insert("message", "msg_01b", assistant(t0 + 60000, tokens(7, 3, 0, 0, 0)), t0 + 61000);
+    }
+    const auto original = OpenCodeReader("source").events(distantPast, paths, nullptr, nullptr);
+    ASSERT_EQ(original.size(), 2u);
+    {
+        Store db(data.filePath("opencode.db"));
+        // The fork: the same rows under later ids.
+        db.insert("message", "msg_09a", assistant(t0, tokens(100, 20, 0, 900, 0)), t0 + 90000);
+        db.insert("part", "prt_09a1", step(tokens(1000, 10, 0, 0, 0)), t0 + 90000, "msg_09a");
+        db.insert("part", "prt_09a2", step(tokens(100, 20, 0, 900, 0)), t0 + 90000, "msg_09a");
+        db.insert("message", "msg_09b", assistant(t0 + 60000, tokens(7, 3, 0, 0, 0)), t0 + 90000);
+        // The fork goes on: an answer of its own counts, even one of the same size.
+        db.insert("message", "msg_09c", assistant(t0 + 120000, tokens(7, 3, 0, 0, 0)), t0 + 125000);
+        // The newer table's projection of the fork, under ids of its own.
+        db.run("CREATE TABLE session_message (id TEXT PRIMARY KEY, session_id TEXT, type TEXT, seq INTEGER, "
+               "time_created INTEGER, time_updated INTEGER, data TEXT)");
+        db.run("INSERT INTO session_message VALUES ('evt_f1','ses_2','assistant',1,1,1,'" +
+               assistant(t0 + 60000, tokens(7, 3, 0, 0, 0)) + "')");
+    }
+    const auto events = OpenCodeReader("source").events(distantPast, paths, nullptr, nullptr);
+    const std::map<qint64, qint64> expected{
+        {t0 + 4000, (1000 + 10) + (100 + 20 + 900)},
+        {t0 + 64000, 10},
+        {t0 + 124000, 10},
+    };
+    EXPECT_EQ(byTime(events), expected);
+    ASSERT_EQ(events.size(), expected.size()) << "each answer once";
+    // Under the original's ids: what was counted before the fork stays the same events.
+    EXPECT_EQ(events[0].id, original[0].id);
+    EXPECT_EQ(events[1].id, original[1].id);
+}
+
 // The reader takes a snapshot and lets go: a writer in the middle of a transaction is neither
 // waited for nor held up, and the next read gives only rows updated since, added to the rest.
 TEST(OpenCode, ReadingNeverHoldsUpTheWriterAndGoesOnFromTheLastRead) {
