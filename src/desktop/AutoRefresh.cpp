@@ -229,6 +229,35 @@ void AutoRefresh::watchLogs() {
             added << path;
     }
     watch(added);
+    lookInside(added);
+}
+
+void AutoRefresh::lookInside(QStringList folders) {
+    for (int round = 0; round < 16 && !folders.isEmpty(); ++round) {
+        const QSet<QString> already = watchedBy(*m_watcher);
+        QStringList added, next;
+        for (const QString& folder : folders) {
+            if (!QFileInfo(folder).isDir())
+                continue;
+            Found found;
+            collect(folder, false, found);
+            for (const QString& sub : found.folders)
+                if (!already.contains(sub) && !added.contains(sub)) {
+                    added << sub;
+                    next << sub;
+                }
+            for (const auto& [modified, path] : found.files)
+                if (!already.contains(path) && !added.contains(path))
+                    added << path;
+        }
+        if (added.isEmpty() || already.size() + added.size() > m_watchLimit)
+            return;
+        watch(added);
+        m_foldersChanged = true; // new files: the next read lists everything
+        if (!m_debounce.isActive())
+            m_debounce.start();
+        folders = next;
+    }
 }
 
 void AutoRefresh::watch(const QStringList& paths) {
@@ -264,6 +293,7 @@ void AutoRefresh::watchNewIn(const QString& folder) {
         return;
     }
     watch(added);
+    lookInside(added);
 }
 
 void AutoRefresh::fileChanged(const QString& path) {
@@ -283,12 +313,11 @@ void AutoRefresh::fileChanged(const QString& path) {
 
 void AutoRefresh::folderChanged(const QString& folder) {
     if (m_ancestors.contains(folder)) {
-        // Above a log folder still to come: only its coming matters.
-        const bool came = std::any_of(m_awaited.begin(), m_awaited.end(),
-                                      [](const QString& awaited) { return QFileInfo(awaited).isDir(); });
-        if (came)
-            watchLogs();
-        else if (!m_logFolders.contains(folder))
+        // Above a log folder still to come: only its coming matters. `mkdir -p` makes the
+        // folders one at a time, so a nearer one may have come without the log folder: it is
+        // watched instead, and looked at once watched, since what was made in it before its
+        // watch was set sends nothing.
+        if (!followAwaited() && !m_logFolders.contains(folder))
             return;
     }
     m_foldersChanged = true; // a file came, went or was renamed
@@ -305,6 +334,33 @@ void AutoRefresh::folderChanged(const QString& folder) {
     }
     if (!m_debounce.isActive())
         m_debounce.start();
+}
+
+bool AutoRefresh::followAwaited() {
+    const auto came = [this] {
+        return std::any_of(m_awaited.begin(), m_awaited.end(),
+                           [](const QString& awaited) { return QFileInfo(awaited).isDir(); });
+    };
+    for (int round = 0; round < 16; ++round) {
+        if (came()) {
+            watchLogs();
+            return true;
+        }
+        QSet<QString> nearest;
+        for (const QString& awaited : m_awaited)
+            if (const QString above = existingAncestor(awaited); !above.isEmpty())
+                nearest.insert(above);
+        const QSet<QString> already = watchedBy(*m_watcher);
+        QStringList added;
+        for (const QString& above : nearest)
+            if (!already.contains(above))
+                added << above;
+        m_ancestors.unite(nearest);
+        if (added.isEmpty())
+            return false;
+        watch(added);
+    }
+    return came();
 }
 
 AppState::LogChanges AutoRefresh::takeChanges() {

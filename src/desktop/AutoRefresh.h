@@ -61,6 +61,12 @@ private:
     void watchLogs();
     // A folder changed: watches what is new in it.
     void watchNewIn(const QString& folder);
+    // What was made in these folders before their watches were set sends no event: it is
+    // looked for once they are watched, and watched in turn.
+    void lookInside(QStringList folders);
+    // A log folder awaited from above has come (then everything is watched again), or a
+    // nearer folder on its way has, which is watched in its place.
+    bool followAwaited();
     // Adds watches; what the watcher refuses is not watched.
     void watch(const QStringList& paths);
     void fileChanged(const QString& path);

@@ -318,6 +318,18 @@ TEST(AutoRefresh, ChangesTheWatcherOnceMissedShowWithinSeconds) {
              append(f.home.filePath(".codex/sessions/2026/12/15/rollout-a.jsonl"), codexTurn(1500, 500));
          },
          10 + 1000, 10 + 1500},
+        // `mkdir -p` makes one folder at a time: the app saw ~/.codex come before the log
+        // folder, and then watched nothing that would tell of it (2 runs in 17 missed it).
+        {"a Codex folder whose parent came first, on its own", 0, [](DesktopFixture&) {},
+         [](DesktopFixture& f) {
+             ASSERT_TRUE(QDir().mkpath(f.home.filePath(".codex")));
+             QTest::qWait(500); // the app has seen ~/.codex alone
+             f.home.write(".codex/sessions/2026/12/15/rollout-a.jsonl", codexTurn(1000, 1000));
+         },
+         [](DesktopFixture& f) {
+             append(f.home.filePath(".codex/sessions/2026/12/15/rollout-a.jsonl"), codexTurn(1500, 500));
+         },
+         10 + 1000, 10 + 1500},
         {"a session replaced by a rename, then appended to", 0, [](DesktopFixture&) {},
          [](DesktopFixture& f) {
              const QString path = f.home.filePath(".claude/projects/app/session.jsonl");
