@@ -246,7 +246,8 @@ void readStorage(const std::vector<LogFile>& files, OpenCodeReadState& state) {
 
 } // namespace
 
-OpenCodeReader::OpenCodeReader(QString sourceDescription) : m_sourceDescription(std::move(sourceDescription)) {}
+OpenCodeReader::OpenCodeReader(QString sourceDescription, CodingApp app)
+    : m_sourceDescription(std::move(sourceDescription)), m_app(app) {}
 
 std::vector<TokenUsageEvent> OpenCodeReader::events(const QDateTime& since, const QStringList& paths,
                                                     LogReadCache* cache, const QStringList* changedFiles,
@@ -394,8 +395,11 @@ std::vector<TokenUsageEvent> OpenCodeReader::events(const QDateTime& since, cons
         const std::int64_t tokens = counted.tokens;
         const std::int64_t msecs = counted.msecs;
         const std::string& file = *counted.file;
-        const ResponseKey key = ResponseKeyBuilder().add(std::string_view("opencode")).add(id).key();
-        events.push_back(TokenUsageEvent{AssistantLogReader::eventId(CodingApp::openCode, key), CodingApp::openCode,
+        // OpenCode's keys as they always were; another assistant's database names its own.
+        const std::string space =
+            m_app == CodingApp::openCode ? std::string("opencode") : rawValue(m_app).toStdString();
+        const ResponseKey key = ResponseKeyBuilder().add(std::string_view(space)).add(id).key();
+        events.push_back(TokenUsageEvent{AssistantLogReader::eventId(m_app, key), m_app,
                                          QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), tokens, m_sourceDescription,
                                          QFile::decodeName(file.c_str())});
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CodingApp.h"
 #include "model/TokenUsageEvent.h"
 
 #include <QDateTime>
@@ -19,7 +20,8 @@ class LogReadCache;
 // in both stores, or copied into a newer table, counts once.
 class OpenCodeReader {
 public:
-    explicit OpenCodeReader(QString sourceDescription);
+    // `app`: OpenCode, or an assistant built on it that keeps the same database (Kilo Code 7).
+    explicit OpenCodeReader(QString sourceDescription, CodingApp app = CodingApp::openCode);
 
     // Events dated at or after `since` from `paths`: database files, and storage folders
     // (holding message/ and part/). With a cache, a database is asked only when it or its
@@ -33,6 +35,7 @@ public:
 
 private:
     QString m_sourceDescription;
+    CodingApp m_app;
 };
 
 } // namespace burnboard

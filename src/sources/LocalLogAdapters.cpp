@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace burnboard {
@@ -409,6 +410,58 @@ RooCodeUsageAdapter::RooCodeUsageAdapter(UsageSourceSettings settings)
 
 KiloCodeUsageAdapter::KiloCodeUsageAdapter(UsageSourceSettings settings)
     : VsCodeAgentUsageAdapter(CodingApp::kiloCode, QStringLiteral("kilocode.kilo-code"), std::move(settings)) {}
+
+QString KiloCodeUsageAdapter::dataFolder() { return dataHome() + QStringLiteral("/kilo"); }
+
+QStringList KiloCodeUsageAdapter::logFolders() const {
+    return VsCodeAgentUsageAdapter::logFolders() << dataFolder() + QStringLiteral("/kilo.db");
+}
+
+QStringList KiloCodeUsageAdapter::awaitedFolders() const {
+    return VsCodeAgentUsageAdapter::logFolders() << dataFolder();
+}
+
+QStringList KiloCodeUsageAdapter::candidatePaths() const {
+    return VsCodeAgentUsageAdapter::candidatePaths() << dataFolder();
+}
+
+QStringList KiloCodeUsageAdapter::fetchPaths() const {
+    const QString data = dataFolder();
+    QStringList databases;
+    // As OpenCode's: a database named elsewhere (relative names within the data folder),
+    // else one per release channel.
+    const QString named = qEnvironmentVariable("KILO_DB").trimmed();
+    if (!named.isEmpty() && named != QLatin1String(":memory:")) {
+        const QString path = LocalPaths::expandHome(named);
+        databases << QDir::cleanPath(QDir::isRelativePath(path) ? data + QLatin1Char('/') + path : path);
+    }
+    for (const QString& name :
+         QDir(data).entryList({QStringLiteral("kilo.db"), QStringLiteral("kilo-*.db")}, QDir::Files, QDir::Name))
+        databases << data + QLatin1Char('/') + name;
+    return VsCodeAgentUsageAdapter::fetchPaths() + existing(withoutRepeats(databases));
+}
+
+std::vector<TokenUsageEvent> KiloCodeUsageAdapter::read(const QDateTime& since, const QStringList& paths,
+                                                        LogReadCache* cache, const QStringList* changedFiles,
+                                                        std::vector<std::string>* listed) const {
+    QStringList tasks, databases;
+    for (const QString& path : paths)
+        (QFileInfo(path).isFile() ? databases : tasks) << path;
+    std::vector<std::string> listedTasks, listedDatabases;
+    std::vector<TokenUsageEvent> events =
+        VsCodeAgentUsageAdapter::read(since, tasks, cache, changedFiles, listed ? &listedTasks : nullptr);
+    if (!databases.isEmpty()) {
+        std::vector<TokenUsageEvent> more =
+            OpenCodeReader(explainDataSource(), CodingApp::kiloCode)
+                .events(since, databases, cache, changedFiles, listed ? &listedDatabases : nullptr);
+        events.insert(events.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    if (listed) {
+        *listed = std::move(listedTasks);
+        listed->insert(listed->end(), listedDatabases.begin(), listedDatabases.end());
+    }
+    return events;
+}
 
 std::vector<TokenUsageEvent> RunningTotalAdapter::read(const QDateTime& since, const QStringList& paths,
                                                        LogReadCache* cache, const QStringList* changedFiles,

@@ -197,9 +197,23 @@ public:
     explicit RooCodeUsageAdapter(UsageSourceSettings settings);
 };
 
+// Kilo Code's older extension keeps task folders; Kilo Code 7 (its CLI, and the extension
+// built on it) keeps an OpenCode-shaped database: $KILO_DB, else kilo.db or
+// kilo-<channel>.db in $XDG_DATA_HOME/kilo. Both are read: the newer one imports old tasks
+// with no figures, so nothing counts twice.
 class KiloCodeUsageAdapter final : public VsCodeAgentUsageAdapter {
 public:
     explicit KiloCodeUsageAdapter(UsageSourceSettings settings);
+    QStringList candidatePaths() const override;
+    QStringList logFolders() const override;
+    QStringList fetchPaths() const override;
+    QStringList awaitedFolders() const override;
+    // $XDG_DATA_HOME/kilo, else ~/.local/share/kilo.
+    static QString dataFolder();
+
+protected:
+    std::vector<TokenUsageEvent> read(const QDateTime& since, const QStringList& paths, LogReadCache* cache,
+                                      const QStringList* changedFiles, std::vector<std::string>* listed) const override;
 };
 
 // An assistant that keeps only a running total per session (see RunningTotalReader).

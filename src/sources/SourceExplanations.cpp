@@ -44,8 +44,9 @@ QString sourceExplanation(CodingApp app) {
         return QStringLiteral("Roo Code auto-scans its task folders in VS Code's storage for the token counts of "
                               "each API request. Prompts and code are not stored or synced.");
     case CodingApp::Known::kiloCode:
-        return QStringLiteral("Kilo Code auto-scans its task folders in VS Code's storage for the token counts of "
-                              "each API request. Prompts and code are not stored or synced.");
+        return QStringLiteral("Kilo Code auto-scans its task folders in VS Code's storage, and Kilo Code 7's "
+                              "database (~/.local/share/kilo), for the token counts of each API request. Prompts "
+                              "and code are not stored or synced.");
     case CodingApp::Known::factoryDroid:
         return QStringLiteral("Factory Droid auto-scans the session settings under ~/.factory/sessions for each "
                               "session's running token count, and counts what it grew by. No raw logs leave this "

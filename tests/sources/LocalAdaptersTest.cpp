@@ -49,12 +49,23 @@ public:
     void write(const QString& relative, const QByteArray& content) const { m_dir.write(relative, content); }
 
 private:
-    static constexpr const char* variables[] = {"HOME",           "XDG_CONFIG_HOME",  "CLAUDE_CONFIG_DIR",
-                                                "CODEX_HOME",     "GEMINI_CLI_HOME",  "COPILOT_HOME",
-                                                "XDG_DATA_HOME",  "OPENCODE_DB",      "COPILOT_OTEL_FILE_EXPORTER_PATH",
-                                                "QWEN_HOME",      "QWEN_RUNTIME_DIR", "KIMI_SHARE_DIR",
-                                                "CLINE_DATA_DIR", "CLINE_DIR",        "VSCODE_PORTABLE",
-                                                "GOOSE_PATH_ROOT"};
+    static constexpr const char* variables[] = {"HOME",
+                                                "XDG_CONFIG_HOME",
+                                                "CLAUDE_CONFIG_DIR",
+                                                "CODEX_HOME",
+                                                "GEMINI_CLI_HOME",
+                                                "COPILOT_HOME",
+                                                "XDG_DATA_HOME",
+                                                "OPENCODE_DB",
+                                                "COPILOT_OTEL_FILE_EXPORTER_PATH",
+                                                "QWEN_HOME",
+                                                "QWEN_RUNTIME_DIR",
+                                                "KIMI_SHARE_DIR",
+                                                "CLINE_DATA_DIR",
+                                                "CLINE_DIR",
+                                                "VSCODE_PORTABLE",
+                                                "GOOSE_PATH_ROOT",
+                                                "KILO_DB"};
     TempDir m_dir;
     std::vector<QByteArray> m_old;
     std::vector<bool> m_had;
@@ -65,6 +76,21 @@ qint64 total(const std::vector<TokenUsageEvent>& events) {
     for (const auto& e : events)
         sum += e.tokens;
     return sum;
+}
+
+// A database as OpenCode (and Kilo Code 7) keep theirs: one answer of 30 tokens, its own in
+// every file.
+template <typename Home> void writeOpenCodeDatabase(const Home& home, const QString& file) {
+    static int made = 0;
+    const QString n = QString::number(++made);
+    home.mkdir(QFileInfo(file).path());
+    QProcess::execute("sqlite3", {home.path(file),
+                                  "CREATE TABLE message (id TEXT PRIMARY KEY, session_id TEXT, time_created INTEGER, "
+                                  "time_updated INTEGER, data TEXT); INSERT INTO message VALUES ('msg_" +
+                                      n + "','s',1,1,'{\"role\":\"assistant\",\"time\":{\"created\":176722560" +
+                                      n.rightJustified(4, '0') +
+                                      "},\"tokens\":{\"input\":10,\"output\":20,\"reasoning\":0,\"cache\":{"
+                                      "\"read\":0,\"write\":0}}}');"});
 }
 
 } // namespace
@@ -264,14 +290,7 @@ TEST(LocalAdapters, NewerAssistantsAreFoundWhereTheirVariablesPoint) {
             qputenv(name, (value.startsWith('!') ? value.mid(1) : home.path(value)).toUtf8());
         for (const QString& file : c.files) {
             if (file.endsWith(".db")) {
-                home.mkdir(QFileInfo(file).path());
-                QProcess::execute(
-                    "sqlite3",
-                    {home.path(file),
-                     "CREATE TABLE message (id TEXT PRIMARY KEY, session_id TEXT, time_created INTEGER, time_updated "
-                     "INTEGER, data TEXT); INSERT INTO message VALUES ('msg_1','s',1,1,'{\"role\":\"assistant\","
-                     "\"time\":{\"created\":1767225600000},\"tokens\":{\"input\":10,\"output\":20,"
-                     "\"reasoning\":0,\"cache\":{\"read\":0,\"write\":0}}}');"});
+                writeOpenCodeDatabase(home, file);
             } else {
                 home.write(file, file.contains("gemini") ? gemini : copilot);
             }
@@ -385,6 +404,21 @@ TEST(LocalAdapters, EditorAgentsAreFoundInEveryEditorsStorage) {
          84,
          0,
          42},
+        // Kilo Code 7 keeps an OpenCode-shaped database: it was never read (a real run and
+        // fork billed 51,022 tokens, and 0 were counted).
+        {"Kilo Code 7's databases beside the older extension's tasks",
+         {},
+         {".config/Code/User/globalStorage/kilocode.kilo-code/tasks/0a1c/ui_messages.json", ".local/share/kilo/kilo.db",
+          ".local/share/kilo/kilo-beta.db"},
+         0,
+         0,
+         42 + 30 + 30},
+        {"Kilo Code 7's database where KILO_DB and XDG_DATA_HOME point",
+         {{"XDG_DATA_HOME", "d"}, {"KILO_DB", "elsewhere/k.db"}},
+         {"d/kilo/kilo.db", "elsewhere/k.db", ".local/share/kilo/kilo.db"},
+         0,
+         0,
+         30 + 30},
         {"Cline's data folder named itself, before its home",
          {{"CLINE_DATA_DIR", "d"}, {"CLINE_DIR", "c"}},
          {"d/tasks/1/ui_messages.json", "c/data/tasks/2/ui_messages.json"},
@@ -396,8 +430,12 @@ TEST(LocalAdapters, EditorAgentsAreFoundInEveryEditorsStorage) {
         Home home;
         for (const auto& [name, value] : c.variables)
             qputenv(name, home.path(value).toUtf8());
-        for (const QString& file : c.files)
-            home.write(file, file.endsWith(".messages.json") ? session : task);
+        for (const QString& file : c.files) {
+            if (file.endsWith(".db"))
+                writeOpenCodeDatabase(home, file);
+            else
+                home.write(file, file.endsWith(".messages.json") ? session : task);
+        }
         ClineUsageAdapter clineAdapter(UsageSourceSettings::empty());
         RooCodeUsageAdapter rooAdapter(UsageSourceSettings::empty());
         KiloCodeUsageAdapter kiloAdapter(UsageSourceSettings::empty());
