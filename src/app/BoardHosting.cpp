@@ -119,9 +119,22 @@ void BoardHosting::askToStop() {
 }
 
 void BoardHosting::resume() {
-    m_state.startJob([this]() -> QCoro::Task<> {
+    const std::optional<BoardHost::Hosted> before = m_host.remembered();
+    if (!before || before->stopped)
+        return;
+    m_state.startJob([this, was = before->url]() -> QCoro::Task<> {
+        if (m_starting)
+            co_return;
+        m_starting = true;
         QCoro::Task<std::optional<BoardHost::Hosted>> resumed = m_host.resume();
-        co_await resumed;
+        const std::optional<BoardHost::Hosted> now = co_await resumed;
+        m_starting = false;
+        // On another network now (or its port taken): the profile follows its board.
+        if (now && now->url != was && JoinLink::sameServer(m_state.backendURL(), was)) {
+            m_state.setBackendURL(now->url);
+            QCoro::Task<> registered = m_state.registerAndRefresh();
+            co_await registered;
+        }
     });
 }
 

@@ -229,7 +229,13 @@ void AutoRefresh::watchLogs() {
             added << path;
     }
     watch(added);
-    lookInside(added);
+    // Only log folders: a folder above one still to come (the home folder, say) is watched for
+    // that coming alone, never walked.
+    QStringList newLogFolders;
+    for (const QString& path : added)
+        if (m_logFolders.contains(path))
+            newLogFolders << path;
+    lookInside(newLogFolders);
 }
 
 void AutoRefresh::lookInside(QStringList folders) {

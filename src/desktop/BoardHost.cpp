@@ -92,7 +92,13 @@ bool runsServer(qint64 pid, const QString& server) {
     if (pid <= 0)
         return false;
     const QFileInfo exe(QStringLiteral("/proc/%1/exe").arg(pid));
-    return exe.exists() && QFileInfo(exe.symLinkTarget()).canonicalFilePath() == QFileInfo(server).canonicalFilePath();
+    if (!exe.exists())
+        return false;
+    // A server replaced by an upgrade while it runs reads "<path> (deleted)": still ours.
+    QString target = exe.symLinkTarget();
+    if (target.endsWith(QLatin1String(" (deleted)")))
+        target.chop(10);
+    return QFileInfo(target).absoluteFilePath() == QFileInfo(server).canonicalFilePath();
 }
 
 } // namespace
@@ -241,6 +247,9 @@ QCoro::Task<std::optional<BoardHost::Hosted>> BoardHost::start(QString* error) {
         }
         if (!systemctl({QStringLiteral("daemon-reload")}) ||
             !systemctl({QStringLiteral("enable"), QStringLiteral("--now"), unitName})) {
+            // Nothing left enabled that the app would not know to stop.
+            systemctl({QStringLiteral("disable"), QStringLiteral("--now"), unitName});
+            QFile::remove(m_options.unitFolder + QLatin1Char('/') + unitName);
             *error = QStringLiteral("systemd did not start %1.").arg(unitName);
             co_return std::nullopt;
         }

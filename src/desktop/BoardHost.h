@@ -60,9 +60,10 @@ public:
     QCoro::Task<std::optional<Hosted>> resume();
     // Stops it; the database stays for the next start.
     void stop();
+    // What the data folder says was hosted last, running or not.
+    std::optional<Hosted> remembered() const;
 
 private:
-    std::optional<Hosted> remembered() const;
     void remember(const Hosted& hosted) const;
     QString databasePath() const;
     Options m_options;

@@ -74,7 +74,8 @@ public:
         return takeError(error);
     }
 
-    // Plain D-Bus calls rather than libsecret's, which unlock what they touch.
+    // Plain D-Bus calls rather than libsecret's, which unlock what they touch; short, since they
+    // run where the interface waits and a keyring that does not answer must not hold it up.
     int find(const QByteArray& service, const QByteArray& account, Presence& presence) override {
         GVariantBuilder attributes;
         g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
@@ -136,7 +137,7 @@ private:
             return takeError(error);
         }
         reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method, parameters,
-                                            replyType, G_DBUS_CALL_FLAGS_NONE, 25'000, nullptr, &error);
+                                            replyType, G_DBUS_CALL_FLAGS_NONE, 5'000, nullptr, &error);
         g_object_unref(bus);
         return reply ? 0 : takeError(error);
     }

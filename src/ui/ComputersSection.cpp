@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -85,6 +86,9 @@ ComputersSection::ComputersSection(AppState& state, QWidget* parent)
     connect(m_poll, &QTimer::timeout, this, [this] {
         startViewJob<ComputersSection>(m_state, this, [state = &m_state] { return state->refreshComputers(); });
     });
+    m_codeExpiry = new QTimer(this);
+    m_codeExpiry->setSingleShot(true);
+    connect(m_codeExpiry, &QTimer::timeout, this, &ComputersSection::hideCode);
     m_tick = new QTimer(this);
     m_tick->setInterval(std::chrono::minutes(1));
     connect(m_tick, &QTimer::timeout, this, &ComputersSection::ageTexts);
@@ -123,9 +127,17 @@ void ComputersSection::addComputer() {
             for (QWidget* shown :
                  std::initializer_list<QWidget*>{view->m_code, view->m_codeServer, view->m_copyLink, view->m_codeHelp})
                 shown->setVisible(true);
-            // The other computer shows here once it used the code.
-            view->m_computersWhenCodeShown = view->m_state.computers().size();
+            // The other computer shows here once it used the code; the code is spent by then, or
+            // when it expires.
+            view->m_computersBeforeCode.reset();
+            if (!view->m_state.computers().empty()) {
+                view->m_computersBeforeCode.emplace();
+                for (const ProfileComputer& computer : view->m_state.computers())
+                    view->m_computersBeforeCode->insert(computer.id);
+            }
             view->m_poll->start();
+            const qint64 left = QDateTime::currentDateTimeUtc().msecsTo((*code)->expiresAt);
+            view->m_codeExpiry->start(int(std::clamp<qint64>(left, 0, 3'600'000)));
         });
 }
 
@@ -134,6 +146,8 @@ void ComputersSection::hideCode() {
         shown->setVisible(false);
     m_codeLink.clear();
     m_poll->stop();
+    m_codeExpiry->stop();
+    m_computersBeforeCode.reset();
 }
 
 void ComputersSection::ageTexts() {
@@ -170,9 +184,17 @@ void ComputersSection::confirmRemove(QUuid id, const QString& name) {
 }
 
 void ComputersSection::render() {
-    // The code was used: the new computer is in the list, and the code is spent.
-    if (m_poll->isActive() && m_state.computers().size() > m_computersWhenCodeShown)
-        hideCode();
+    // The code was used: a new computer is in the list, and the code is spent.
+    if (m_poll->isActive() && !m_state.computers().empty()) {
+        if (!m_computersBeforeCode) {
+            m_computersBeforeCode.emplace(); // the list came only now: what it holds is not new
+            for (const ProfileComputer& computer : m_state.computers())
+                m_computersBeforeCode->insert(computer.id);
+        } else if (std::any_of(m_state.computers().begin(), m_state.computers().end(),
+                               [this](const ProfileComputer& c) { return !m_computersBeforeCode->contains(c.id); })) {
+            hideCode();
+        }
+    }
     for (const Row& row : m_rows) {
         if (QWidget* box = row.name->parentWidget())
             box->deleteLater();

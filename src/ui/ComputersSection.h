@@ -7,7 +7,10 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <QSet>
+
 #include <chrono>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -73,7 +76,10 @@ private:
     QString m_codeLink;
     QTimer* m_poll;
     QTimer* m_tick;
-    size_t m_computersWhenCodeShown = 0;
+    // The computers known when the code was shown (once the list had come): one not among
+    // them used it.
+    std::optional<QSet<QUuid>> m_computersBeforeCode;
+    QTimer* m_codeExpiry;
     std::vector<Row> m_rows;
     QPointer<QMessageBox> m_confirmation;
 };
