@@ -67,6 +67,28 @@ bool ClineLogFormat::cacheApart(object entry, object request, std::int64_t msecs
     return guess;
 }
 
+namespace {
+// The user message a newer Cline adds when it resumes a task from before it.
+bool holdsLegacyWarning(object message) {
+    constexpr std::string_view warning = "Warning: this is a legacy conversation";
+    element content;
+    if (message["content"].get(content) != simdjson::SUCCESS)
+        return false;
+    std::string_view plain;
+    if (content.get_string().get(plain) == simdjson::SUCCESS)
+        return plain.find(warning) != std::string_view::npos;
+    array blocks;
+    if (content.get_array().get(blocks) != simdjson::SUCCESS)
+        return false;
+    for (element block : blocks) {
+        object o;
+        if (block.get_object().get(o) == simdjson::SUCCESS && text(o, "text").find(warning) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 bool ClineLogFormat::read(const std::string& path, std::int64_t fallbackMsecs, FileResponses& out) {
     // Both files are written whole (a request is updated in place as it streams).
     element root;
@@ -84,7 +106,23 @@ bool ClineLogFormat::read(const std::string& path, std::int64_t fallbackMsecs, F
             return true;
         out.knownFormat = true;
         const std::string_view id = text(session, "sessionId");
+        // An older task resumed here: its history comes first, the whole old total as metrics
+        // on its last answer, then a user message with the legacy warning. That task's own
+        // requests count the total already: nothing before the warning counts again.
+        std::size_t resumedFrom = 0, index = 0;
         for (element value : messages) {
+            ++index;
+            object message;
+            if (value.get_object().get(message) == simdjson::SUCCESS && text(message, "role") == "user" &&
+                holdsLegacyWarning(message)) {
+                resumedFrom = index;
+                break;
+            }
+        }
+        index = 0;
+        for (element value : messages) {
+            if (++index <= resumedFrom)
+                continue;
             object message, metrics, model;
             if (value.get_object().get(message) != simdjson::SUCCESS ||
                 message["metrics"].get_object().get(metrics) != simdjson::SUCCESS)

@@ -1030,6 +1030,20 @@ TEST(AssistantLogs, ClineRooAndKiloShapes) {
            R"({"id":"a1","role":"assistant","ts":1793707201000,"modelInfo":{"id":"claude-sonnet-4-5","provider":"anthropic"},"metrics":{"inputTokens":5000,"outputTokens":70,"cacheReadTokens":4000,"cacheWriteTokens":0}},)"
            R"({"id":"a2","role":"assistant","ts":1793707202000,"modelInfo":{"id":"unknown","provider":"unknown"},"metrics":{"inputTokens":900000,"outputTokens":9000}}]})"}},
          {{5070, 1793707201000}}},
+        // A task from before September 2025 has no model id, so its carried total is not
+        // marked "unknown": the legacy warning the resume adds is what tells it apart.
+        {"a resumed old Cline task's history before the legacy warning never counts again",
+         CodingApp::cline,
+         {{"sessions/s2/s2.messages.json",
+           R"({"version":1,"sessionId":"s2","messages":[{"id":"u0","role":"user","content":"fix it"},)"
+           R"({"id":"a0","role":"assistant","content":"done","metrics":{"inputTokens":700000,"outputTokens":5000}},)"
+           R"({"id":"w","role":"user","content":"Warning: this is a legacy conversation, which means tool names may have changed. Please use the most up-to-date tools you are aware of."},)"
+           R"({"id":"a1","role":"assistant","ts":1793707201000,"metrics":{"inputTokens":3000,"outputTokens":40}}]})"},
+          {"sessions/s3/s3.messages.json",
+           R"({"version":1,"sessionId":"s3","messages":[{"id":"a0","role":"assistant","metrics":{"inputTokens":800000,"outputTokens":1}},)"
+           R"({"id":"w","role":"user","content":[{"type":"text","text":"Warning: this is a legacy conversation, which means tool names may have changed."}]},)"
+           R"({"id":"a1","role":"assistant","ts":1793707203000,"metrics":{"inputTokens":10,"outputTokens":2}}]})"}},
+         {{3040, 1793707201000}, {12, 1793707203000}}},
         {"Roo Code: Anthropic's protocol told the cache apart until its input became whole",
          CodingApp::rooCode,
          {{"0a1b/ui_messages.json",
