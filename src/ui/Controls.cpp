@@ -121,4 +121,18 @@ QPushButton* plainButton(const QString& text, QWidget* parent) {
     return button;
 }
 
+QToolButton* disclosureButton(const QString& text, QWidget* content) {
+    auto* button = new QToolButton;
+    button->setText(text);
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setArrowType(Qt::RightArrow);
+    QObject::connect(button, &QToolButton::toggled, content, [button, content](bool open) {
+        button->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        content->setVisible(open);
+    });
+    return button;
+}
+
 } // namespace burnboard

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QToolButton;
 
 namespace burnboard {
 
@@ -75,5 +76,9 @@ private:
 
 // A button drawn as its label only.
 QPushButton* plainButton(const QString& text, QWidget* parent = nullptr);
+
+// A line with an arrow that shows `content` when pressed and hides it again, the arrow
+// pointing the way.
+QToolButton* disclosureButton(const QString& text, QWidget* content);
 
 } // namespace burnboard

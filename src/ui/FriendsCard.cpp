@@ -232,7 +232,8 @@ void FriendsCard::render() {
     m_declineAll->setVisible(std::count_if(pending.begin(), pending.end(), [](const Friend& person) {
                                  return person.direction == FriendRequestDirection::inbound;
                              }) >= declineAllFrom);
-    m_pending->setVisible(!m_shown.empty() && m_state.hasServer());
+    // Requests belong to a server: without one there is nobody to answer.
+    m_pending->setVisible(!pending.empty() && m_state.hasServer());
     if (m_rendered && pending == m_shown)
         return;
     m_rendered = true;
@@ -240,8 +241,6 @@ void FriendsCard::render() {
     clearLayout(m_pending->layout());
     for (const Friend& person : pending)
         m_pending->layout()->addWidget(new FriendRequestRow(m_state, person));
-    // Requests belong to a server: without one there is nobody to answer.
-    m_pending->setVisible(!pending.empty() && m_state.hasServer());
 }
 
 } // namespace burnboard

@@ -2,6 +2,7 @@
 
 #include "BackendField.h"
 #include "Components.h"
+#include "Controls.h"
 #include "CursorKeyFields.h"
 #include "HandlePreview.h"
 #include "Icons.h"
@@ -109,25 +110,15 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     });
     steps->addWidget(m_joinAnyway);
     // The friend who hosts the board starts here, not at the placeholder address.
-    m_otherServerToggle = new QToolButton;
-    m_otherServerToggle->setText(QStringLiteral("Use another server"));
-    m_otherServerToggle->setCheckable(true);
-    m_otherServerToggle->setAutoRaise(true);
-    m_otherServerToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_otherServerToggle->setArrowType(Qt::RightArrow);
-    steps->addWidget(m_otherServerToggle, 0, Qt::AlignLeft);
     m_otherServer = new BackendField(m_state.backendURL());
     m_otherServer->setVisible(false);
+    m_otherServerToggle = disclosureButton(QStringLiteral("Use another server"), m_otherServer);
+    steps->addWidget(m_otherServerToggle, 0, Qt::AlignLeft);
     steps->addWidget(m_otherServer);
     // A second computer brings the profile over instead of making another "@bob2".
-    m_haveProfileToggle = new QToolButton;
-    m_haveProfileToggle->setText(QStringLiteral("I already have a profile"));
-    m_haveProfileToggle->setCheckable(true);
-    m_haveProfileToggle->setAutoRaise(true);
-    m_haveProfileToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_haveProfileToggle->setArrowType(Qt::RightArrow);
-    steps->addWidget(m_haveProfileToggle, 0, Qt::AlignLeft);
     m_haveProfile = new QWidget;
+    m_haveProfileToggle = disclosureButton(QStringLiteral("I already have a profile"), m_haveProfile);
+    steps->addWidget(m_haveProfileToggle, 0, Qt::AlignLeft);
     auto* haveProfile = new QVBoxLayout(m_haveProfile);
     haveProfile->setContentsMargins(0, 0, 0, 0);
     haveProfile->setSpacing(6);
@@ -154,8 +145,6 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     m_haveProfile->setVisible(false);
     steps->addWidget(m_haveProfile);
     connect(m_haveProfileToggle, &QToolButton::toggled, this, [this](bool open) {
-        m_haveProfileToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_haveProfile->setVisible(open);
         if (open)
             m_transferCode->setFocus();
     });
@@ -164,8 +153,6 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     connect(m_transferCode, &QLineEdit::returnPressed, this, &OnboardingView::useExistingProfile);
     connect(m_useProfile, &QPushButton::clicked, this, &OnboardingView::useExistingProfile);
     connect(m_otherServerToggle, &QToolButton::toggled, this, [this](bool open) {
-        m_otherServerToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_otherServer->setVisible(open);
         if (open)
             m_otherServer->field()->setFocus();
         if (!m_inviteLink->text().trimmed().isEmpty())
@@ -197,21 +184,13 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     m_foundSwitches = new QVBoxLayout;
     m_foundSwitches->setSpacing(2);
     steps->addLayout(m_foundSwitches);
-    m_otherAppsToggle = new QToolButton;
-    m_otherAppsToggle->setCheckable(true);
-    m_otherAppsToggle->setAutoRaise(true);
-    m_otherAppsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_otherAppsToggle->setArrowType(Qt::RightArrow);
-    steps->addWidget(m_otherAppsToggle, 0, Qt::AlignLeft);
     m_otherApps = new QWidget;
     m_otherSwitches = new QVBoxLayout(m_otherApps);
     m_otherSwitches->setContentsMargins(0, 0, 0, 0);
     m_otherSwitches->setSpacing(2);
+    m_otherAppsToggle = disclosureButton({}, m_otherApps);
+    steps->addWidget(m_otherAppsToggle, 0, Qt::AlignLeft);
     steps->addWidget(m_otherApps);
-    connect(m_otherAppsToggle, &QToolButton::toggled, this, [this](bool open) {
-        m_otherAppsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_otherApps->setVisible(open);
-    });
     connect(&m_state, &AppState::adapterStatusesChanged, this, &OnboardingView::arrangeSwitches);
     arrangeSwitches();
 

@@ -3,6 +3,7 @@
 #include "AvatarView.h"
 #include "BackendField.h"
 #include "ComputersSection.h"
+#include "Controls.h"
 #include "CursorAPIKeyHelpView.h"
 #include "CursorKeyFields.h"
 #include "SourceBadge.h"
@@ -356,21 +357,13 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     m_foundRows = new QVBoxLayout;
     m_foundRows->setSpacing(12);
     sources->addLayout(m_foundRows);
-    m_othersToggle = new QToolButton;
-    m_othersToggle->setCheckable(true);
-    m_othersToggle->setAutoRaise(true);
-    m_othersToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_othersToggle->setArrowType(Qt::RightArrow);
-    sources->addWidget(m_othersToggle, 0, Qt::AlignLeft);
     m_others = new QWidget;
     m_otherRows = new QVBoxLayout(m_others);
     m_otherRows->setContentsMargins(0, 0, 0, 0);
     m_otherRows->setSpacing(12);
+    m_othersToggle = disclosureButton({}, m_others);
+    sources->addWidget(m_othersToggle, 0, Qt::AlignLeft);
     sources->addWidget(m_others);
-    connect(m_othersToggle, &QToolButton::toggled, this, [this](bool open) {
-        m_othersToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_others->setVisible(open);
-    });
     connect(&m_state, &AppState::adapterStatusesChanged, this, &SettingsView::arrangeSources);
     arrangeSources();
     content->addLayout(sources);

@@ -46,7 +46,12 @@ struct Dashboard : UiFixture {
               const std::vector<SyncedFriend>& friends = {}) {
         if (withServer)
             server = std::make_unique<ServerProcess>();
-        start(withServer ? server->url() : QStringLiteral("http://127.0.0.1:1"));
+        openOn(withServer ? server->url() : QStringLiteral("http://127.0.0.1:1"), demo, handle, friends);
+    }
+    // A profile on `backend` (none when empty).
+    void openOn(const QString& backend, bool demo = false, const QString& handle = QStringLiteral("quill"),
+                const std::vector<SyncedFriend>& friends = {}) {
+        start(backend);
         state->setDemoMode(demo);
         state->createProfile(handle);
         settle();
@@ -286,13 +291,7 @@ TEST(FriendsCard, TakesHandlesCodesAndLinksAndKeepsWhatFailed) {
 // friends need and offers the two ways there.
 TEST(FriendsCard, WithoutAServerItSaysFriendsNeedOneAndTakesAnInviteLink) {
     Dashboard f;
-    f.start(QString());
-    f.state->setDemoMode(false);
-    f.state->createProfile("quill");
-    f.settle();
-    f.root = std::make_unique<ContentView>(*f.state);
-    f.root->show();
-    pump();
+    f.openOn(QString());
     FriendsCard* card = f.view()->friendsCard();
     EXPECT_TRUE(card->noServer()->isVisible());
     EXPECT_FALSE(card->copyLinkButton()->isVisible()) << "no invite link without a server";
@@ -323,13 +322,7 @@ TEST(Dashboard, AHandleTakenOnTheServerIsSaidWithAWayToChangeIt) {
     Dashboard f;
     f.server = std::make_unique<ServerProcess>();
     await(f.client.upsertUser(UserProfile::make("quill"), f.server->url()));
-    f.start(f.server->url());
-    f.state->setDemoMode(false);
-    f.state->createProfile("quill");
-    f.settle();
-    f.root = std::make_unique<ContentView>(*f.state);
-    f.root->show();
-    pump();
+    f.openOn(f.server->url());
     HandleNotice* notice = f.view()->handleNotice();
     ASSERT_EQ(f.state->profile()->handle, "quill2");
     EXPECT_TRUE(notice->isVisible());
