@@ -3,7 +3,7 @@ SHELL := /bin/bash
 FUZZ_SECONDS ?= 600
 BENCH_SIZE_MB ?= 1024
 
-.PHONY: deps build install package run run-server test format bench bench-idle bench-server fuzz screenshots clean
+.PHONY: deps build install package run run-server test test-assistants update-assistants format bench bench-idle bench-server fuzz screenshots clean
 
 deps:
 	@scripts/install-deps.sh
@@ -41,6 +41,19 @@ test: deps
 	@cmake --preset package >/dev/null
 	@cmake --build --preset package
 	@scripts/run-tests.sh build/package
+
+# The real assistants, pinned in tests/assistants/versions.json and installed from the npm
+# registry, run against a loopback model server; Burnboard must count what they were billed.
+test-assistants: deps
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package --target burnboard
+	@tests/assistants/test-assistants.sh build/package/src/burnboard
+
+# Moves the pins to the newest versions, then runs the harness on them.
+update-assistants: deps
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package --target burnboard
+	@tests/assistants/update-versions.sh build/package/src/burnboard
 
 # Every C++ file as clang-format makes it (.clang-format); make test refuses anything else.
 format: deps

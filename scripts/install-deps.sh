@@ -20,6 +20,10 @@ packages=(
 )
 
 missing=()
+# The real assistants' harness runs on Node.js; one from elsewhere (with its own npm) will do.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  missing+=(nodejs npm)
+fi
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")

@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "UsageFixtureCheck.h"
+#include "UsageReport.h"
 #include "desktop/QuitSignals.h"
 #include "desktop/SingleInstance.h"
 #include "state/AppState.h"
@@ -37,6 +38,13 @@ int BurnboardMain::main(int argc, char** argv, const Launched& launched) {
         const int status = UsageFixtureCheck::run(arguments);
         std::fflush(stdout);
         return status;
+    }
+
+    if (argc > 1 && std::strcmp(argv[1], "report") == 0) {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        return UsageReport::run(arguments);
     }
 
     // The system log and standard error both: the session's journal keeps the latter.
