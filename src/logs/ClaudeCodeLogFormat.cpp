@@ -21,6 +21,26 @@ std::int64_t spent(object usage) {
     return tokens;
 }
 
+// A call made beside the conversation (a compaction) is recorded as an attachment: what was
+// sent, then what came back, with its usage but no message id; the line's own id names it.
+void readModelCall(object root, FileResponses& out) {
+    object attachment, came, usage;
+    if (root["attachment"].get_object().get(attachment) != simdjson::SUCCESS ||
+        text(attachment, "type") != "model_call")
+        return;
+    out.knownFormat = true;
+    const auto msecs = logvalues::isoDateTime(text(root, "timestamp"));
+    const std::string_view uuid = text(root, "uuid");
+    if (!msecs || uuid.empty() || attachment["came"].get_object().get(came) != simdjson::SUCCESS ||
+        came["usage"].get_object().get(usage) != simdjson::SUCCESS)
+        return;
+    const std::int64_t tokens = spent(usage);
+    if (tokens < 1)
+        return;
+    out.responses.push_back(
+        {ResponseKeyBuilder().add(std::string_view("claude-call")).add(uuid).key(), *msecs, tokens});
+}
+
 } // namespace
 
 bool ClaudeCodeLogFormat::read(const std::string& path, std::int64_t, FileResponses& out) {
@@ -33,6 +53,10 @@ bool ClaudeCodeLogFormat::read(const std::string& path, std::int64_t, FileRespon
             object root;
             if (!parseObject(line, root))
                 return;
+            if (text(root, "type") == "attachment") {
+                readModelCall(root, out);
+                return;
+            }
             if (text(root, "type") != "assistant")
                 return;
             const auto msecs = logvalues::isoDateTime(text(root, "timestamp"));

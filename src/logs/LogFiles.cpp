@@ -33,7 +33,8 @@ bool isLogFile(std::string_view name, LogKinds kinds) {
     };
     switch (kinds) {
     case LogKinds::any: return hasLogExtension(name);
-    case LogKinds::transcripts: return endsWith(".jsonl");
+    // Calls beside the conversation (a compaction's) are kept in a record of the same lines.
+    case LogKinds::transcripts: return endsWith(".jsonl") || endsWith(".jsonl.record");
     case LogKinds::rollouts: return hasLogExtension(name) || endsWith(".jsonl.zst");
     case LogKinds::chats: return endsWith(".json") || endsWith(".jsonl");
     case LogKinds::threads: return endsWith(".json");
@@ -44,10 +45,11 @@ bool isLogFile(std::string_view name, LogKinds kinds) {
 }
 
 namespace {
-// Beside the chats lie a prompt history and saved tool output: never counted.
+// Beside the chats lie a prompt history and saved tool output: never counted. Qwen Code keeps
+// its sub-agents' transcripts, in the chats' own shape, in a folder of their own.
 bool inChats(std::string_view folder) {
-    return folder.size() >= 6 &&
-           (folder.substr(folder.size() - 6) == "/chats" || folder.find("/chats/") != std::string_view::npos);
+    return (folder.size() >= 6 && folder.substr(folder.size() - 6) == "/chats") ||
+           folder.find("/chats/") != std::string_view::npos || folder.find("/subagents/") != std::string_view::npos;
 }
 } // namespace
 

@@ -43,6 +43,9 @@ void addCall(std::string_view session, const Figures& f, std::string_view timest
     out.responses.push_back(response);
 }
 
+// Named "qwen-code.api_response" by the releases that write it; the bare name by none seen yet.
+bool isApiResponse(std::string_view name) { return name == "api_response" || name.ends_with(".api_response"); }
+
 } // namespace
 
 bool QwenLogFormat::read(const std::string& path, std::int64_t fallbackMsecs, FileResponses& out) {
@@ -59,7 +62,7 @@ bool QwenLogFormat::read(const std::string& path, std::int64_t fallbackMsecs, Fi
         path,
         [&](std::string_view line) {
             const bool usage = line.find("\"usageMetadata\"") != std::string_view::npos ||
-                               line.find("\"api_response\"") != std::string_view::npos;
+                               line.find("api_response\"") != std::string_view::npos;
             if (!usage && (out.knownFormat || line.find("\"sessionId\"") == std::string_view::npos))
                 return;
             object root;
@@ -85,7 +88,7 @@ bool QwenLogFormat::read(const std::string& path, std::int64_t fallbackMsecs, Fi
             if (type != "system" || text(root, "subtype") != "ui_telemetry" ||
                 root["systemPayload"].get_object().get(payload) != simdjson::SUCCESS ||
                 payload["uiEvent"].get_object().get(event) != simdjson::SUCCESS ||
-                text(event, "event.name") != "api_response")
+                !isApiResponse(text(event, "event.name")))
                 return;
             addCall(session,
                     {counter(event, "input_token_count"), counter(event, "output_token_count"),

@@ -26,8 +26,13 @@ function usageOf(n) {
     };
 }
 
-function bill(api, model, purpose, counted) {
-    fs.appendFileSync(billFile, JSON.stringify({ n: served, api, model, purpose, ...counted }) + '\n');
+// One billed response; `tools` (the names offered) and `asked` (the start of the last user
+// text) tell a reader of the bill what the call was for.
+function bill(api, model, tools, asked, counted) {
+    const purpose = tools.length ? 'turn' : 'no tools';
+    fs.appendFileSync(billFile, JSON.stringify({
+        n: served, api, model, purpose, ...counted, asked: asked.slice(0, 60), tools: tools.map((t) => t.name).join(' '),
+    }) + '\n');
 }
 
 function textOf(value) {
@@ -51,7 +56,7 @@ function wantOf(lastIsToolResult, text) {
 }
 
 const shellNames = ['Bash', 'bash', 'shell', 'shell_command', 'exec_command', 'run_shell_command'];
-const agentNames = ['Task', 'Agent', 'task', 'agent'];
+const agentNames = ['Task', 'Agent', 'task', 'agent', 'invoke_agent'];
 
 // The call to make with the tools on offer, as {name, args}, or null when none fits.
 function toolCall(want, tools) {
@@ -73,6 +78,7 @@ function toolCall(want, tools) {
         const args = { description: 'Look around', prompt: '[[tool]] Run one command and report.' };
         // Claude Code's general agent, or OpenCode's (whose tool lists its agents in words).
         if (props.subagent_type) args.subagent_type = name === 'task' ? 'general' : 'general-purpose';
+        if (props.agent_name) args.agent_name = 'generalist';
         return { name, args };
     }
     return null;
@@ -114,7 +120,7 @@ function anthropic(req, res, body) {
         cache_read_input_tokens: u.cacheRead,
         output_tokens: u.output,
     };
-    bill('anthropic', body.model, tools.length ? 'turn' : 'no-tools', {
+    bill('anthropic', body.model, tools, textOf(last.content), {
         total: u.input + u.cacheWrite + u.cacheRead + u.output,
         mark: u.output,
     });
@@ -165,7 +171,7 @@ function responses(req, res, body) {
         output_tokens_details: { reasoning_tokens: reasoning },
         total_tokens: u.input + u.output,
     };
-    bill('responses', body.model, tools.length ? 'turn' : 'no-tools', { total: u.input + u.output, mark: u.output });
+    bill('responses', body.model, tools, textOf(lastUser.content), { total: u.input + u.output, mark: u.output });
     const id = `resp_bb${n}`;
     const item = call
         ? { type: 'function_call', id: `fc_bb${n}`, call_id: `call_bb${n}`, name: call.name,
@@ -205,7 +211,7 @@ function chat(req, res, body) {
         total_tokens: u.input + u.output,
         prompt_tokens_details: { cached_tokens: u.cacheRead },
     };
-    bill('chat', body.model, tools.length ? 'turn' : 'no-tools', { total: u.input + u.output, mark: u.output });
+    bill('chat', body.model, tools, textOf(lastUser.content), { total: u.input + u.output, mark: u.output });
     const id = `chatcmpl-bb${n}`;
     const created = Math.floor(Date.now() / 1000);
     const toolCalls = call
@@ -250,7 +256,7 @@ function gemini(req, res, body, model, method) {
         thoughtsTokenCount: u.thoughts,
         totalTokenCount: u.input + u.output + u.thoughts,
     };
-    bill('gemini', model, tools.length ? 'turn' : 'no-tools', { total: usageMetadata.totalTokenCount, mark: u.output });
+    bill('gemini', model, tools, textOf(parts), { total: usageMetadata.totalTokenCount, mark: u.output });
     const part = call ? { functionCall: { name: call.name, args: call.args } } : { text: replyText(n, want) };
     const response = {
         candidates: [{ content: { role: 'model', parts: [part] }, finishReason: 'STOP', index: 0 }],

@@ -74,17 +74,19 @@ const assistants = [
     },
     {
         name: 'Gemini CLI', pkg: '@google/gemini-cli', app: 'Gemini CLI', stores: ['.gemini/tmp'],
-        setup: (home) => write(path.join(home, '.gemini/settings.json'), JSON.stringify({
-            security: { auth: { selectedType: 'gemini-api-key' }, folderTrust: { enabled: false } },
-            general: { disableAutoUpdate: true }, telemetry: { enabled: false },
-            privacy: { usageStatisticsEnabled: false },
-        })),
+        setup: (home) => geminiSettings(home, {}),
         env: (port) => ({ GEMINI_API_KEY: 'loopback', GOOGLE_GEMINI_BASE_URL: `http://127.0.0.1:${port}` }),
-        steps: () => {
+        steps: (home) => {
             const flags = ['--yolo', '-m', 'gemini-2.5-pro'];
             return [
                 ['a tool call', [bin('gemini'), '-p', '[[tool]] one', ...flags]],
                 ['a resumed session', [bin('gemini'), '--resume', 'latest', '-p', '[[tool]] two', ...flags]],
+                ['a sub-agent', [bin('gemini'), '-p', '[[agent]] three', ...flags]],
+                // A threshold below any context makes the next turn compress the history first.
+                ['a compression', () => {
+                    geminiSettings(home, { compressionThreshold: 0.001 });
+                    return [bin('gemini'), '--resume', 'latest', '-p', '[[tool]] four', ...flags];
+                }],
             ];
         },
     },
@@ -101,12 +103,21 @@ const assistants = [
                 ['a tool call', [bin('qwen'), '-p', '[[tool]] one', '--session-id', session, ...flags]],
                 ['a continued session', [bin('qwen'), '--continue', '-p', '[[tool]] two', ...flags]],
                 ['a resumed session', [bin('qwen'), '--resume', session, '-p', 'three', ...flags]],
+                ['a sub-agent', [bin('qwen'), '-p', '[[agent]] four', ...flags]],
             ];
         },
     },
     openCodeShaped('OpenCode', 'opencode-ai', 'opencode', 'OpenCode', 'opencode', 'opencode.json'),
     openCodeShaped('Kilo CLI', '@kilocode/cli', 'kilo', 'Kilo Code', 'kilo', 'kilo.json'),
 ];
+
+function geminiSettings(home, model) {
+    write(path.join(home, '.gemini/settings.json'), JSON.stringify({
+        security: { auth: { selectedType: 'gemini-api-key' }, folderTrust: { enabled: false } },
+        general: { disableAutoUpdate: true }, telemetry: { enabled: false },
+        privacy: { usageStatisticsEnabled: false }, model,
+    }));
+}
 
 // OpenCode and the Kilo CLI built on it take the same configuration and commands.
 function openCodeShaped(name, pkg, command, app, folder, configName) {
@@ -214,7 +225,7 @@ async function check(assistant, root) {
         assistant.setup?.(home, port);
         const env = { ...baseEnv(home), ...assistant.env(port) };
         const ctx = {};
-        for (const [scenario, argvOrFn, after] of assistant.steps()) {
+        for (const [scenario, argvOrFn, after] of assistant.steps(home)) {
             const argv = typeof argvOrFn === 'function' ? argvOrFn(ctx) : argvOrFn;
             const before = fs.readFileSync(billFile, 'utf8').split('\n').filter(Boolean).length;
             const { code, out } = await run(argv, { cwd: work, env });
@@ -242,7 +253,7 @@ async function check(assistant, root) {
             report.responsesOnDisk += 1;
         } else {
             report.billedElsewhere += b.total;
-            report.notOnDisk.push(`${b.api} ${b.model} (${b.purpose})`);
+            report.notOnDisk.push(`${b.model}, ${b.purpose}, asked "${b.asked.replace(/\s+/g, ' ').slice(0, 48)}…"`);
         }
     }
     const row = burnboardCounts(home).get(assistant.app);
@@ -272,7 +283,7 @@ for (const r of reports)
     ]);
 process.stdout.write('\n' + table.map((cells) => `| ${cells.join(' | ')} |`).join('\n') + '\n');
 for (const r of reports) {
-    if (r.notOnDisk.length) process.stdout.write(`\n${r.name}, billed but not on disk: ${r.notOnDisk.join('; ')}\n`);
+    if (r.notOnDisk.length) process.stdout.write(`\n${r.name}, billed but not on disk:\n  ${r.notOnDisk.join('\n  ')}\n`);
     for (const failure of r.failures) process.stdout.write(`\n${r.name} FAILED: ${failure}\n`);
 }
 process.stdout.write(`\nThe assistants' files: ${root}\n`);

@@ -72,6 +72,13 @@ std::string record(const std::string& when, const std::string& thread, const std
            R"(","turn_id":"u1","response_id":")" + response + R"(","usage":)" + codexUsage(in, out, in + out) + "}}\n";
 }
 
+// A call Claude Code made beside the conversation, as its record keeps it: what was sent, and
+// (in `came`) what came back.
+std::string modelCall(const std::string& uuid, const std::string& when, const std::string& came) {
+    return R"({"parentUuid":null,"isSidechain":true,"agentId":"model-calls","attachment":{"type":"model_call","source":"compact","sent":{"model":"claude-opus-4-5","max_tokens":32000})" +
+           came + R"(},"type":"attachment","uuid":")" + uuid + R"(","timestamp":")" + when + "\"}\n";
+}
+
 // A Claude Code line as a side chain writes it.
 std::string sidechain(std::string line) {
     line.replace(line.find(R"("isSidechain":false)"), 19, R"("isSidechain":true)");
@@ -198,6 +205,27 @@ TEST(AssistantLogs, ClaudeCodeShapes) {
            R"({"type":"assistant","message":{"id":"m1","content":[{"type":"text","text":"cut \ud83d here, \udc00 there, kept \ud83d\ude00 and \\ud83d"}],"usage":{"input_tokens":8000,"output_tokens":320}},"requestId":"r1","timestamp":")" +
                t1 + "\"}\n"}},
          {{8320, ms("2025-11-29T15:18:19.537Z")}}},
+        {"a compaction's calls, recorded beside the conversation, count once each",
+         CodingApp::claudeCode,
+         {{"p/s.jsonl", claudeLine("m1", "r1", t1, 1, 1)},
+          {"p/s/subagents/model-calls/calls.jsonl.record",
+           modelCall("c0", t2, "") +
+               R"({"type":"user","agentId":"model-calls","isSidechain":true,"message":{"role":"user","content":"summarise"},"uuid":"c1","timestamp":")" +
+               t2 + "\"}\n" +
+               modelCall(
+                   "c2",
+                   t2,
+                   R"(,"came":{"requestId":null,"isAborted":false,"stop_reason":"end_turn","usage":{"input_tokens":2121,"cache_creation_input_tokens":133,"cache_read_input_tokens":577,"output_tokens":7407}})") +
+               modelCall(
+                   "c3",
+                   t3, R"(,"came":{"requestId":null,"isAborted":false,"usage":{"input_tokens":2,"output_tokens":0}})") +
+               modelCall(
+                   "c3",
+                   t3,
+                   R"(,"came":{"requestId":null,"isAborted":false,"usage":{"input_tokens":2,"output_tokens":0}})")}},
+         {{2, ms("2025-11-29T15:18:19.537Z")},
+          {2121 + 133 + 577 + 7407, ms("2025-11-29T15:18:21.001Z")},
+          {2, ms("2025-11-29T15:18:25.250Z")}}},
         {"a file without assistant lines is read by the generic parser",
          CodingApp::claudeCode,
          {{"p/other.jsonl", R"({"timestamp":"2025-01-02T03:04:05Z","usage":{"input_tokens":100,"output_tokens":50}})"
@@ -818,7 +846,7 @@ std::string qwenTelemetry(const std::string& uuid, const std::string& when, int 
                           const std::string& extra = "") {
     return qwenLine(
         "system", uuid, when,
-        R"(,"subtype":"ui_telemetry","systemPayload":{"uiEvent":{"event.name":"api_response","input_token_count":)" +
+        R"(,"subtype":"ui_telemetry","systemPayload":{"uiEvent":{"event.name":"qwen-code.api_response","input_token_count":)" +
             std::to_string(prompt) + R"(,"output_token_count":)" + std::to_string(candidates) +
             R"(,"cached_content_token_count":10,"thoughts_token_count":0,"total_token_count":)" +
             std::to_string(total) + extra + "}}");
@@ -905,6 +933,15 @@ TEST(AssistantLogs, QwenCodeShapes) {
            qwenAssistant("u1", t1, 1000, 100, 1300, 200) + qwenTelemetry("u2", t1, 1000, 100, 1300) +
                qwenTelemetry("u3", t2, 400, 40, 440, R"(,"subagent_name":"explorer")")}},
          {{1300, ms(t1.c_str())}, {440, ms(t2.c_str())}}},
+        {"a sub-agent's transcript beside the chats counts; its telemetry in the parent's does not add",
+         CodingApp::qwenCode,
+         {{"projects/p/chats/s1.jsonl",
+           qwenAssistant("u1", t1, 1000, 100, 1100) + qwenTelemetry("u2", t2, 2066, 7222, 9288)},
+          {"projects/p/subagents/s1/agent-general-purpose-call_1.jsonl",
+           qwenAssistant("a1", "2026-09-20T08:03:00.000Z", 2100, 7333, 9433) +
+               qwenAssistant("a2", t2, 2066, 7222, 9288)},
+          {"projects/p/subagents/s1/agent-general-purpose-call_1.meta.json", R"({"usage":{"input_tokens":5}})"}},
+         {{1100, ms(t1.c_str())}, {9288, ms(t2.c_str())}, {9433, ms("2026-09-20T08:03:00.000Z")}}},
         {"a call with only a total counts it",
          CodingApp::qwenCode,
          {{"projects/p/chats/s1.jsonl",
