@@ -24,6 +24,7 @@ ln -sfn "$(realpath "$root/gemini")" "$home/.gemini"
 ln -sfn "$(realpath "$root/copilot")" "$home/.copilot"
 mkdir -p "$home/.local/share"
 ln -sfn "$(realpath "$root/opencode")" "$home/.local/share/opencode"
+ln -sfn "$(realpath "$root/kilo")" "$home/.local/share/kilo"
 ln -sfn "$(realpath "$root/amp")" "$home/.local/share/amp"
 ln -sfn "$(realpath "$root/qwen")" "$home/.qwen"
 ln -sfn "$(realpath "$root/kimi")" "$home/.kimi"
@@ -35,4 +36,4 @@ export CLAUDE_CONFIG_DIR=$(realpath "$root/claude-env") CODEX_HOME=$(realpath "$
 export COPILOT_HOME=$(realpath "$root/copilot-env") XDG_DATA_HOME=$(realpath "$home")/.local/share
 export QWEN_HOME=$(realpath "$root/qwen-env") KIMI_SHARE_DIR=$(realpath "$root/kimi-env")
 export CLINE_DATA_DIR=$(realpath "$root/cline-data") GOOSE_PATH_ROOT=$(realpath "$root/goose-root")
-unset GEMINI_CLI_HOME OPENCODE_DB QWEN_RUNTIME_DIR XDG_CONFIG_HOME VSCODE_PORTABLE CLINE_DIR
+unset GEMINI_CLI_HOME OPENCODE_DB KILO_DB QWEN_RUNTIME_DIR XDG_CONFIG_HOME VSCODE_PORTABLE CLINE_DIR

@@ -7,6 +7,7 @@
 //   ROOT/codex-env/sessions/...     ($CODEX_HOME)
 //   ROOT/gemini/tmp/<project>/chats/...          (linked as ~/.gemini)
 //   ROOT/opencode/opencode.db and storage/...    (linked as ~/.local/share/opencode)
+//   ROOT/kilo/kilo.db                            (linked as ~/.local/share/kilo)
 //   ROOT/copilot/session-state/<id>/events.jsonl (linked as ~/.copilot)
 //   ROOT/copilot-env/session-state/...           ($COPILOT_HOME)
 //   ROOT/amp/threads/T-*.json                    (linked as ~/.local/share/amp)
@@ -584,7 +585,7 @@ int main(int argc, char** argv) {
     const int64_t monthStart = todayStart - (t.tm_mday - 1) * 86'400'000ll;
 
     Truth truth;
-    std::vector<int64_t> openCodeStarts, zedStarts, gooseStarts;
+    std::vector<int64_t> openCodeStarts, kiloStarts, zedStarts, gooseStarts;
     int64_t newerBytes = 0;
     int newerIndex = 0;
     const fs::path claudeRoots[] = {root / "claude/projects", root / "claude-xdg/projects",
@@ -654,6 +655,11 @@ int main(int argc, char** argv) {
                                       : agentTasks(root / "cline-data/tasks", cline, rng, truth, when, bulk / 2, false);
                 if (agent == cline && first)
                     newerBytes += resumedClineTask(root / "cline-data", rng, truth, when - 86'400'000, 20'000);
+                // Kilo Code 7 beside its older extension's tasks.
+                if (agent == kilo && (first || rng.chance(50))) {
+                    kiloStarts.push_back(when);
+                    newerBytes += bulk / 4;
+                }
             }
             }
             continue;
@@ -676,6 +682,9 @@ int main(int argc, char** argv) {
         openCodeSessions(root / "opencode", rng, truth, openCodeStarts,
                          budget / 21 / static_cast<int64_t>(openCodeStarts.size()) + 4'000);
 
+    if (!kiloStarts.empty())
+        openCodeSessions(root / "kilo", rng, truth, kiloStarts,
+                         budget / 60 / static_cast<int64_t>(kiloStarts.size()) + 4'000, "kilo.db", kilo);
     if (!zedStarts.empty())
         zedThreads(root / "zed", rng, truth, zedStarts, budget / 60 / static_cast<int64_t>(zedStarts.size()) + 4'000);
     if (!gooseStarts.empty())

@@ -562,13 +562,24 @@ int64_t clineSession(const fs::path& data, Rng& rng, Truth& truth, int64_t start
 }
 
 int64_t resumedClineTask(const fs::path& data, Rng& rng, Truth& truth, int64_t start, int64_t bulk) {
-    // An older task, resumed by Cline 4 as a session of the same id whose last message carries
-    // the task's whole total under an unknown provider.
+    // An older task, resumed by Cline 4 as a session of the same id: its last old answer carries
+    // the task's whole total (marked with an unknown provider only when the task knew its model),
+    // then comes the legacy warning, then the resumed task's own answers.
     std::string id;
     const int64_t written = agentTasks(data / "tasks", cline, rng, truth, start, bulk, false, &id);
+    const std::string carried =
+        rng.chance(50) ? R"(,"modelInfo":{"id":"unknown","provider":"unknown"})" : std::string();
+    const int64_t resumed = start + 3'600'000;
+    const int64_t input = 2'000 + rng.below(50'000), output = 10 + rng.below(2'000);
+    truth.count(cline, resumed, input + output);
     const std::string out =
-        R"({"version":1,"sessionId":")" + id + R"(","messages":[{"id":"m1","role":"assistant","ts":)" + n(start) +
-        R"(,"modelInfo":{"id":"unknown","provider":"unknown"},"metrics":{"inputTokens":900000,"outputTokens":9000}}]})";
+        R"({"version":1,"sessionId":")" + id + R"(","messages":[{"id":"u0","role":"user","content":"fix the build"},)" +
+        R"({"id":"a0","role":"assistant","content":"done")" + carried +
+        R"(,"metrics":{"inputTokens":900000,"outputTokens":9000}},)" +
+        R"({"id":"w","role":"user","content":"Warning: this is a legacy conversation, which means tool names may have changed. Please use the most up-to-date tools you are aware of."},)" +
+        R"({"id":"a1","role":"assistant","ts":)" + n(resumed) +
+        R"(,"modelInfo":{"id":"claude-sonnet-4-5","provider":"anthropic"},"metrics":{"inputTokens":)" + n(input) +
+        R"(,"outputTokens":)" + n(output) + R"(,"cacheReadTokens":0,"cacheWriteTokens":0}}]})";
     writeFile(data / "sessions" / id / (id + ".messages.json"), out, start, truth);
     return written + static_cast<int64_t>(out.size());
 }

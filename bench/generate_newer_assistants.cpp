@@ -386,19 +386,28 @@ int64_t copilotSession(const fs::path& home, Rng& rng, Truth& truth, int64_t sta
     return written;
 }
 
-int64_t openCodeSessions(const fs::path& data, Rng& rng, Truth& truth, const std::vector<int64_t>& starts,
-                         int64_t bulk) {
+int64_t openCodeSessions(const fs::path& data, Rng& rng, Truth& truth, const std::vector<int64_t>& starts, int64_t bulk,
+                         const char* database, App app) {
     int64_t written = 0;
-    Db db(data / "opencode.db");
+    Db db(data / database);
+    struct Row {
+        const char* table;
+        std::string id, owner;
+        int64_t created, updated;
+        std::string data;
+    };
     for (size_t s = 0; s < starts.size(); ++s) {
         const std::string session = "ses_" + hex(rng, 24);
         int64_t ms = starts[s];
         // Older sessions lie in the storage files: some only there, some migrated as well.
-        const int place = s == 0           ? 2
+        // Kilo Code 7 never had the files.
+        const int place = app != openCode  ? 0
+                          : s == 0         ? 2
                           : s == 1         ? 1
                           : rng.chance(10) ? 1
                           : rng.chance(10) ? 2
                                            : 0; // 0 db, 1 files, 2 both
+        std::vector<Row> rows;                  // the session's rows in the database, for a fork to copy
         const bool inDb = place != 1, inFiles = place != 0;
         const int turns = static_cast<int>(1 + bulk / 8'000);
         for (int t = 0; t < turns; ++t) {
@@ -406,8 +415,10 @@ int64_t openCodeSessions(const fs::path& data, Rng& rng, Truth& truth, const std
             const std::string userData =
                 R"({"role":"user","time":{"created":)" + n(ms) +
                 R"(},"agent":"build","model":{"providerID":"anthropic","modelID":"claude-sonnet-4-5"}})";
-            if (inDb)
+            if (inDb) {
                 db.row("message", user, "", session, ms, ms, userData);
+                rows.push_back({"message", user, "", ms, ms, userData});
+            }
             if (inFiles)
                 writeQuietly(data / "storage/message" / session / (user + ".json"),
                              R"({"id":")" + user + R"(","sessionID":")" + session + "\"," + userData.substr(1), ms);
@@ -443,11 +454,14 @@ int64_t openCodeSessions(const fs::path& data, Rng& rng, Truth& truth, const std
                 R"(},"parentID":")" + user +
                 R"(","modelID":"claude-sonnet-4-5","providerID":"anthropic","mode":"build","agent":"build","path":{"cwd":"/home/ana/app","root":"/home/ana/app"},"cost":0.05,"tokens":)" +
                 last.json() + R"(,"finish":"stop"})";
-            truth.count(openCode, completed, spent);
+            truth.count(app, completed, spent);
             if (inDb) {
                 db.row("message", answer, "", session, created, completed, answerData);
-                for (const auto& [id, partData] : parts)
+                rows.push_back({"message", answer, "", created, completed, answerData});
+                for (const auto& [id, partData] : parts) {
                     db.row("part", id, answer, session, created, completed, partData);
+                    rows.push_back({"part", id, answer, created, completed, partData});
+                }
             }
             if (inFiles) {
                 writeQuietly(data / "storage/message" / session / (answer + ".json"),
@@ -463,6 +477,26 @@ int64_t openCodeSessions(const fs::path& data, Rng& rng, Truth& truth, const std
                 written += static_cast<int64_t>(partData.size());
             written += static_cast<int64_t>(answerData.size() + userData.size());
             ms = completed + 10'000 + rng.below(300'000);
+        }
+        // A fork copies every message and part into a new session under new ids, with the
+        // same times and tokens: nothing in it is spent again.
+        if (!rows.empty() && (s == 2 || rng.chance(15))) {
+            const std::string fork = "ses_" + hex(rng, 24);
+            std::map<std::string, std::string> renamed;
+            for (const Row& row : rows)
+                renamed[row.id] = (row.table == std::string_view("part") ? "prt_" : "msg_") + hex(rng, 24);
+            for (const Row& row : rows) {
+                std::string copied = row.data;
+                for (const std::string key : {std::string("\"parentID\":\"")})
+                    if (const size_t at = copied.find(key); at != std::string::npos) {
+                        const size_t from = at + key.size(), to = copied.find('"', from);
+                        if (auto it = renamed.find(copied.substr(from, to - from)); it != renamed.end())
+                            copied.replace(from, to - from, it->second);
+                    }
+                db.row(row.table, renamed[row.id], row.owner.empty() ? "" : renamed[row.owner], fork, row.created,
+                       row.updated, copied);
+                written += static_cast<int64_t>(copied.size());
+            }
         }
     }
     return written;

@@ -119,8 +119,10 @@ inline void writeFile(const fs::path& path, const std::string& content, int64_t 
 // Gemini CLI chats, OpenCode's database and older storage, Copilot CLI session events.
 // Each returns the bytes written.
 int64_t geminiSession(const fs::path& home, Rng& rng, Truth& truth, int64_t start, int64_t bulk, bool everyShape);
-int64_t openCodeSessions(const fs::path& data, Rng& rng, Truth& truth, const std::vector<int64_t>& starts,
-                         int64_t bulk);
+// OpenCode's database and storage files, or (as `app` kilo, with `database` kilo.db) Kilo Code 7's
+// database of the same shape. Some sessions are forked: copied whole under new ids.
+int64_t openCodeSessions(const fs::path& data, Rng& rng, Truth& truth, const std::vector<int64_t>& starts, int64_t bulk,
+                         const char* database = "opencode.db", App app = openCode);
 int64_t copilotSession(const fs::path& home, Rng& rng, Truth& truth, int64_t start, int64_t bulk, bool everyShape);
 // Amp threads, Qwen Code sessions, Kimi CLI wire logs.
 int64_t ampThreads(const fs::path& data, Rng& rng, Truth& truth, int64_t start, int64_t bulk, bool everyShape);
