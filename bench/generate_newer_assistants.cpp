@@ -480,7 +480,7 @@ int64_t openCodeSessions(const fs::path& data, Rng& rng, Truth& truth, const std
         }
         // A fork copies every message and part into a new session under new ids, with the
         // same times and tokens: nothing in it is spent again.
-        if (!rows.empty() && (s == 2 || rng.chance(15))) {
+        if (!rows.empty() && (s == 0 || rng.chance(15))) {
             const std::string fork = "ses_" + hex(rng, 24);
             std::map<std::string, std::string> renamed;
             for (const Row& row : rows)
