@@ -84,8 +84,11 @@ function toolCall(want, tools) {
     return null;
 }
 
-function replyText(n, want) {
-    return want === 'result' ? `Done (reply ${n}).` : `Reply ${n}: nothing to do.`;
+// A request for a summary (a compaction's) gets one in the tags it asks for.
+function replyText(n, want, asked = '') {
+    if (want === 'result') return `Done (reply ${n}).`;
+    if (asked.includes('<summary>')) return `<analysis>Reply ${n}.</analysis>\n<summary>Reply ${n}: one command ran.</summary>`;
+    return `Reply ${n}: nothing to do.`;
 }
 
 function sse(res, events) {
@@ -112,7 +115,8 @@ function anthropic(req, res, body) {
     const blocks = Array.isArray(last.content) ? last.content : [];
     const isResult = blocks.some((b) => b.type === 'tool_result');
     const tools = (body.tools ?? []).map((t) => ({ name: t.name, parameters: t.input_schema }));
-    const want = wantOf(isResult, textOf(last.content));
+    const asked = textOf(last.content);
+    const want = wantOf(isResult, asked);
     const call = toolCall(want, tools);
     const usage = {
         input_tokens: u.input,
@@ -127,7 +131,7 @@ function anthropic(req, res, body) {
     const id = `msg_bb${String(n).padStart(4, '0')}`;
     const content = call
         ? [{ type: 'tool_use', id: `toolu_bb${n}`, name: call.name, input: call.args }]
-        : [{ type: 'text', text: replyText(n, want) }];
+        : [{ type: 'text', text: replyText(n, want, asked) }];
     const stop = call ? 'tool_use' : 'end_turn';
     if (!body.stream)
         return json(res, 200, {

@@ -36,7 +36,7 @@ const assistants = [
         name: 'Claude Code', pkg: '@anthropic-ai/claude-code', app: 'Claude Code', stores: ['.claude/projects'],
         env: (port) => ({
             ANTHROPIC_BASE_URL: `http://127.0.0.1:${port}`, ANTHROPIC_API_KEY: 'sk-loopback', IS_SANDBOX: '1',
-            DISABLE_AUTOUPDATER: '1', CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC: '1', DISABLE_TELEMETRY: '1',
+            DISABLE_AUTOUPDATER: '1', DISABLE_TELEMETRY: '1',
         }),
         steps: () => {
             const flags = ['--dangerously-skip-permissions', '--model', 'claude-opus-4-5'];
@@ -47,6 +47,7 @@ const assistants = [
                 ['a fork', [bin('claude'), '-p', '--resume', session, '--fork-session', 'three', ...flags]],
                 ['a sub-agent', [bin('claude'), '-p', '[[agent]] four', ...flags]],
                 ['a compaction', [bin('claude'), '-p', '-c', '/compact', ...flags]],
+                ['a fork after it', [bin('claude'), '-p', '-c', '--fork-session', '[[tool]] five', ...flags]],
             ];
         },
     },
