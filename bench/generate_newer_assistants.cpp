@@ -487,12 +487,12 @@ int64_t openCodeSessions(const fs::path& data, Rng& rng, Truth& truth, const std
                 renamed[row.id] = (row.table == std::string_view("part") ? "prt_" : "msg_") + hex(rng, 24);
             for (const Row& row : rows) {
                 std::string copied = row.data;
-                for (const std::string key : {std::string("\"parentID\":\"")})
-                    if (const size_t at = copied.find(key); at != std::string::npos) {
-                        const size_t from = at + key.size(), to = copied.find('"', from);
-                        if (auto it = renamed.find(copied.substr(from, to - from)); it != renamed.end())
-                            copied.replace(from, to - from, it->second);
-                    }
+                const std::string key = "\"parentID\":\"";
+                if (const size_t at = copied.find(key); at != std::string::npos) {
+                    const size_t from = at + key.size(), to = copied.find('"', from);
+                    if (auto it = renamed.find(copied.substr(from, to - from)); it != renamed.end())
+                        copied.replace(from, to - from, it->second);
+                }
                 db.row(row.table, renamed[row.id], row.owner.empty() ? "" : renamed[row.owner], fork, row.created,
                        row.updated, copied);
                 written += static_cast<int64_t>(copied.size());
