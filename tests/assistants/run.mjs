@@ -287,5 +287,8 @@ for (const r of reports) {
     if (r.notOnDisk.length) process.stdout.write(`\n${r.name}, billed but not on disk:\n  ${r.notOnDisk.join('\n  ')}\n`);
     for (const failure of r.failures) process.stdout.write(`\n${r.name} FAILED: ${failure}\n`);
 }
-process.stdout.write(`\nThe assistants' files: ${root}\n`);
-process.exit(reports.some((r) => r.failures.length) ? 1 : 0);
+const failed = reports.some((r) => r.failures.length);
+// What the assistants wrote is kept for a look when a count is wrong.
+if (failed) process.stdout.write(`\nThe assistants' files: ${root}\n`);
+else fs.rmSync(root, { recursive: true, force: true });
+process.exit(failed ? 1 : 0);
