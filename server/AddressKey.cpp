@@ -41,4 +41,20 @@ std::string addressKey(const std::string& address) {
     return address;
 }
 
+std::string normalAddress(const std::string& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    in_addr v4{};
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1)
+        return inet_ntop(AF_INET, &v4, text, sizeof text);
+    in6_addr v6{};
+    std::string bare = address;
+    if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']')
+        bare = bare.substr(1, bare.size() - 2);
+    if (inet_pton(AF_INET6, bare.c_str(), &v6) != 1)
+        return {};
+    if (IN6_IS_ADDR_V4MAPPED(&v6))
+        return inet_ntop(AF_INET, v6.s6_addr + 12, text, sizeof text);
+    return inet_ntop(AF_INET6, &v6, text, sizeof text);
+}
+
 } // namespace burnboard::server

@@ -42,9 +42,10 @@ void keepDatabasePrivate(const std::string& databasePath) {
         narrowed = PrivateFiles::narrow(folder, 0700);
     for (const char* suffix : suffixes)
         narrowed = PrivateFiles::narrow(database.absoluteFilePath() + QLatin1String(suffix), 0600) || narrowed;
-    // Made here rather than by SQLite, whose files follow the umask.
-    const int fd =
-        ::open(QFile::encodeName(database.absoluteFilePath()).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    // Made here rather than by SQLite, whose files follow the umask. A symbolic link is not
+    // followed: its target is not necessarily ours to narrow.
+    const int fd = ::open(QFile::encodeName(database.absoluteFilePath()).constData(),
+                          O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
         ::fchmod(fd, 0600);
         ::close(fd);

@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -84,7 +85,7 @@ template <typename Handler> httplib::Server::Handler guarded(const char* route, 
 } // namespace
 
 std::string clientAddress(const httplib::Request& req, const std::string& trustedProxy) {
-    if (trustedProxy.empty() || req.remote_addr != trustedProxy || !req.has_header("X-Forwarded-For"))
+    if (trustedProxy.empty() || normalAddress(req.remote_addr) != trustedProxy || !req.has_header("X-Forwarded-For"))
         return addressKey(req.remote_addr);
     // The proxy appends the address it saw to the last line; whatever stands before it, in
     // that line or in earlier ones, the client wrote.
@@ -97,9 +98,40 @@ std::string clientAddress(const httplib::Request& req, const std::string& truste
     return addressKey(begin == std::string::npos ? req.remote_addr : forwarded.substr(begin, end - begin + 1));
 }
 
+namespace {
+// What is wrong with a request's declared length before its body is read: nothing (0), a
+// length that is no length (400), or one past what any request may send (413).
+int lengthProblem(const httplib::Request& req) {
+    if (!req.has_header("Content-Length"))
+        return 0;
+    const std::string length = req.get_header_value("Content-Length");
+    if (length.empty() || length.size() > 18 ||
+        !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 400;
+    return std::stoull(length) > maxBodyBytes ? 413 : 0;
+}
+
+void refuseLength(int status, httplib::Response& res) {
+    sendError(res, status,
+              status == 413 ? QStringLiteral("The request body is larger than 256 KiB.")
+                            : QStringLiteral("The request's length is not a number of bytes."));
+    res.set_header("Connection", "close");
+    closeAfterAnswer() = true;
+}
+} // namespace
+
 void installRoutes(httplib::Server& http, LeaderboardService& service, const std::string& trustedProxy,
                    const std::string& publicURL) {
     http.set_payload_max_length(maxBodyBytes);
+    // A body that may not be sent is refused before the client sends it, and a length that is
+    // none is refused before a worker waits for bytes that never come.
+    http.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (const int status = lengthProblem(req)) {
+            refuseLength(status, res);
+            return status;
+        }
+        return 100;
+    });
     // Two lengths, or a length beside chunks, could be read one way here and another way by a
     // proxy in front.
     http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
@@ -108,6 +140,10 @@ void installRoutes(httplib::Server& http, LeaderboardService& service, const std
             sendError(res, 400, QStringLiteral("The request's length is given more than once."));
             res.set_header("Connection", "close");
             closeAfterAnswer() = true;
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (const int status = lengthProblem(req)) {
+            refuseLength(status, res);
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -168,8 +204,9 @@ void installRoutes(httplib::Server& http, LeaderboardService& service, const std
                                                 QString::fromStdString(req.get_param_value("timeframe"))));
              }));
     http.Get(R"(/invites/([^/]+))",
-             guarded("/invites/{code}", [&](const httplib::Request& req, httplib::Response& res) {
-                 const auto handle = service.inviterHandle(QString::fromStdString(req.matches[1]));
+             guarded("/invites/{code}", [&, trustedProxy](const httplib::Request& req, httplib::Response& res) {
+                 const auto handle =
+                     service.inviterHandle(QString::fromStdString(req.matches[1]), clientAddress(req, trustedProxy));
                  if (!handle)
                      throw ClientError(404, QStringLiteral("No user has that invite code."));
                  sendJson(res, 200, QJsonDocument(QJsonObject{{QStringLiteral("handle"), *handle}}));
@@ -182,7 +219,14 @@ void installRoutes(httplib::Server& http, LeaderboardService& service, const std
                  res.set_header("X-Content-Type-Options", "nosniff");
                  // Codes are read in either case, as friend requests read them.
                  const QString code = QString::fromStdString(req.matches[1]).toUpper();
-                 const auto handle = service.inviterHandle(code);
+                 std::optional<QString> handle;
+                 try {
+                     handle = service.inviterHandle(code, clientAddress(req, trustedProxy));
+                 } catch (const ClientError& error) {
+                     res.status = error.status();
+                     res.set_content(busyInvitePage(), "text/html; charset=utf-8");
+                     return;
+                 }
                  const auto backend = publicBackendURL(req, publicURL, trustedProxy);
                  if (!handle || !backend) {
                      res.status = 404;

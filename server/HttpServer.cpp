@@ -236,6 +236,12 @@ HttpServer::HttpServer(ConnectionLimits limits) : m_limits(std::move(limits)) {
             m_room);
     };
     (void)busyAnswer(); // made before the first connection is refused
+    // The library's default also sets SO_REUSEPORT, with which a second server on the same
+    // port starts and the kernel splits the clients between two databases.
+    set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 }
 
 bool HttpServer::bindTo(const std::string& host, int port) {

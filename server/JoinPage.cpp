@@ -1,5 +1,7 @@
 #include "JoinPage.h"
 
+#include "AddressKey.h"
+
 #include <QRegularExpression>
 
 namespace burnboard::server {
@@ -76,6 +78,11 @@ std::string unknownInvitePage() {
                 "<p>Check the link with the friend who sent it: the invite code may have been mistyped.</p>\n");
 }
 
+std::string busyInvitePage() {
+    return page("Too many invites", "<h1>Too many invites were looked up from here</h1>\n"
+                                    "<p>Open the link again in an hour.</p>\n");
+}
+
 std::optional<QString> publicBackendURL(const httplib::Request& req, const std::string& configured,
                                         const std::string& trustedProxy) {
     if (!configured.empty())
@@ -86,7 +93,7 @@ std::optional<QString> publicBackendURL(const httplib::Request& req, const std::
     const QString host = QString::fromStdString(req.get_header_value("Host"));
     if (!hostPattern.match(host).hasMatch())
         return std::nullopt;
-    const bool viaTls = !trustedProxy.empty() && req.remote_addr == trustedProxy &&
+    const bool viaTls = !trustedProxy.empty() && normalAddress(req.remote_addr) == trustedProxy &&
                         req.get_header_value("X-Forwarded-Proto") == "https";
     return (viaTls ? QStringLiteral("https://") : QStringLiteral("http://")) + host + QStringLiteral("/api");
 }

@@ -17,6 +17,8 @@ std::string htmlEscape(const QString& text);
 // hands the invitation to the app. No scripts.
 std::string joinPage(const QString& handle, const JoinLink& link);
 std::string unknownInvitePage();
+// For an address that looked up too many codes.
+std::string busyInvitePage();
 
 // The backend address friends use, for the page's button: `configured` when given, else the
 // address this request came to (https when the trusted proxy says so) with /api.

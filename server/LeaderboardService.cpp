@@ -28,6 +28,7 @@ LeaderboardService::LeaderboardService(const std::string& database, Limits limit
       m_accountsInAll(limits.accountsInAllPerHour, limits.accountsInAllPerHour),
       m_requests(limits.requestsPerHour, limits.requestsPerHour),
       m_redeems(limits.codeTriesPerHour, limits.codeTriesPerHour),
+      m_inviteLookups(limits.inviteLookupsPerHour, limits.inviteLookupsPerHour),
       m_clock(clock ? std::move(clock) : [] { return QDateTime::currentSecsSinceEpoch(); }),
       m_pool(database, Database::isPostgres(database) ? limits.databaseConnections : 0) {
     if (Database::isPostgres(database)) {
@@ -198,7 +199,9 @@ QJsonArray LeaderboardService::friendList(Database& db, const QString& userId) {
     return list;
 }
 
-std::optional<QString> LeaderboardService::inviterHandle(const QString& given) {
+std::optional<QString> LeaderboardService::inviterHandle(const QString& given, const std::string& client) {
+    if (!m_inviteLookups.take(client))
+        throw ClientError(429, QStringLiteral("Too many invite codes looked up from your address; try again later."));
     const QString code = given.toUpper(); // either case, as friend requests take it
     if (!JoinLink::isInviteCode(code))
         return std::nullopt;

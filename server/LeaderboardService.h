@@ -55,7 +55,8 @@ public:
     static constexpr qint64 transferCodeSeconds = 600;
 
     // The handle of the user who gave out `code`, for the join page; nothing for an unknown code.
-    std::optional<QString> inviterHandle(const QString& code);
+    // Throws ClientError 429 when `client` looked up too many.
+    std::optional<QString> inviterHandle(const QString& code, const std::string& client = {});
 
     // The id a viewer sees for another user: stable, and useless to anyone else.
     QString alias(const QString& viewerId, const QString& otherId) const;
@@ -124,6 +125,7 @@ private:
     RateLimiter m_accountsInAll;
     RateLimiter m_requests;
     RateLimiter m_redeems;
+    RateLimiter m_inviteLookups;
 
     QByteArray m_secret;
     std::function<qint64()> m_clock; // seconds since the epoch

@@ -20,6 +20,9 @@ struct Limits {
     // Computers of one profile, and tries per address to bring a profile over with a code.
     int maxDevices = 20;
     double codeTriesPerHour = 10;
+    // Invite codes looked up per address (the app's preview, the join page): a person needs a
+    // few, someone guessing codes many.
+    double inviteLookupsPerHour = 120;
     std::size_t cacheBytes = 64 * 1024 * 1024;
     // Connections one server holds to a PostgreSQL database, which allows only so many in all;
     // requests beyond wait for one. A SQLite file takes one per request at once.

@@ -9,6 +9,20 @@ namespace burnboard::server {
 
 namespace {
 
+// libpq's messages run over several lines (a hint, the address tried); a log line is one.
+std::string oneLine(std::string message) {
+    for (char& c : message)
+        if (c == '\n' || c == '\t' || c == '\r')
+            c = ' ';
+    std::string out;
+    for (char c : message)
+        if (c != ' ' || (!out.empty() && out.back() != ' '))
+            out += c;
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
 // Serialization failure, deadlock, and a unique key another transaction took meanwhile:
 // the transaction runs again and then sees what the other one did.
 bool isConflict(const char* state) {
@@ -37,9 +51,7 @@ struct Result {
         if (const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr)
             message = std::string(primary) + " (SQLSTATE " + (state ? state : "?") + ")";
         else
-            message = PQerrorMessage(conn);
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-            message.pop_back();
+            message = oneLine(PQerrorMessage(conn));
         const bool conflict = isConflict(state);
         const bool unavailable = !conflict && isUnavailable(state, conn);
         PQclear(r);
@@ -140,9 +152,7 @@ PostgresDatabase::PostgresDatabase(const std::string& uri) {
     const char* const values[] = {"10", "30", "10", "3", "30000", uri.c_str(), nullptr};
     m_conn = PQconnectdbParams(keywords, values, 1);
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
-        std::string message = m_conn ? PQerrorMessage(m_conn) : "out of memory";
-        while (!message.empty() && message.back() == '\n')
-            message.pop_back();
+        const std::string message = m_conn ? oneLine(PQerrorMessage(m_conn)) : "out of memory";
         PQfinish(m_conn);
         throw UnavailableError("cannot connect to " + describe(uri) + ": " + withoutSecrets(message, uri));
     }

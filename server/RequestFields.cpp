@@ -66,14 +66,23 @@ std::optional<QString> avatar(const QJsonObject& o) {
         throw ClientError(400, QStringLiteral("\"avatarDataURL\" must be text."));
     const QString url = value.toString();
     if (!url.startsWith(QStringLiteral("data:image/")) || url.size() >= maxAvatarLength || url.contains(QChar(0)))
-        throw ClientError(400, QStringLiteral("A picture must be a data:image/ URL under 200 KiB."));
+        throw ClientError(
+            400, QStringLiteral("A picture must be a data:image/ URL under %1 KiB.").arg(maxAvatarLength / 1024));
     return url;
 }
 
 namespace {
 bool goodDeviceName(const QString& name) {
-    return !name.isEmpty() && name.size() <= 64 &&
-           std::all_of(name.begin(), name.end(), [](QChar c) { return c.isPrint(); });
+    // Whole code points, so that an emoji (a surrogate pair) is printable; line and paragraph
+    // separators are not.
+    if (!name.isValidUtf16()) // a lone half of a pair would read as a replacement character
+        return false;
+    const QList<uint> points = name.toUcs4();
+    return !points.isEmpty() && name.size() <= 64 && std::all_of(points.begin(), points.end(), [](uint c) {
+        const QChar::Category category = QChar::category(char32_t(c));
+        return QChar::isPrint(char32_t(c)) && category != QChar::Separator_Line &&
+               category != QChar::Separator_Paragraph;
+    });
 }
 } // namespace
 

@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(flag, "--workers") == 0)
             connections.workers = static_cast<size_t>(whole(1, 4096));
         else if (std::strcmp(flag, "--max-waiting") == 0)
-            connections.maxWaiting = static_cast<size_t>(whole(0, 1'000'000));
+            connections.maxWaiting = static_cast<size_t>(whole(1, 1'000'000));
         else if (std::strcmp(flag, "--connections-per-address") == 0)
             connections.perAddress = static_cast<size_t>(whole(1, 1'000'000));
         else if (std::strcmp(flag, "--max-connections") == 0)
@@ -220,6 +220,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "burnboard-server: warning: the password in --db shows in the process list; "
                              "keep it in a password file (the passfile parameter, or ~/.pgpass) instead\n");
 
+    if (!trustedProxy.empty()) {
+        const std::string address = burnboard::server::normalAddress(trustedProxy);
+        if (address.empty()) {
+            std::fprintf(stderr, "burnboard-server: --trust-proxy needs the proxy's IP address\n");
+            return 2;
+        }
+        trustedProxy = address;
+    }
     connections.exemptAddress = burnboard::server::addressKey(trustedProxy);
     connections.total = std::min(connections.total, descriptorsForConnections());
 
@@ -228,8 +236,13 @@ int main(int argc, char** argv) {
         burnboard::server::LeaderboardService service(database, limits);
         burnboard::server::HttpServer http(connections);
         burnboard::server::installRoutes(http, service, trustedProxy, publicURL);
+        errno = 0;
         if (!http.bindTo(host, port)) {
-            std::fprintf(stderr, "burnboard-server: cannot listen on %s\n", listen.c_str());
+            const int reason = errno;
+            const std::string why = reason == EADDRINUSE ? ": address in use"
+                                    : reason             ? std::string(": ") + std::strerror(reason)
+                                                         : std::string();
+            std::fprintf(stderr, "burnboard-server: cannot listen on %s%s\n", listen.c_str(), why.c_str());
             return 1;
         }
         stopper.stopOnSignal(http);

@@ -45,9 +45,8 @@ std::string claudeLine(const char* id, const QDateTime& when, int input, int out
 TEST(UsageReport, CountsThisComputersLogsPerPeriodWithoutADisplay) {
     TempDir home;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    home.write(".claude/projects/p/s.jsonl",
-               QByteArray::fromStdString(claudeLine("m1", now.addSecs(-5), 1200, 34) +
-                                         claudeLine("m0", now.addDays(-45), 900000, 1)));
+    home.write(".claude/projects/p/s.jsonl", QByteArray::fromStdString(claudeLine("m1", now.addSecs(-5), 1200, 34) +
+                                                                       claudeLine("m0", now.addDays(-45), 900000, 1)));
     const ReportRun run = report(home.path(), {QStringLiteral("--json")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QJsonArray rows = QJsonDocument::fromJson(run.out).object()[QStringLiteral("assistants")].toArray();

@@ -1,5 +1,7 @@
 // One profile on several computers, against the real server and through the app's client.
+#include "ClientError.h"
 #include "LeaderboardService.h"
+#include "RequestFields.h"
 #include "model/JsonFields.h"
 #include "support/Await.h"
 #include "support/ServerProcess.h"
@@ -162,4 +164,31 @@ TEST(DevicesCodes, ACodeBringsTheProfileOnceAndOnlyWhileItIsGood) {
         }
     }
     EXPECT_EQ(refused, 2);
+}
+
+// Emoji (two UTF-16 units each) were refused while a line separator passed.
+TEST(DeviceNames, PrintableTextIncludingEmojiWithoutSeparatorsOrControls) {
+    const struct {
+        const char* what;
+        QString name;
+        std::optional<QString> kept;
+    } cases[] = {
+        {"plain", QStringLiteral("  Ana's laptop "), QStringLiteral("Ana's laptop")},
+        {"accents and CJK", QStringLiteral("Ordinateur de Zoë 電腦"), QStringLiteral("Ordinateur de Zoë 電腦")},
+        {"an emoji", QStringLiteral("Desk 🖥️"), QStringLiteral("Desk 🖥️")},
+        {"a line separator", QStringLiteral("Desk\u2028two"), std::nullopt},
+        {"a paragraph separator", QStringLiteral("Desk\u2029two"), std::nullopt},
+        {"a newline", QStringLiteral("Desk\ntwo"), std::nullopt},
+        {"a lone surrogate", QStringLiteral("Desk ") + QChar(0xD83D), std::nullopt},
+        {"empty after trimming", QStringLiteral("   "), std::nullopt},
+        {"longer than 64", QString(65, QLatin1Char('x')), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::optional<QString> kept;
+        try {
+            kept = server::fields::requireDeviceName(c.name);
+        } catch (const server::ClientError&) {
+        }
+        EXPECT_EQ(kept, c.kept) << c.what;
+    }
 }

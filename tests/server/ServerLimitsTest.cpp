@@ -123,6 +123,37 @@ TEST(ServerLimits, ForwardedAddressCountsOnlyFromTheTrustedProxy) {
     }
 }
 
+// On a dual-stack listener the proxy's IPv4 connection arrives as ::ffff:127.0.0.1, which once
+// did not equal the trusted 127.0.0.1: everyone behind the proxy shared one rate bucket.
+TEST(ServerLimits, TheTrustedProxyIsKnownWhicheverWayItsAddressIsWritten) {
+    for (const char* trusted : {"127.0.0.1", "::ffff:127.0.0.1", "[::ffff:127.0.0.1]"}) {
+        SCOPED_TRACE(trusted);
+        ServerProcess server({}, {"--listen", "[::]:{port}", "--accounts-per-hour", "1", "--trust-proxy", trusted});
+        httplib::Client raw("127.0.0.1", server.port());
+        for (const auto& [forwarded, handle] : {std::pair{"203.0.113.1", "ana"}, std::pair{"203.0.113.2", "bo"}})
+            EXPECT_EQ(status(raw.Post("/users", forwardedFor(forwarded), userBody(newId(), handle, "AAAAAAAA"),
+                                      "application/json")),
+                      200)
+                << forwarded << " has a bucket of its own";
+    }
+}
+
+// Invite codes could be guessed through the preview and the join page without a limit.
+TEST(ServerLimits, InviteCodesLookedUpPerAddress) {
+    ServerProcess server({}, {"--trust-proxy", "127.0.0.1"});
+    httplib::Client raw("127.0.0.1", server.port());
+    const auto lookUp = [&](const std::string& path, const char* from) {
+        return status(raw.Get(path, forwardedFor(from)));
+    };
+    int answered = 0;
+    while (answered < 200 && lookUp("/invites/ZZZZ2222", "203.0.113.9") == 404)
+        ++answered;
+    EXPECT_EQ(answered, 120) << "a person's share, then no more";
+    EXPECT_EQ(lookUp("/invites/AAAAAAAA", "203.0.113.9"), 429);
+    EXPECT_EQ(lookUp("/join/AAAAAAAA", "203.0.113.9"), 429) << "the page shares the limit";
+    EXPECT_EQ(lookUp("/invites/AAAAAAAA", "203.0.113.10"), 404) << "another address has its own";
+}
+
 TEST(ServerLimits, FriendRequestsPerAddressAndPendingPerUser) {
     ServerProcess server({}, {"--requests-per-hour", "3", "--max-pending", "2", "--trust-proxy", "127.0.0.1"});
     httplib::Client raw("127.0.0.1", server.port());
@@ -302,6 +333,43 @@ TEST(ServerLimits, ARequestPastItsByteBudgetIsRefusedWhateverItsFraming) {
     // A request within the budget, chunked, still goes through.
     httplib::Client client("127.0.0.1", server.port());
     EXPECT_EQ(status(client.Get("/healthz")), 200);
+}
+
+// A length that is no length once held a worker for the whole read timeout, and a body
+// declared too large was invited with 100 Continue.
+TEST(ServerLimits, AnImpossibleOrTooLargeLengthIsRefusedAtOnce) {
+    ServerProcess server({}, {"--read-timeout", "10"});
+    const std::string post = "POST /users HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+    const struct {
+        const char* what;
+        std::string head;
+        const char* status;
+    } cases[] = {
+        {"a negative length", post + "Content-Length: -1\r\n\r\n", "HTTP/1.1 400"},
+        {"twenty digits", post + "Content-Length: 99999999999999999999\r\n\r\n", "HTTP/1.1 400"},
+        {"a length with a sign", post + "Content-Length: +12\r\n\r\n", "HTTP/1.1 400"},
+        {"more than a body may be", post + "Content-Length: 300000\r\n\r\n", "HTTP/1.1 413"},
+        {"more than a body may be, asking first", post + "Content-Length: 300000\r\nExpect: 100-continue\r\n\r\n",
+         "HTTP/1.1 413"},
+    };
+    for (const auto& c : cases) {
+        const int sock = connectTo(server.port());
+        ASSERT_GE(sock, 0);
+        const auto start = Clock::now();
+        ASSERT_EQ(::send(sock, c.head.data(), c.head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.head.size()));
+        std::string answer;
+        char buffer[4096];
+        pollfd ready{sock, POLLIN, 0};
+        while (::poll(&ready, 1, 3000) > 0) {
+            const ssize_t got = ::recv(sock, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            answer.append(buffer, static_cast<size_t>(got));
+        }
+        ::close(sock);
+        EXPECT_EQ(answer.substr(0, 12), c.status) << c.what << ": " << answer.substr(0, 200);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << c.what;
+    }
 }
 
 // Idle connections once held every worker for their first byte: a real client waited 15 to

@@ -637,6 +637,11 @@ TEST(ServerFlags, EqualsFormAndVersion) {
         {{"--cache-mib=many"}, 2, "burnboard-server: --cache-mib needs a whole number"},
         {{"--unknown=1"}, 2, "Usage: burnboard-server"},
         {{"--public-url=http://board.example.org/api"}, 2, "burnboard-server: --public-url needs an https://"},
+        // No request could ever wait, so every one was told to retry.
+        {{"--max-waiting=0"}, 2, "burnboard-server: --max-waiting needs a whole number from 1 "},
+        // A name was taken as it stood and matched no connection: it trusted nobody.
+        {{"--trust-proxy=localhost"}, 2, "burnboard-server: --trust-proxy needs the proxy's IP address"},
+        {{"--trust-proxy=10.0.0.300"}, 2, "burnboard-server: --trust-proxy needs the proxy's IP address"},
     };
     for (const auto& c : cases) {
         QProcess process;
@@ -646,6 +651,20 @@ TEST(ServerFlags, EqualsFormAndVersion) {
         const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
         EXPECT_TRUE(output.startsWith(c.output)) << output.constData();
     }
+}
+
+// With SO_REUSEPORT, the library's default, a second server on a busy port said "listening"
+// and the kernel split the clients between two databases.
+TEST(ServerFlags, ASecondServerOnABusyPortRefusesToStart) {
+    ServerProcess first;
+    QTemporaryDir dir;
+    QProcess second;
+    second.start(QStringLiteral(BURNBOARD_SERVER),
+                 {"--listen", QStringLiteral("127.0.0.1:%1").arg(first.port()), "--db", dir.filePath("other.sqlite3")});
+    ASSERT_TRUE(second.waitForFinished(10'000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(second.readAllStandardError().trimmed(),
+              QStringLiteral("burnboard-server: cannot listen on 127.0.0.1:%1: address in use").arg(first.port()));
 }
 
 namespace {
@@ -664,10 +683,11 @@ TEST(ServerFiles, TheDatabaseIsTheOwnersAloneWhateverTheUmask) {
         SCOPED_TRACE(mask);
         const mode_t old = ::umask(mask); // the server inherits it
         QTemporaryDir dir;
-        const QString folder = dir.filePath("data");
+        const QString folder = dir.filePath("made/data");
         const QString db = folder + "/leaderboard.sqlite3";
         {
             ServerProcess server(db);
+            EXPECT_EQ(modeOf(dir.filePath("made")), 0700u) << "a folder made on the way";
             EXPECT_EQ(modeOf(folder), 0700u);
             EXPECT_EQ(modeOf(db), 0600u) << "after start";
             QNetworkAccessManager network;
@@ -695,6 +715,19 @@ TEST(ServerFiles, TheDatabaseIsTheOwnersAloneWhateverTheUmask) {
             ServerProcess server(db);
             EXPECT_EQ(modeOf(folder), 0755u);
             EXPECT_EQ(modeOf(db), 0600u);
+        }
+        // A symbolic link in the database's place is not followed to narrow what it points at.
+        const QString target = dir.filePath("shared.sqlite3");
+        QFile shared(target);
+        ASSERT_TRUE(shared.open(QIODevice::WriteOnly));
+        shared.close();
+        ::chmod(QFile::encodeName(target).constData(), 0644);
+        QDir().mkpath(dir.filePath("linked"));
+        const QString link = dir.filePath("linked/leaderboard.sqlite3");
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+        {
+            ServerProcess server(link);
+            EXPECT_EQ(modeOf(target), 0644u);
         }
         ::umask(old);
     }

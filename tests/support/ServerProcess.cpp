@@ -45,7 +45,9 @@ void ServerProcess::start() {
         QStringList command = m_wrapper;
         command << QStringLiteral(BURNBOARD_SERVER) << "--listen" << QStringLiteral("127.0.0.1:%1").arg(m_port)
                 << "--db" << m_database;
-        command += m_flags;
+        // A flag may name the port the server is given ("[::]:{port}").
+        for (QString flag : m_flags)
+            command << flag.replace(QStringLiteral("{port}"), QString::number(m_port));
         m_process.start(command.takeFirst(), command);
         if (!m_process.waitForStarted())
             continue;

@@ -14,7 +14,8 @@ class TestDatabase;
 // one (a file path or a PostgreSQL URI).
 class ServerProcess {
 public:
-    // `wrapper` runs the server (a tracer that injects faults, say); `errorFile` takes what it
+    // "{port}" in a flag is the port it is given. `wrapper` runs the server (a tracer that
+    // injects faults, say); `errorFile` takes what it
     // writes to standard error instead of the test's own.
     explicit ServerProcess(QString database = {}, QStringList flags = {}, QStringList wrapper = {},
                            QString errorFile = {});
