@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -27,7 +28,8 @@ std::string peerKey(int fd) {
 } // namespace
 
 ConnectionRoom::ConnectionRoom(RoomLimits limits, Serve serve, Refuse refuse)
-    : m_limits(std::move(limits)), m_serve(std::move(serve)), m_refuse(std::move(refuse)) {
+    : m_limits(std::move(limits)), m_serve(std::move(serve)), m_refuse(std::move(refuse)),
+      m_workersPerAddress(std::max<std::size_t>(1, m_limits.workers / 8)) {
     m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
     if (m_epoll < 0)
         throw std::runtime_error(std::string("cannot watch connections: ") + std::strerror(errno));
@@ -163,19 +165,39 @@ void ConnectionRoom::watch() {
     }
 }
 
+std::deque<int>::iterator ConnectionRoom::nextServable() {
+    for (auto it = m_arrived.begin(); it != m_arrived.end(); ++it) {
+        const std::string& address = m_open[*it].address;
+        if (exempt(address) || m_busy[address] < m_workersPerAddress)
+            return it;
+    }
+    return m_arrived.end();
+}
+
 void ConnectionRoom::work() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_ready.wait(lock, [&] { return !m_arrived.empty() || m_watchEnded; });
-        if (m_arrived.empty())
+        auto next = m_arrived.end();
+        m_ready.wait(lock, [&] {
+            next = nextServable();
+            return next != m_arrived.end() || (m_watchEnded && m_arrived.empty());
+        });
+        if (next == m_arrived.end())
             return;
-        const int fd = m_arrived.front();
-        m_arrived.pop_front();
+        const int fd = *next;
+        m_arrived.erase(next);
+        const std::string address = m_open[fd].address;
+        ++m_busy[address];
         std::size_t served = m_open[fd].served;
         const bool stopping = m_stopping;
         lock.unlock();
         const bool keep = m_serve(fd, served, stopping);
         lock.lock();
+        if (--m_busy[address] == 0)
+            m_busy.erase(address);
+        // A connection of this address may have been waiting for the worker just freed.
+        if (!m_arrived.empty())
+            m_ready.notify_all();
         m_open[fd].served = served;
         if (keep && !m_stopping)
             rest(fd);

@@ -55,10 +55,13 @@ private:
 
     void watch();
     void work();
-    void rest(int fd);            // locked
-    void dispatch(int fd);        // locked
-    void closeConnection(int fd); // locked
-    void refuseAndClose(int fd);  // locked
+    // The first arrived connection a worker may take: none of an address that already holds
+    // its share of the workers. m_arrived.end() when there is none.
+    std::deque<int>::iterator nextServable(); // locked
+    void rest(int fd);                        // locked
+    void dispatch(int fd);                    // locked
+    void closeConnection(int fd);             // locked
+    void refuseAndClose(int fd);              // locked
     bool exempt(const std::string& address) const;
 
     const RoomLimits m_limits;
@@ -69,6 +72,10 @@ private:
     std::condition_variable m_ready;
     std::unordered_map<int, Open> m_open;
     std::map<std::string, std::size_t> m_perAddress;
+    // Workers busy per address, and how many one address may hold: a few addresses that send
+    // their requests a byte at a time cannot hold every worker.
+    std::map<std::string, std::size_t> m_busy;
+    const std::size_t m_workersPerAddress;
     std::unordered_map<int, Clock::time_point> m_idleSince;
     std::set<std::pair<Clock::time_point, int>> m_idleOrder;
     std::deque<int> m_arrived;

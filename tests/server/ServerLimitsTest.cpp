@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -180,15 +181,18 @@ TEST(ServerLimits, FriendRequestsPerAddressAndPendingPerUser) {
     EXPECT_EQ(errorText(tooMany), "Too many friend requests from your address; try again later.");
 }
 
+// Two addresses, each with as many connections as one address may hold, once held every
+// worker between them; one address alone never did.
 TEST(ServerLimits, SlowClientsDoNotStallOthers) {
     ServerProcess server({}, {"--read-timeout", "3"});
     std::vector<int> slow;
-    for (int i = 0; i < 64; ++i) {
-        const int sock = connectTo(server.port(), "127.0.0.2");
-        ASSERT_GE(sock, 0);
-        ASSERT_EQ(::send(sock, "G", 1, MSG_NOSIGNAL), 1);
-        slow.push_back(sock);
-    }
+    for (const char* from : {"127.0.0.2", "127.0.0.3"})
+        for (int i = 0; i < 64; ++i) {
+            const int sock = connectTo(server.port(), from);
+            ASSERT_GE(sock, 0);
+            ASSERT_EQ(::send(sock, "G", 1, MSG_NOSIGNAL), 1);
+            slow.push_back(sock);
+        }
     std::atomic<bool> stop{false};
     std::thread trickle([&] {
         // One more byte a second on each connection, never a whole request.
@@ -200,14 +204,17 @@ TEST(ServerLimits, SlowClientsDoNotStallOthers) {
         }
     });
     httplib::Client raw("127.0.0.1", server.port());
+    std::vector<long long> took;
     for (int i = 0; i < 20; ++i) {
         const auto begin = Clock::now();
         EXPECT_EQ(status(raw.Get("/healthz")), 200);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin);
+        took.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count());
         // Stalled behind a slow client it would wait for the 3-second read time-out; the
         // margin below that is for a machine busy with other tests.
-        EXPECT_LT(took.count(), 2000) << "request " << i;
+        EXPECT_LT(took.back(), 2000) << "request " << i;
     }
+    std::sort(took.begin(), took.end());
+    EXPECT_LT(took[took.size() / 2], 1000) << "the median answer";
     // A trickling client is cut off once its request has taken longer than the read time-out.
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     char byte;
