@@ -47,7 +47,8 @@ QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body) {
         const QString app = requireString(a, QStringLiteral("app"));
         const QString timeframe = requireString(a, QStringLiteral("timeframe"));
         // Assistants newer apps read are kept as they are named; only so many per upload.
-        if (!codingAppFromRawValue(app) || !timeframeFromRawValue(timeframe))
+        // Checked as text: a name noted process-wide would let anyone grow that list.
+        if (!CodingApp::isName(app) || !timeframeFromRawValue(timeframe))
             throw ClientError(400, QStringLiteral("An aggregate names its assistant in 1 to 32 printable characters "
                                                   "and its timeframe as Today, Week or Month."));
         apps.insert(app);

@@ -33,15 +33,22 @@ bool isPrintableName(QStringView name) {
 
 } // namespace
 
-std::optional<CodingApp> CodingApp::named(QStringView name) {
+bool CodingApp::isName(QStringView name) {
     for (CodingApp app : allCodingApps) {
         if (name == rawValue(app))
-            return app;
+            return true;
         // Not a new assistant but a known one misspelt: no version writes it so.
         if (name.compare(rawValue(app), Qt::CaseInsensitive) == 0)
-            return std::nullopt;
+            return false;
     }
-    if (!isPrintableName(name))
+    return isPrintableName(name);
+}
+
+std::optional<CodingApp> CodingApp::named(QStringView name) {
+    for (CodingApp app : allCodingApps)
+        if (name == rawValue(app))
+            return app;
+    if (!isName(name))
         return std::nullopt;
     OtherNames& others = otherNames();
     const std::lock_guard lock(others.mutex);

@@ -51,6 +51,9 @@ public:
     // The assistant of that name; a name this version does not know is one of its own
     // (printable, 1 to maxNameLength characters), anything else is none.
     static std::optional<CodingApp> named(QStringView name);
+    // Whether `name` could name an assistant, known or newer, without noting it anywhere: for
+    // names from outside that are kept as text.
+    static bool isName(QStringView name);
     static constexpr qsizetype maxNameLength = 32;
 
     constexpr CodingApp() = default;

@@ -1,8 +1,10 @@
 // What keeps the server open to everyone: per-address limits, bounded memory, and deadlines
 // for slow clients.
 #include "BoardCache.h"
+#include "ClientError.h"
 #include "LeaderboardService.h"
 #include "RateLimiter.h"
+#include "model/CodingApp.h"
 #include "support/ServerProcess.h"
 #include "support/TestDatabase.h"
 
@@ -543,4 +545,32 @@ TEST(ServerLimits, WhatManyAddressesOrOneUserCouldExhaustIsBounded) {
                                    "application/json");
     EXPECT_EQ(status(accepted), 409);
     EXPECT_EQ(errorText(accepted), "One of you has as many friends as a board can show (1).");
+}
+
+// Uploads, refused ones too, once noted every new assistant name in a process-wide list
+// searched under one lock: 8,000 refused requests slowed every honest upload tenfold.
+TEST(ServerLimits, AssistantNamesFromUploadsAreNotNotedProcessWide) {
+    burnboard::test::TestDatabase database;
+    burnboard::server::LeaderboardService service(database.path());
+    const QString ana = QString::fromStdString(newId());
+    service.upsertUser(QJsonObject{{"userId", ana}, {"handle", "ana"}, {"inviteCode", "AAAAAAAA"}});
+    const QString start = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const auto upload = [&](const QString& user, const QString& prefix) {
+        QJsonArray aggregates;
+        for (int i = 0; i < 16; ++i)
+            aggregates.append(QJsonObject{
+                {"app", prefix + QString::number(i)}, {"timeframe", "Today"}, {"periodStart", start}, {"tokens", 1}});
+        try {
+            service.uploadAggregates(QJsonObject{{"userId", user}, {"handle", "x"}, {"aggregates", aggregates}});
+            return 200;
+        } catch (const burnboard::server::ClientError& error) {
+            return error.status();
+        }
+    };
+    const int before = burnboard::CodingApp::count();
+    EXPECT_EQ(upload(QString::fromStdString(newId()), "Stranger "), 404) << "an unknown user";
+    EXPECT_EQ(upload(ana, "Newer "), 200) << "names newer apps read are still kept";
+    EXPECT_EQ(burnboard::CodingApp::count(), before);
+    const QJsonArray board = QJsonDocument::fromJson(service.leaderboard(ana, "Today").body).array();
+    EXPECT_EQ(board.at(0).toObject().value("breakdown").toObject().size(), 16);
 }
