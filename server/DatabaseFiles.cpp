@@ -30,6 +30,21 @@ bool holdsOnlyTheDatabase(const QString& folder, const QString& databaseName) {
     return true;
 }
 
+// The folder and every missing one above it, the owner's alone whatever the umask: they lead
+// to nothing but the database.
+void makePrivateFolders(const QString& folder) {
+    QStringList missing;
+    for (QString at = folder; !QFileInfo::exists(at);) {
+        missing.prepend(at);
+        const QString parent = QFileInfo(at).absolutePath();
+        if (parent == at)
+            break;
+        at = parent;
+    }
+    for (const QString& step : missing)
+        ::mkdir(QFile::encodeName(step).constData(), 0700);
+}
+
 } // namespace
 
 void keepDatabasePrivate(const std::string& databasePath) {
@@ -37,7 +52,7 @@ void keepDatabasePrivate(const std::string& databasePath) {
     const QString folder = database.absolutePath();
     bool narrowed = false;
     if (!QFileInfo(folder).isDir())
-        PrivateFiles::makeFolder(folder);
+        makePrivateFolders(folder);
     else if (holdsOnlyTheDatabase(folder, database.fileName()))
         narrowed = PrivateFiles::narrow(folder, 0700);
     for (const char* suffix : suffixes)

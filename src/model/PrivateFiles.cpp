@@ -12,18 +12,8 @@ bool makeFolder(const QString& folder) {
     const QFileInfo info(folder);
     if (info.isDir())
         return true;
-    // Every missing folder on the way is ours alone too, whatever the umask.
-    QStringList missing;
-    for (QString at = info.absoluteFilePath(); !at.isEmpty() && !QFileInfo(at).exists();) {
-        missing.prepend(at);
-        const QString parent = QFileInfo(at).absolutePath();
-        if (parent == at)
-            break;
-        at = parent;
-    }
-    for (const QString& step : missing)
-        ::mkdir(QFile::encodeName(step).constData(), 0700);
-    return QFileInfo(folder).isDir();
+    QDir().mkpath(info.absolutePath());
+    return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 || QFileInfo(folder).isDir();
 }
 
 bool narrow(const QString& path, mode_t mode) {

@@ -103,6 +103,7 @@ TEST(RefreshAccuracy, GeneratedTreesGiveTheirTrueTotalsForEveryTimeframe) {
         QFile::link(root.filePath("copilot"), home.filePath(".copilot"));
         QDir().mkpath(home.filePath(".local/share"));
         QFile::link(root.filePath("opencode"), home.filePath(".local/share/opencode"));
+        QFile::link(root.filePath("kilo"), home.filePath(".local/share/kilo"));
         QFile::link(root.filePath("amp"), home.filePath(".local/share/amp"));
         QFile::link(root.filePath("qwen"), home.filePath(".qwen"));
         QFile::link(root.filePath("kimi"), home.filePath(".kimi"));
