@@ -43,6 +43,8 @@ public:
     // The answer's JSON text and its tag. Boards are kept until a write or until the first of
     // their figures stops counting, whichever comes first.
     Board leaderboard(const QString& userId, const QString& timeframe);
+    // Boards built (not taken from the cache) since start.
+    std::uint64_t boardsBuilt() const { return m_boardsBuilt.load(); }
 
     // One profile on several computers. A code brings the profile to another computer: made by
     // one of its computers, good for ten minutes and once; redeeming answers the profile.
@@ -120,6 +122,10 @@ private:
     qint64 m_boardCacheSeconds = boardCacheSeconds;
     std::atomic<std::uint64_t> m_generation{0};
     BoardCache m_boards;
+    // A board is built by one request at a time; the others asking for it wait and take what
+    // it built. Boards share these locks by a hash of their key.
+    std::array<std::mutex, 64> m_boardBuilds;
+    std::atomic<std::uint64_t> m_boardsBuilt{0};
     Limits m_limits;
     RateLimiter m_accounts;
     RateLimiter m_accountsInAll;

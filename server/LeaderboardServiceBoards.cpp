@@ -91,6 +91,8 @@ QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body) {
             changed = queries::putAggregate(*db, utf8(user), utf8(device), utf8(row.app), utf8(row.timeframe),
                                             row.periodStart, row.tokens) ||
                       changed;
+        if (changed)
+            queries::pruneAssistants(*db, utf8(user), utf8(device), maxAssistantsPerComputer, maxAssistantsPerProfile);
         return changed;
     });
     return QJsonObject{{QStringLiteral("stored"), static_cast<qint64>(rows.size())}};
@@ -104,6 +106,7 @@ Board LeaderboardService::leaderboard(const QString& userId, const QString& time
 
     const qint64 now = m_clock();
     const QString cacheKey = id + QLatin1Char('/') + timeframeText;
+    const std::lock_guard building(m_boardBuilds[qHash(cacheKey) % m_boardBuilds.size()]);
     Lease db = lease();
     const std::uint64_t generation = boardGeneration(*db);
     if (auto hit = m_boards.find(cacheKey, generation, now))
@@ -156,6 +159,7 @@ Board LeaderboardService::leaderboard(const QString& userId, const QString& time
     }
     Board board = Board::of(QJsonDocument(rows).toJson(QJsonDocument::Compact));
     m_boards.store(cacheKey, generation, expires, board, now);
+    ++m_boardsBuilt;
     return board;
 }
 

@@ -7,6 +7,10 @@ namespace burnboard::server {
 // Assistants one upload may name: the known ones and those newer apps read, but never so
 // many that a board grows without end.
 inline constexpr std::size_t maxAssistantsPerUpload = 16;
+// Assistants a computer and a whole profile keep: past them, those whose figures are oldest
+// go, so that uploads of ever new names cannot grow every friend's board.
+inline constexpr std::size_t maxAssistantsPerComputer = 32;
+inline constexpr std::size_t maxAssistantsPerProfile = 64;
 
 // What a client may do, per address and per user; a zero rate means no limit.
 struct Limits {

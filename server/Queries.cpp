@@ -232,6 +232,23 @@ bool putAggregate(Database& db, const std::string& user, const std::string& devi
     return true;
 }
 
+void pruneAssistants(Database& db, const std::string& user, const std::string& device, std::int64_t perComputer,
+                     std::int64_t perProfile) {
+    db.cached("DELETE FROM aggregates WHERE user_id = ?1 AND device_id = ?2 AND app IN ("
+              " SELECT app FROM (SELECT app, ROW_NUMBER() OVER (ORDER BY MAX(period_start) DESC, app) AS place"
+              " FROM aggregates WHERE user_id = ?1 AND device_id = ?2 GROUP BY app) AS ranked WHERE place > ?3)")
+        .bind(1, user)
+        .bind(2, device)
+        .bind(3, perComputer)
+        .run();
+    db.cached("DELETE FROM aggregates WHERE user_id = ?1 AND app IN ("
+              " SELECT app FROM (SELECT app, ROW_NUMBER() OVER (ORDER BY MAX(period_start) DESC, app) AS place"
+              " FROM aggregates WHERE user_id = ?1 GROUP BY app) AS ranked WHERE place > ?2)")
+        .bind(1, user)
+        .bind(2, perProfile)
+        .run();
+}
+
 void boardOf(Database& db, const std::string& id, const std::string& timeframe, std::int64_t after,
              const std::function<void(const BoardRow&)>& row) {
     // A member's rows come together, the user's first.

@@ -70,6 +70,11 @@ std::vector<Friend> friendsOf(Database& db, const std::string& id);
 // Ends the relation between the two users, whichever of them asked.
 void removeRequest(Database& db, const std::string& a, const std::string& b);
 
+// Keeps at most `perComputer` assistants for the computer and `perProfile` for the whole
+// profile, those whose latest figures are newest.
+void pruneAssistants(Database& db, const std::string& user, const std::string& device, std::int64_t perComputer,
+                     std::int64_t perProfile);
+
 // False when the aggregate was already so. `device` is empty for a profile's only computer of
 // the versions before several.
 bool putAggregate(Database& db, const std::string& user, const std::string& device, const std::string& app,

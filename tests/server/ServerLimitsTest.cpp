@@ -574,3 +574,71 @@ TEST(ServerLimits, AssistantNamesFromUploadsAreNotNotedProcessWide) {
     const QJsonArray board = QJsonDocument::fromJson(service.leaderboard(ana, "Today").body).array();
     EXPECT_EQ(board.at(0).toObject().value("breakdown").toObject().size(), 16);
 }
+
+// One account uploading ever new assistant names made its friends' boards 80,000 assistants
+// long. A computer keeps 32 and a profile 64, those whose figures are newest.
+TEST(ServerLimits, AProfileKeepsABoundedNumberOfAssistants) {
+    burnboard::test::TestDatabase database;
+    qint64 now = 1'800'000'000;
+    burnboard::server::LeaderboardService service(database.path(), {}, [&] { return now; });
+    const QString ana = QString::fromStdString(newId());
+    service.upsertUser(QJsonObject{{"userId", ana}, {"handle", "ana"}, {"inviteCode", "AAAAAAAA"}});
+    const auto upload = [&](const QString& device, const QString& prefix) {
+        QJsonArray aggregates;
+        for (int i = 0; i < 16; ++i)
+            aggregates.append(
+                QJsonObject{{"app", QStringLiteral("%1 %2").arg(prefix).arg(i, 2, 10, QLatin1Char('0'))},
+                            {"timeframe", "Month"},
+                            {"periodStart", QDateTime::fromSecsSinceEpoch(now, Qt::UTC).toString(Qt::ISODate)},
+                            {"tokens", 1}});
+        service.uploadAggregates(
+            QJsonObject{{"userId", ana}, {"deviceId", device}, {"handle", "ana"}, {"aggregates", aggregates}});
+        now += 60;
+    };
+    const auto kept = [&] {
+        const QJsonObject breakdown = QJsonDocument::fromJson(service.leaderboard(ana, "Month").body)
+                                          .array()
+                                          .at(0)
+                                          .toObject()
+                                          .value("breakdown")
+                                          .toObject();
+        QStringList prefixes;
+        for (const QString& app : breakdown.keys())
+            if (!prefixes.contains(app.section(' ', 0, 0)))
+                prefixes << app.section(' ', 0, 0);
+        return std::pair{breakdown.size(), prefixes};
+    };
+    const QString desk = QString::fromStdString(newId()), laptop = QString::fromStdString(newId()),
+                  server = QString::fromStdString(newId());
+    for (const char* prefix : {"A", "B", "C", "D", "E"})
+        upload(desk, prefix);
+    EXPECT_EQ(kept(), std::pair(qsizetype(32), QStringList{"D", "E"})) << "a computer keeps its newest 32";
+    upload(laptop, "F");
+    upload(laptop, "G");
+    upload(server, "H");
+    EXPECT_EQ(kept(), std::pair(qsizetype(64), QStringList{"E", "F", "G", "H"})) << "a profile its newest 64";
+}
+
+// 128 requests for one board at once once built it 128 times side by side (18.6 s, 990 MB).
+TEST(ServerLimits, ABoardAskedForManyTimesAtOnceIsBuiltOnce) {
+    burnboard::test::TestDatabase database;
+    burnboard::server::LeaderboardService service(database.path());
+    const QString ana = QString::fromStdString(newId());
+    service.upsertUser(QJsonObject{{"userId", ana}, {"handle", "ana"}, {"inviteCode", "AAAAAAAA"}});
+    const std::uint64_t before = service.boardsBuilt();
+    std::vector<std::thread> askers;
+    std::vector<QByteArray> etags(64);
+    std::atomic<size_t> ready{0};
+    for (size_t i = 0; i < etags.size(); ++i)
+        askers.emplace_back([&, i] {
+            // All at once, as a burst of requests comes.
+            ++ready;
+            while (ready < etags.size())
+                std::this_thread::yield();
+            etags[i] = service.leaderboard(ana, "Today").etag;
+        });
+    for (std::thread& asker : askers)
+        asker.join();
+    EXPECT_EQ(service.boardsBuilt() - before, 1u);
+    EXPECT_EQ(std::count(etags.begin(), etags.end(), etags.front()), std::ptrdiff_t(etags.size()));
+}
