@@ -124,7 +124,7 @@ function anthropic(req, res, body) {
         cache_read_input_tokens: u.cacheRead,
         output_tokens: u.output,
     };
-    bill('anthropic', body.model, tools, textOf(last.content), {
+    bill('anthropic', body.model, tools, asked, {
         total: u.input + u.cacheWrite + u.cacheRead + u.output,
         mark: u.output,
     });
