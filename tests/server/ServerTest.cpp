@@ -840,6 +840,9 @@ TEST(ServerFlags, ADatabaseURIThatCannotBeReadNeverShowsItsPassword) {
         EXPECT_NE(process.exitCode(), 0) << uri;
         EXPECT_FALSE(output.contains("s3cr")) << output.constData();
         EXPECT_TRUE(output.contains("cannot connect")) << output.constData();
+        // libpq's message runs over lines (a hint, the address tried); a log line is one.
+        for (const QByteArray& line : output.trimmed().split('\n'))
+            EXPECT_TRUE(line.startsWith("burnboard-server: ")) << output.constData();
     }
 }
 
