@@ -44,9 +44,9 @@ void BoardCache::store(const QString& key, std::uint64_t generation, qint64 expi
     Entry entry{key, generation, expires, board};
     if (cost(entry) > m_maxBytes)
         return;
-    // The oldest entries sit at the back; expired ones go whatever the budget.
-    while (!m_recent.empty() && (m_bytes + cost(entry) > m_maxBytes || m_recent.back().expires <= now ||
-                                 m_recent.back().generation < generation))
+    // The oldest entries sit at the back; expired ones go whatever the budget. Generations
+    // are a board's own (its viewer's writes count in it), so another's says nothing of it.
+    while (!m_recent.empty() && (m_bytes + cost(entry) > m_maxBytes || m_recent.back().expires <= now))
         erase(std::prev(m_recent.end()));
     m_bytes += cost(entry);
     m_recent.push_front(std::move(entry));

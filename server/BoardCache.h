@@ -20,7 +20,7 @@ struct Board {
 };
 
 // Leaderboard answers kept until they may have changed, bounded in bytes: the least recently
-// used go first, and expired or outdated ones are dropped as they are met.
+// used go first, expired ones as they are met, and outdated ones when asked for.
 class BoardCache {
 public:
     explicit BoardCache(size_t maxBytes) : m_maxBytes(maxBytes) {}

@@ -50,7 +50,19 @@ LeaderboardService::LeaderboardService(const std::string& database, Limits limit
     });
 }
 
-void LeaderboardService::boardsChanged(Database& db) noexcept {
+void LeaderboardService::boardsChanged(Database& db, const QString& onlyFor) noexcept {
+    if (!onlyFor.isEmpty() && db.engine() != Database::Engine::postgres) {
+        try {
+            std::vector<std::string> viewers = queries::acceptedFriends(db, utf8(onlyFor));
+            viewers.push_back(utf8(onlyFor));
+            const std::lock_guard lock(m_viewerMutex);
+            for (const std::string& viewer : viewers)
+                ++m_viewerGenerations[qstring(viewer)];
+            return;
+        } catch (...) {
+            // Then every board, as for any other write.
+        }
+    }
     ++m_generation;
     try {
         queries::countWrite(db);
@@ -63,9 +75,16 @@ void LeaderboardService::boardsChanged(Database& db) noexcept {
     }
 }
 
-std::uint64_t LeaderboardService::boardGeneration(Database& db) {
-    // Both counts only grow: the sum moves with a write on this server or any other.
-    return queries::writeCount(db) + m_generation.load();
+std::uint64_t LeaderboardService::boardGeneration(Database& db, const QString& viewer) {
+    // Every count only grows: the sum moves with a write on this server or any other, and
+    // with one that changed this viewer's board.
+    std::uint64_t own = 0;
+    {
+        const std::lock_guard lock(m_viewerMutex);
+        if (auto it = m_viewerGenerations.find(viewer); it != m_viewerGenerations.end())
+            own = it->second;
+    }
+    return queries::writeCount(db) + m_generation.load() + own;
 }
 
 QString LeaderboardService::alias(const QString& viewerId, const QString& otherId) const {

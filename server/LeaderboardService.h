@@ -96,7 +96,8 @@ private:
     }
     // As write, for a body that tells whether it changed anything: an upload of the totals a
     // user already has outdates no board.
-    template <typename Body> void writeChanges(Database& db, Body&& body) {
+    // `user` is the one whose figures it changes: only the boards that show them go stale.
+    template <typename Body> void writeChanges(Database& db, Body&& body, const QString& user) {
         bool changed = true;
         try {
             changed = db.transaction(std::forward<Body>(body));
@@ -107,11 +108,13 @@ private:
             throw;
         }
         if (changed)
-            boardsChanged(db);
+            boardsChanged(db, user);
     }
     // Boards change with every write, on this server or on any other sharing the database.
-    void boardsChanged(Database& db) noexcept;
-    std::uint64_t boardGeneration(Database& db);
+    // Given the one user a write changed, on a database no other server writes: only the
+    // boards of that user and their friends.
+    void boardsChanged(Database& db, const QString& onlyFor = {}) noexcept;
+    std::uint64_t boardGeneration(Database& db, const QString& viewer);
 
     // How long a board is kept at most. One SQLite server sees every write, so its boards live
     // until a write or their first period's end (an hour at most, which also bounds how long a
@@ -121,6 +124,9 @@ private:
     static constexpr qint64 sharedBoardCacheSeconds = 5;
     qint64 m_boardCacheSeconds = boardCacheSeconds;
     std::atomic<std::uint64_t> m_generation{0};
+    // Writes that changed boards of one viewer each; a board's generation adds its viewer's.
+    std::mutex m_viewerMutex;
+    std::unordered_map<QString, std::uint64_t> m_viewerGenerations;
     BoardCache m_boards;
     // A board is built by one request at a time; the others asking for it wait and take what
     // it built. Boards share these locks by a hash of their key.

@@ -69,32 +69,36 @@ QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body) {
         rows.push_back({app, timeframe, periodStart.toSecsSinceEpoch(), count});
     }
     Lease db = lease();
-    writeChanges(*db, [&] {
-        requireUser(*db, user);
-        if (named) {
-            switch (
-                queries::noteUpload(*db, utf8(user), utf8(device), utf8(deviceName), m_clock(), m_limits.maxDevices)) {
-            case queries::DeviceUpload::counted: break;
-            case queries::DeviceUpload::removed:
-                throw ClientError(403,
-                                  QStringLiteral("This computer was removed from your profile on another computer. "
-                                                 "To count it again, add it with a code from a computer that "
-                                                 "still has the profile."));
-            case queries::DeviceUpload::tooMany:
-                throw ClientError(409, QStringLiteral("This profile has as many computers as it may have (%1); "
-                                                      "remove one in Settings first.")
-                                           .arg(m_limits.maxDevices));
+    writeChanges(
+        *db,
+        [&] {
+            requireUser(*db, user);
+            if (named) {
+                switch (queries::noteUpload(*db, utf8(user), utf8(device), utf8(deviceName), m_clock(),
+                                            m_limits.maxDevices)) {
+                case queries::DeviceUpload::counted: break;
+                case queries::DeviceUpload::removed:
+                    throw ClientError(403,
+                                      QStringLiteral("This computer was removed from your profile on another computer. "
+                                                     "To count it again, add it with a code from a computer that "
+                                                     "still has the profile."));
+                case queries::DeviceUpload::tooMany:
+                    throw ClientError(409, QStringLiteral("This profile has as many computers as it may have (%1); "
+                                                          "remove one in Settings first.")
+                                               .arg(m_limits.maxDevices));
+                }
             }
-        }
-        bool changed = false;
-        for (const Row& row : rows)
-            changed = queries::putAggregate(*db, utf8(user), utf8(device), utf8(row.app), utf8(row.timeframe),
-                                            row.periodStart, row.tokens) ||
-                      changed;
-        if (changed)
-            queries::pruneAssistants(*db, utf8(user), utf8(device), maxAssistantsPerComputer, maxAssistantsPerProfile);
-        return changed;
-    });
+            bool changed = false;
+            for (const Row& row : rows)
+                changed = queries::putAggregate(*db, utf8(user), utf8(device), utf8(row.app), utf8(row.timeframe),
+                                                row.periodStart, row.tokens) ||
+                          changed;
+            if (changed)
+                queries::pruneAssistants(*db, utf8(user), utf8(device), maxAssistantsPerComputer,
+                                         maxAssistantsPerProfile);
+            return changed;
+        },
+        user);
     return QJsonObject{{QStringLiteral("stored"), static_cast<qint64>(rows.size())}};
 }
 
@@ -108,7 +112,7 @@ Board LeaderboardService::leaderboard(const QString& userId, const QString& time
     const QString cacheKey = id + QLatin1Char('/') + timeframeText;
     const std::lock_guard building(m_boardBuilds[qHash(cacheKey) % m_boardBuilds.size()]);
     Lease db = lease();
-    const std::uint64_t generation = boardGeneration(*db);
+    const std::uint64_t generation = boardGeneration(*db, id);
     if (auto hit = m_boards.find(cacheKey, generation, now))
         return *hit;
 

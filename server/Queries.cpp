@@ -232,6 +232,17 @@ bool putAggregate(Database& db, const std::string& user, const std::string& devi
     return true;
 }
 
+std::vector<std::string> acceptedFriends(Database& db, const std::string& user) {
+    Statement& query = db.cached("SELECT CASE WHEN from_id = ?1 THEN to_id ELSE from_id END FROM requests"
+                                 " WHERE (from_id = ?1 OR to_id = ?1) AND status = 'accepted'");
+    query.bind(1, user);
+    std::vector<std::string> ids;
+    while (query.step())
+        ids.push_back(query.text(0));
+    query.reset();
+    return ids;
+}
+
 void pruneAssistants(Database& db, const std::string& user, const std::string& device, std::int64_t perComputer,
                      std::int64_t perProfile) {
     db.cached("DELETE FROM aggregates WHERE user_id = ?1 AND device_id = ?2 AND app IN ("

@@ -70,6 +70,9 @@ std::vector<Friend> friendsOf(Database& db, const std::string& id);
 // Ends the relation between the two users, whichever of them asked.
 void removeRequest(Database& db, const std::string& a, const std::string& b);
 
+// The ids of the user's accepted friends.
+std::vector<std::string> acceptedFriends(Database& db, const std::string& user);
+
 // Keeps at most `perComputer` assistants for the computer and `perProfile` for the whole
 // profile, those whose latest figures are newest.
 void pruneAssistants(Database& db, const std::string& user, const std::string& device, std::int64_t perComputer,

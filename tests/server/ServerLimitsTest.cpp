@@ -642,3 +642,38 @@ TEST(ServerLimits, ABoardAskedForManyTimesAtOnceIsBuiltOnce) {
     EXPECT_EQ(service.boardsBuilt() - before, 1u);
     EXPECT_EQ(std::count(etags.begin(), etags.end(), etags.front()), std::ptrdiff_t(etags.size()));
 }
+
+// Every upload once outdated every cached board on the server; now only those that show the
+// uploader's figures: their own and their friends'.
+TEST(BoardCache, AnUploadOutdatesOnlyTheBoardsThatShowIt) {
+    if (burnboard::test::TestDatabase::postgres())
+        GTEST_SKIP() << "servers sharing PostgreSQL learn of each other's writes by one count";
+    burnboard::test::TestDatabase database;
+    burnboard::server::LeaderboardService service(database.path());
+    const auto user = [&](const char* handle, const char* code) {
+        const QString id = QString::fromStdString(newId());
+        service.upsertUser(QJsonObject{{"userId", id}, {"handle", handle}, {"inviteCode", code}});
+        return id;
+    };
+    const QString ana = user("ana", "AAAAAAAA"), bo = user("bo", "BBBBBBBB"), cy = user("cy", "CCCCCCCC");
+    service.sendFriendRequest(QJsonObject{{"fromUserId", ana}, {"handleOrInviteCode", "bo"}});
+    service.sendFriendRequest(QJsonObject{{"fromUserId", bo}, {"handleOrInviteCode", "ana"}});
+    const auto built = [&] {
+        const std::uint64_t before = service.boardsBuilt();
+        for (const QString& viewer : {ana, bo, cy})
+            service.leaderboard(viewer, "Today");
+        return service.boardsBuilt() - before;
+    };
+    EXPECT_EQ(built(), 3u);
+    EXPECT_EQ(built(), 0u) << "all kept";
+    service.uploadAggregates(QJsonObject{
+        {"userId", bo},
+        {"handle", "bo"},
+        {"aggregates", QJsonArray{QJsonObject{{"app", "Codex"},
+                                              {"timeframe", "Today"},
+                                              {"periodStart", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                                              {"tokens", 5}}}}});
+    EXPECT_EQ(built(), 2u) << "bo's and his friend ana's, not cy's";
+    service.sendFriendRequest(QJsonObject{{"fromUserId", cy}, {"handleOrInviteCode", "ana"}});
+    EXPECT_EQ(built(), 3u) << "any other write still outdates every board";
+}
