@@ -3,6 +3,7 @@
 #include "logs/UsageAdapterError.h"
 #include "model/DecimalText.h"
 #include "model/Timeframe.h"
+#include "model/TokenText.h"
 #include "sources/LocalLogAdapters.h"
 #include "storage/LocalStore.h"
 
@@ -73,9 +74,9 @@ void printTable(const std::vector<Row>& rows) {
         }
         write(stdout, QStringLiteral("%1 %2 %3 %4")
                           .arg(rawValue(row.app), -width)
-                          .arg(row.tokens[0], 13)
-                          .arg(row.tokens[1], 13)
-                          .arg(row.tokens[2], 13));
+                          .arg(exactTokenString(row.tokens[0]), 13)
+                          .arg(exactTokenString(row.tokens[1]), 13)
+                          .arg(exactTokenString(row.tokens[2]), 13));
     }
 }
 

@@ -25,6 +25,7 @@ ReportRun report(const QString& home, const QStringList& arguments) {
                              "XDG_CACHE_HOME", "XDG_STATE_HOME", "CLAUDE_CONFIG_DIR", "CODEX_HOME"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(BURNBOARD_EXECUTABLE), QStringList{QStringLiteral("report")} + arguments);
@@ -59,7 +60,7 @@ TEST(UsageReport, CountsThisComputersLogsPerPeriodWithoutADisplay) {
     const ReportRun table = report(home.path(), {});
     EXPECT_EQ(table.status, 0);
     EXPECT_TRUE(table.out.contains("Claude Code")) << table.out.toStdString();
-    EXPECT_TRUE(table.out.contains("1234")) << table.out.toStdString();
+    EXPECT_TRUE(table.out.contains("1,234")) << "grouped as the locale groups: " << table.out.toStdString();
 }
 
 TEST(UsageReport, AnUnknownOptionIsAnError) {
