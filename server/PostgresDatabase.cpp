@@ -1,5 +1,7 @@
 #include "PostgresDatabase.h"
 
+#include <QString>
+
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -10,18 +12,7 @@ namespace burnboard::server {
 namespace {
 
 // libpq's messages run over several lines (a hint, the address tried); a log line is one.
-std::string oneLine(std::string message) {
-    for (char& c : message)
-        if (c == '\n' || c == '\t' || c == '\r')
-            c = ' ';
-    std::string out;
-    for (char c : message)
-        if (c != ' ' || (!out.empty() && out.back() != ' '))
-            out += c;
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return out;
-}
+std::string oneLine(const char* message) { return QString::fromUtf8(message).simplified().toStdString(); }
 
 // Serialization failure, deadlock, and a unique key another transaction took meanwhile:
 // the transaction runs again and then sees what the other one did.

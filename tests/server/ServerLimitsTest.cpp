@@ -56,6 +56,13 @@ std::string errorText(const httplib::Result& res) {
                : std::string("no answer");
 }
 
+// A new user of an in-process service; their id.
+QString addUser(burnboard::server::LeaderboardService& service, const char* handle, const char* code) {
+    const QString id = QString::fromStdString(newId());
+    service.upsertUser(QJsonObject{{"userId", id}, {"handle", handle}, {"inviteCode", code}});
+    return id;
+}
+
 // A raw connection to the server, for clients that misbehave; from another loopback address
 // when given, as another client would come.
 int connectTo(int port, const std::string& from = {}) {
@@ -552,8 +559,7 @@ TEST(ServerLimits, WhatManyAddressesOrOneUserCouldExhaustIsBounded) {
 TEST(ServerLimits, AssistantNamesFromUploadsAreNotNotedProcessWide) {
     burnboard::test::TestDatabase database;
     burnboard::server::LeaderboardService service(database.path());
-    const QString ana = QString::fromStdString(newId());
-    service.upsertUser(QJsonObject{{"userId", ana}, {"handle", "ana"}, {"inviteCode", "AAAAAAAA"}});
+    const QString ana = addUser(service, "ana", "AAAAAAAA");
     const QString start = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     const auto upload = [&](const QString& user, const QString& prefix) {
         QJsonArray aggregates;
@@ -581,8 +587,7 @@ TEST(ServerLimits, AProfileKeepsABoundedNumberOfAssistants) {
     burnboard::test::TestDatabase database;
     qint64 now = 1'800'000'000;
     burnboard::server::LeaderboardService service(database.path(), {}, [&] { return now; });
-    const QString ana = QString::fromStdString(newId());
-    service.upsertUser(QJsonObject{{"userId", ana}, {"handle", "ana"}, {"inviteCode", "AAAAAAAA"}});
+    const QString ana = addUser(service, "ana", "AAAAAAAA");
     const auto upload = [&](const QString& device, const QString& prefix) {
         QJsonArray aggregates;
         for (int i = 0; i < 16; ++i)
@@ -623,8 +628,7 @@ TEST(ServerLimits, AProfileKeepsABoundedNumberOfAssistants) {
 TEST(ServerLimits, ABoardAskedForManyTimesAtOnceIsBuiltOnce) {
     burnboard::test::TestDatabase database;
     burnboard::server::LeaderboardService service(database.path());
-    const QString ana = QString::fromStdString(newId());
-    service.upsertUser(QJsonObject{{"userId", ana}, {"handle", "ana"}, {"inviteCode", "AAAAAAAA"}});
+    const QString ana = addUser(service, "ana", "AAAAAAAA");
     const std::uint64_t before = service.boardsBuilt();
     std::vector<std::thread> askers;
     std::vector<QByteArray> etags(64);
@@ -650,12 +654,8 @@ TEST(BoardCache, AnUploadOutdatesOnlyTheBoardsThatShowIt) {
         GTEST_SKIP() << "servers sharing PostgreSQL learn of each other's writes by one count";
     burnboard::test::TestDatabase database;
     burnboard::server::LeaderboardService service(database.path());
-    const auto user = [&](const char* handle, const char* code) {
-        const QString id = QString::fromStdString(newId());
-        service.upsertUser(QJsonObject{{"userId", id}, {"handle", handle}, {"inviteCode", code}});
-        return id;
-    };
-    const QString ana = user("ana", "AAAAAAAA"), bo = user("bo", "BBBBBBBB"), cy = user("cy", "CCCCCCCC");
+    const QString ana = addUser(service, "ana", "AAAAAAAA"), bo = addUser(service, "bo", "BBBBBBBB"),
+                  cy = addUser(service, "cy", "CCCCCCCC");
     service.sendFriendRequest(QJsonObject{{"fromUserId", ana}, {"handleOrInviteCode", "bo"}});
     service.sendFriendRequest(QJsonObject{{"fromUserId", bo}, {"handleOrInviteCode", "ana"}});
     const auto built = [&] {
