@@ -15,8 +15,7 @@ SourceGroups groupSources(const std::map<CodingApp, AdapterAvailability>& status
 }
 
 QString othersLine(size_t count) {
-    return count == 1 ? QStringLiteral("1 more, not found on this computer")
-                      : QStringLiteral("%1 more, not found on this computer").arg(count);
+    return count == 1 ? QStringLiteral("1 more, not found here") : QStringLiteral("%1 more, not found here").arg(count);
 }
 
 } // namespace burnboard

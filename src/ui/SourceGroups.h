@@ -18,7 +18,7 @@ struct SourceGroups {
 };
 SourceGroups groupSources(const std::map<CodingApp, AdapterAvailability>& statuses);
 
-// "3 more, not found on this computer".
+// "3 more, not found here".
 QString othersLine(size_t count);
 
 } // namespace burnboard

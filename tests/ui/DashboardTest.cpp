@@ -620,7 +620,8 @@ struct LargerFont {
 } // namespace
 
 // With a 1.25× font the first-start form hid "Demo Mode" below the fold without a scroll bar,
-// the leaderboard's breakdown lost the Codex count, and the picture note was clipped.
+// the leaderboard's breakdown lost the Codex count, the picture note was clipped, and the line
+// over the assistants not found ran 3 px past the column.
 TEST(Dashboard, AtALargerFontNothingIsCutOrHidden) {
     const LargerFont larger(1.25);
     {
@@ -629,6 +630,8 @@ TEST(Dashboard, AtALargerFontNothingIsCutOrHidden) {
         f.start();
         ContentView root(*f.state);
         root.show();
+        // Once the logs were looked for, the assistants not found fold under one line.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.state->adapterStatuses().empty(); }, 10'000));
         pump();
         shown(&root);
         expectNothingCutOrHidden(&root);

@@ -358,8 +358,7 @@ TEST(Onboarding, AssistantsFoundHereComeFirstAndMarkedTheRestUnderOneLine) {
     EXPECT_TRUE(v->foundMark(CodingApp::claudeCode)->isVisible());
     EXPECT_EQ(v->foundMark(CodingApp::claudeCode)->text(), "found on this computer");
     EXPECT_FALSE(v->appSwitch(CodingApp::codex)->isVisible());
-    EXPECT_EQ(v->otherAppsToggle()->text(),
-              QStringLiteral("%1 more, not found on this computer").arg(allCodingApps.size() - 1));
+    EXPECT_EQ(v->otherAppsToggle()->text(), QStringLiteral("%1 more, not found here").arg(allCodingApps.size() - 1));
     click(v->otherAppsToggle());
     pump();
     EXPECT_TRUE(v->appSwitch(CodingApp::codex)->isVisible());

@@ -246,8 +246,7 @@ TEST(Settings, DetectionReplacesNotCheckedYetAndTheBadges) {
     pump();
     EXPECT_TRUE(s.sourceRow(CodingApp::claudeCode)->isVisible());
     EXPECT_FALSE(s.sourceRow(CodingApp::codex)->isVisible());
-    EXPECT_EQ(s.othersToggle()->text(),
-              QStringLiteral("%1 more, not found on this computer").arg(allCodingApps.size() - 1));
+    EXPECT_EQ(s.othersToggle()->text(), QStringLiteral("%1 more, not found here").arg(allCodingApps.size() - 1));
     click(s.othersToggle());
     EXPECT_TRUE(s.sourceRow(CodingApp::codex)->isVisible());
 
