@@ -8,18 +8,25 @@
 namespace burnboard::server {
 
 // A mistake of the client, or a moment the server cannot serve it: answered with this status
-// and {"error": message}.
+// and {"error": message}, with {"reason": reason} beside it when the app must act on it.
 class ClientError : public std::runtime_error {
 public:
-    ClientError(int status, const QString& message)
-        : std::runtime_error(message.toStdString()), m_status(status), m_message(message) {}
+    ClientError(int status, const QString& message, const QString& reason = {})
+        : std::runtime_error(message.toStdString()), m_status(status), m_message(message), m_reason(reason) {}
     int status() const { return m_status; }
     const QString& message() const { return m_message; }
+    const QString& reason() const { return m_reason; }
 
 private:
     int m_status;
     QString m_message;
+    QString m_reason;
 };
+
+// The reasons an app acts on: this computer was removed from the profile, or it has no key
+// where the profile needs one.
+inline const QString computerRemovedReason = QStringLiteral("computerRemoved");
+inline const QString keyRequiredReason = QStringLiteral("keyRequired");
 
 // The one wording of a 503, whether the workers or the database connections are all taken.
 inline constexpr std::string_view busyMessage = "The server is busy; try again soon.";

@@ -91,14 +91,81 @@ bool renameDevice(Database& db, const std::string& user, const std::string& devi
 }
 
 bool removeDevice(Database& db, const std::string& user, const std::string& device) {
-    Statement remove =
-        db.prepare("UPDATE devices SET removed = 1 WHERE user_id = ?1 AND device_id = ?2 AND removed = 0 RETURNING 1");
+    Statement remove = db.prepare("UPDATE devices SET removed = 1, key_hash = NULL, name = '' "
+                                  "WHERE user_id = ?1 AND device_id = ?2 AND removed = 0 RETURNING 1");
     remove.bind(1, user).bind(2, device);
     const bool found = remove.step();
     remove.run();
-    if (found)
-        db.prepare("DELETE FROM aggregates WHERE user_id = ? AND device_id = ?").bind(1, user).bind(2, device).run();
-    return found;
+    if (!found)
+        return false;
+    db.prepare("DELETE FROM aggregates WHERE user_id = ? AND device_id = ?").bind(1, user).bind(2, device).run();
+    // A computer that had a key can act no more without it: nothing of it needs keeping.
+    db.prepare("DELETE FROM devices WHERE user_id = ?1 AND device_id = ?2 AND NOT EXISTS "
+               "(SELECT 1 FROM users WHERE id = ?1 AND keyless = 1)")
+        .bind(1, user)
+        .bind(2, device)
+        .run();
+    return true;
+}
+
+std::optional<std::string> deviceWithKey(Database& db, const std::string& user, const std::string& keyHash) {
+    Statement& find = db.cached("SELECT device_id FROM devices WHERE key_hash = ? AND user_id = ? AND removed = 0");
+    std::optional<std::string> device;
+    if (find.bind(1, keyHash).bind(2, user).step())
+        device = find.text(0);
+    find.reset();
+    return device;
+}
+
+bool isKeyless(Database& db, const std::string& user) {
+    Statement& find = db.cached("SELECT keyless FROM users WHERE id = ?");
+    const bool keyless = find.bind(1, user).step() && find.integer(0) != 0;
+    find.reset();
+    return keyless;
+}
+
+void setKeyless(Database& db, const std::string& user, bool keyless) {
+    db.prepare("UPDATE users SET keyless = ? WHERE id = ?").bind(1, std::int64_t(keyless)).bind(2, user).run();
+}
+
+std::optional<DeviceRow> deviceRow(Database& db, const std::string& user, const std::string& device) {
+    Statement find = db.prepare("SELECT removed, CASE WHEN key_hash IS NULL THEN 0 ELSE 1 END FROM devices "
+                                "WHERE user_id = ? AND device_id = ?");
+    std::optional<DeviceRow> row;
+    if (find.bind(1, user).bind(2, device).step())
+        row = DeviceRow{device, find.integer(0) != 0, find.integer(1) != 0};
+    find.reset();
+    return row;
+}
+
+KeyGiven giveKey(Database& db, const std::string& user, const std::string& device, const std::string& name,
+                 const std::string& keyHash, std::int64_t now, std::int64_t most) {
+    if (const std::optional<DeviceRow> row = deviceRow(db, user, device)) {
+        if (row->removed)
+            return KeyGiven::removed;
+        if (row->keyed)
+            return deviceWithKey(db, user, keyHash) == device ? KeyGiven::sameKey : KeyGiven::taken;
+        db.prepare("UPDATE devices SET key_hash = ? WHERE user_id = ? AND device_id = ?")
+            .bind(1, keyHash)
+            .bind(2, user)
+            .bind(3, device)
+            .run();
+        return KeyGiven::given;
+    }
+    Statement count = db.prepare("SELECT COUNT(*) FROM devices WHERE user_id = ? AND removed = 0");
+    count.bind(1, user).step();
+    const std::int64_t devices = count.integer(0);
+    count.run();
+    if (devices >= most)
+        return KeyGiven::tooMany;
+    db.prepare("INSERT INTO devices(user_id, device_id, name, last_upload_at, removed, key_hash) VALUES(?,?,?,?,0,?)")
+        .bind(1, user)
+        .bind(2, device)
+        .bind(3, name)
+        .bind(4, now)
+        .bind(5, keyHash)
+        .run();
+    return KeyGiven::given;
 }
 
 } // namespace burnboard::server::queries

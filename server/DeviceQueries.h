@@ -28,7 +28,25 @@ DeviceUpload noteUpload(Database& db, const std::string& user, const std::string
                         std::int64_t now, std::int64_t most);
 // False when the user has no such computer (or it was removed).
 bool renameDevice(Database& db, const std::string& user, const std::string& device, const std::string& name);
-// Marks it removed and drops its totals; false when there is no such computer.
+// Drops it and its totals; false when there is no such computer. A computer from before keys
+// is kept as removed, so that it cannot come back by uploading or by taking a key.
 bool removeDevice(Database& db, const std::string& user, const std::string& device);
+
+// Computer keys, kept as their hashes.
+// The computer of the user's whose key this is; none for a removed computer or a key never given.
+std::optional<std::string> deviceWithKey(Database& db, const std::string& user, const std::string& keyHash);
+// Whether the profile is from before keys and none of its computers has one yet.
+bool isKeyless(Database& db, const std::string& user);
+void setKeyless(Database& db, const std::string& user, bool keyless);
+enum class KeyGiven { given, sameKey, removed, taken, tooMany };
+// Gives `device` the key: a new computer of the profile, or one from before keys that has none.
+// `sameKey` when it already holds this one (a retried request); `taken` when it holds another.
+KeyGiven giveKey(Database& db, const std::string& user, const std::string& device, const std::string& name,
+                 const std::string& keyHash, std::int64_t now, std::int64_t most);
+struct DeviceRow {
+    std::string id;
+    bool removed = false, keyed = false;
+};
+std::optional<DeviceRow> deviceRow(Database& db, const std::string& user, const std::string& device);
 
 } // namespace burnboard::server::queries

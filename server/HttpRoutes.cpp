@@ -44,8 +44,20 @@ void sendJson(httplib::Response& res, int status, const QJsonDocument& document)
     res.set_content(document.toJson(QJsonDocument::Compact).toStdString(), "application/json");
 }
 
-void sendError(httplib::Response& res, int status, const QString& message) {
-    sendJson(res, status, QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}));
+void sendError(httplib::Response& res, int status, const QString& message, const QString& reason = {}) {
+    QJsonObject body{{QStringLiteral("error"), message}};
+    if (!reason.isEmpty())
+        body.insert(QStringLiteral("reason"), reason);
+    sendJson(res, status, QJsonDocument(body));
+}
+
+// The computer's key a request carries ("Authorization: Bearer …"); empty without one.
+QString computerKey(const httplib::Request& req) {
+    const std::string value = req.get_header_value("Authorization");
+    constexpr std::string_view scheme = "Bearer ";
+    if (value.size() <= scheme.size() || value.compare(0, scheme.size(), scheme) != 0)
+        return {};
+    return QString::fromStdString(value.substr(scheme.size())).trimmed();
 }
 
 QJsonValue parseBody(const httplib::Request& req) {
@@ -69,7 +81,7 @@ template <typename Handler> httplib::Server::Handler guarded(const char* route, 
             if (databaseAway.exchange(false))
                 std::fprintf(stderr, "burnboard-server: the database answers again\n");
         } catch (const ClientError& error) {
-            sendError(res, error.status(), error.message());
+            sendError(res, error.status(), error.message(), error.reason());
         } catch (const UnavailableError& error) {
             if (!databaseAway.exchange(true))
                 std::fprintf(stderr, "burnboard-server: the database cannot be used: %s\n", error.what());
@@ -156,29 +168,31 @@ void installRoutes(httplib::Server& http, LeaderboardService& service, const std
     });
     http.Post("/users", guarded("/users", [&, trustedProxy](const httplib::Request& req, httplib::Response& res) {
                   sendJson(res, 200,
-                           QJsonDocument(service.upsertUser(parseBody(req), clientAddress(req, trustedProxy))));
+                           QJsonDocument(
+                               service.upsertUser(parseBody(req), clientAddress(req, trustedProxy), computerKey(req))));
               }));
     http.Post("/friends/request",
               guarded("/friends/request", [&, trustedProxy](const httplib::Request& req, httplib::Response& res) {
                   sendJson(res, 200,
-                           QJsonDocument(service.sendFriendRequest(parseBody(req), clientAddress(req, trustedProxy))));
+                           QJsonDocument(service.sendFriendRequest(parseBody(req), clientAddress(req, trustedProxy),
+                                                                   computerKey(req))));
               }));
     http.Post("/friends/respond", guarded("/friends/respond", [&](const httplib::Request& req, httplib::Response& res) {
-                  sendJson(res, 200, QJsonDocument(service.respondToRequest(parseBody(req))));
+                  sendJson(res, 200, QJsonDocument(service.respondToRequest(parseBody(req), computerKey(req))));
               }));
     http.Post("/friends/decline-all",
               guarded("/friends/decline-all", [&](const httplib::Request& req, httplib::Response& res) {
-                  sendJson(res, 200, QJsonDocument(service.declineAllRequests(parseBody(req))));
+                  sendJson(res, 200, QJsonDocument(service.declineAllRequests(parseBody(req), computerKey(req))));
               }));
     http.Post("/friends/remove", guarded("/friends/remove", [&](const httplib::Request& req, httplib::Response& res) {
-                  sendJson(res, 200, QJsonDocument(service.removeFriend(parseBody(req))));
+                  sendJson(res, 200, QJsonDocument(service.removeFriend(parseBody(req), computerKey(req))));
               }));
     http.Get(R"(/friends/([^/]+))", guarded("/friends/{id}", [&](const httplib::Request& req, httplib::Response& res) {
-                 const QJsonDocument list(service.friends(QString::fromStdString(req.matches[1])));
+                 const QJsonDocument list(service.friends(QString::fromStdString(req.matches[1]), computerKey(req)));
                  sendTagged(req, res, Board::of(list.toJson(QJsonDocument::Compact)));
              }));
     http.Post("/devices/code", guarded("/devices/code", [&](const httplib::Request& req, httplib::Response& res) {
-                  sendJson(res, 200, QJsonDocument(service.createTransferCode(parseBody(req))));
+                  sendJson(res, 200, QJsonDocument(service.createTransferCode(parseBody(req), computerKey(req))));
               }));
     http.Post("/devices/redeem",
               guarded("/devices/redeem", [&, trustedProxy](const httplib::Request& req, httplib::Response& res) {
@@ -186,22 +200,24 @@ void installRoutes(httplib::Server& http, LeaderboardService& service, const std
                            QJsonDocument(service.redeemTransferCode(parseBody(req), clientAddress(req, trustedProxy))));
               }));
     http.Post("/devices/rename", guarded("/devices/rename", [&](const httplib::Request& req, httplib::Response& res) {
-                  sendJson(res, 200, QJsonDocument(service.renameDevice(parseBody(req))));
+                  sendJson(res, 200, QJsonDocument(service.renameDevice(parseBody(req), computerKey(req))));
               }));
     http.Post("/devices/remove", guarded("/devices/remove", [&](const httplib::Request& req, httplib::Response& res) {
-                  sendJson(res, 200, QJsonDocument(service.removeDevice(parseBody(req))));
+                  sendJson(res, 200, QJsonDocument(service.removeDevice(parseBody(req), computerKey(req))));
               }));
     http.Get(R"(/devices/([^/]+))", guarded("/devices/{id}", [&](const httplib::Request& req, httplib::Response& res) {
-                 sendJson(res, 200, QJsonDocument(service.devices(QString::fromStdString(req.matches[1]))));
+                 sendJson(res, 200,
+                          QJsonDocument(service.devices(QString::fromStdString(req.matches[1]), computerKey(req))));
              }));
     http.Post("/usage", guarded("/usage", [&](const httplib::Request& req, httplib::Response& res) {
-                  sendJson(res, 200, QJsonDocument(service.uploadAggregates(parseBody(req))));
+                  sendJson(res, 200, QJsonDocument(service.uploadAggregates(parseBody(req), computerKey(req))));
               }));
     http.Get(R"(/leaderboard/([^/]+))",
              guarded("/leaderboard/{id}", [&](const httplib::Request& req, httplib::Response& res) {
                  sendTagged(req, res,
                             service.leaderboard(QString::fromStdString(req.matches[1]),
-                                                QString::fromStdString(req.get_param_value("timeframe"))));
+                                                QString::fromStdString(req.get_param_value("timeframe")),
+                                                computerKey(req)));
              }));
     http.Get(R"(/invites/([^/]+))",
              guarded("/invites/{code}", [&, trustedProxy](const httplib::Request& req, httplib::Response& res) {

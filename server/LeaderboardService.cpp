@@ -1,5 +1,6 @@
 #include "LeaderboardService.h"
 
+#include "ComputerKeys.h"
 #include "DatabaseFiles.h"
 #include "DeviceQueries.h"
 #include "LookAlikes.h"
@@ -149,7 +150,7 @@ QString LeaderboardService::uniqueInviteCode(Database& db, const QString& wanted
     }
 }
 
-QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::string& client) {
+QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::string& client, const QString& key) {
     using namespace fields;
     const QJsonObject o = requireObject(body);
     const QString id = requireId(o, QStringLiteral("userId"));
@@ -159,14 +160,35 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
     std::optional<QString> avatar = fields::avatar(o);
     // Another computer of the profile may have changed the picture since this one last heard.
     const bool keepAvatar = o.value(QStringLiteral("keepAvatar")).toBool();
+    // The key this computer offers: taken for a new profile's first computer, and for a
+    // computer of a profile from before keys. An app from before keys offers none.
+    const QString offered = o.value(QStringLiteral("computerKey")).toString();
+    if (!offered.isEmpty() && !ComputerKeys::isKey(offered))
+        throw ClientError(400, QStringLiteral("\"computerKey\" must be 43 to 128 characters of base64url."));
+    const QString device = offered.isEmpty() ? QString() : requireId(o, QStringLiteral("deviceId"));
+    const QString deviceName =
+        deviceNameOr(o.value(QStringLiteral("deviceName")).toString(), QStringLiteral("Computer"));
 
     Lease db = lease();
     // Taken once, though a conflict runs the transaction again.
     std::optional<bool> allowed, allowedInAll;
     return write(*db, [&] {
+        const std::optional<qint64> existing = queries::userCreatedAt(*db, utf8(id));
+        bool keyAccepted = false;
+        if (existing) {
+            // The computer proves itself with its key; one from before keys offers it here.
+            if (key.isEmpty() || !ComputerKeys::isKey(key) ||
+                !queries::deviceWithKey(*db, utf8(id), ComputerKeys::hash(key))) {
+                if (offered.isEmpty())
+                    actingComputer(*db, id, key);
+                else
+                    keyAccepted = takeOfferedKey(*db, id, device, deviceName, offered);
+            } else {
+                keyAccepted = true;
+            }
+        }
         const QString storedHandle = uniqueHandle(*db, handle, id);
         const QString storedCode = uniqueInviteCode(*db, inviteCode, id);
-        const std::optional<qint64> existing = queries::userCreatedAt(*db, utf8(id));
         if (!existing && !allowed)
             allowed = m_accounts.take(client);
         if (!existing && !*allowed)
@@ -187,10 +209,18 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
                                  utf8(storedCode),
                                  avatar ? std::optional(utf8(*avatar)) : std::nullopt,
                                  createdAt};
-        if (existing)
+        if (existing) {
             queries::updateUser(*db, user);
-        else
+        } else {
             queries::addUser(*db, user);
+            // A new profile's first computer; from an app before keys, a profile served as then.
+            if (offered.isEmpty())
+                queries::setKeyless(*db, utf8(id), true);
+            else
+                keyAccepted =
+                    queries::giveKey(*db, utf8(id), utf8(device), utf8(deviceName), ComputerKeys::hash(offered),
+                                     m_clock(), m_limits.maxDevices) == queries::KeyGiven::given;
+        }
         QJsonObject profile{
             {QStringLiteral("id"), id},
             {QStringLiteral("handle"), storedHandle},
@@ -198,8 +228,35 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
             {QStringLiteral("createdAt"), json::dateText(QDateTime::fromSecsSinceEpoch(createdAt, Qt::UTC))}};
         if (avatar)
             profile.insert(QStringLiteral("avatarDataURL"), *avatar);
+        if (keyAccepted)
+            profile.insert(QStringLiteral("keyAccepted"), true);
         return profile;
     });
+}
+
+// A computer of a profile from before keys takes its first key: its own computer's row, which
+// only it can name (lists show other computers under aliases), or, while none of the profile's
+// computers has a key, a computer new to the profile. Asked again with the same key, the same
+// answer.
+bool LeaderboardService::takeOfferedKey(Database& db, const QString& user, const QString& device, const QString& name,
+                                        const QString& offered) {
+    const std::optional<queries::DeviceRow> row = queries::deviceRow(db, utf8(user), utf8(device));
+    const bool keyless = queries::isKeyless(db, utf8(user));
+    if ((row && !row->removed) || (!row && keyless)) {
+        switch (queries::giveKey(db, utf8(user), utf8(device), utf8(name), ComputerKeys::hash(offered), m_clock(),
+                                 m_limits.maxDevices)) {
+        case queries::KeyGiven::given:
+        case queries::KeyGiven::sameKey: queries::setKeyless(db, utf8(user), false); return true;
+        case queries::KeyGiven::tooMany:
+            throw ClientError(409, QStringLiteral("This profile has as many computers as it may have (%1); "
+                                                  "remove one in Settings first.")
+                                       .arg(m_limits.maxDevices));
+        case queries::KeyGiven::removed:
+        case queries::KeyGiven::taken: break;
+        }
+    }
+    actingComputer(db, user, offered); // refused, in the words for a key of no computer
+    return false;
 }
 
 QJsonArray LeaderboardService::friendList(Database& db, const QString& userId) {
@@ -230,7 +287,8 @@ std::optional<QString> LeaderboardService::inviterHandle(const QString& given, c
     return std::nullopt;
 }
 
-QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const std::string& client) {
+QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const std::string& client,
+                                                 const QString& computerKey) {
     using namespace fields;
     const QJsonObject o = requireObject(body);
     const QString from = requireId(o, QStringLiteral("fromUserId"));
@@ -249,7 +307,7 @@ QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const s
     return write(
         *db,
         [&] {
-            requireUser(*db, from);
+            actingComputer(*db, from, computerKey);
             // Data from before handles and codes were kept apart may still match both: the code,
             // which its owner gave out, wins over a handle chosen later to look like it.
             const auto found = queries::userNamed(*db, utf8(key), codeSpelledBy(key));
@@ -274,7 +332,7 @@ QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const s
         target ? "requests to " + *target : std::string());
 }
 
-QJsonArray LeaderboardService::respondToRequest(const QJsonValue& body) {
+QJsonArray LeaderboardService::respondToRequest(const QJsonValue& body, const QString& key) {
     using namespace fields;
     const QJsonObject o = requireObject(body);
     const QString user = requireId(o, QStringLiteral("userId"));
@@ -287,7 +345,7 @@ QJsonArray LeaderboardService::respondToRequest(const QJsonValue& body) {
     return write(
         *db,
         [&] {
-            requireUser(*db, user);
+            actingComputer(*db, user, key);
             // Only the receiver of a pending request may answer it; the alias names the sender.
             std::optional<std::string> sender;
             for (const std::string& candidate : queries::pendingSendersTo(*db, utf8(user)))
@@ -303,20 +361,20 @@ QJsonArray LeaderboardService::respondToRequest(const QJsonValue& body) {
         "requests to " + utf8(user));
 }
 
-QJsonArray LeaderboardService::declineAllRequests(const QJsonValue& body) {
+QJsonArray LeaderboardService::declineAllRequests(const QJsonValue& body, const QString& key) {
     const QString user = fields::requireId(fields::requireObject(body), QStringLiteral("userId"));
     Lease db = lease();
     return write(
         *db,
         [&] {
-            requireUser(*db, user);
+            actingComputer(*db, user, key);
             queries::declinePendingTo(*db, utf8(user));
             return friendList(*db, user);
         },
         "requests to " + utf8(user));
 }
 
-QJsonArray LeaderboardService::removeFriend(const QJsonValue& body) {
+QJsonArray LeaderboardService::removeFriend(const QJsonValue& body, const QString& key) {
     using namespace fields;
     const QJsonObject o = requireObject(body);
     const QString user = requireId(o, QStringLiteral("userId"));
@@ -324,7 +382,7 @@ QJsonArray LeaderboardService::removeFriend(const QJsonValue& body) {
 
     Lease db = lease();
     return write(*db, [&] {
-        requireUser(*db, user);
+        actingComputer(*db, user, key);
         // A friend, or someone the user asked. A request the user received is answered instead,
         // and one they declined stays declined, so its sender cannot simply ask again.
         std::optional<std::string> other;
@@ -338,10 +396,10 @@ QJsonArray LeaderboardService::removeFriend(const QJsonValue& body) {
     });
 }
 
-QJsonArray LeaderboardService::friends(const QString& userId) {
+QJsonArray LeaderboardService::friends(const QString& userId, const QString& key) {
     const QString id = fields::requireId(userId, QStringLiteral("The user id"));
     Lease db = lease();
-    requireUser(*db, id);
+    actingComputer(*db, id, key);
     return friendList(*db, id);
 }
 

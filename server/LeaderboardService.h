@@ -29,31 +29,37 @@ public:
     // `database` is a SQLite file or a PostgreSQL URI (see Database::open).
     explicit LeaderboardService(const std::string& database, Limits limits = {}, std::function<qint64()> clock = {});
 
-    // `client` is the caller's address, for the per-address limits.
-    QJsonObject upsertUser(const QJsonValue& body, const std::string& client = {});
-    QJsonArray sendFriendRequest(const QJsonValue& body, const std::string& client = {});
-    QJsonArray respondToRequest(const QJsonValue& body);
+    // `client` is the caller's address, for the per-address limits. `key` is the key of the
+    // computer a request comes from: everything done for a profile needs one of its computers'
+    // keys, but for a profile from before keys that none of its computers took one for yet.
+    // A new profile's first computer, and a computer of a profile from before keys, give
+    // their key in the body ("computerKey", with their "deviceId").
+    QJsonObject upsertUser(const QJsonValue& body, const std::string& client = {}, const QString& key = {});
+    QJsonArray sendFriendRequest(const QJsonValue& body, const std::string& client = {}, const QString& key = {});
+    QJsonArray respondToRequest(const QJsonValue& body, const QString& key = {});
     // Ends a friendship, or withdraws a request the user sent, for both sides.
     // Every request still waiting for the user, declined at once: a flood of them from throwaway
     // accounts cleared in one step, so that real friends can ask again.
-    QJsonArray declineAllRequests(const QJsonValue& body);
-    QJsonArray removeFriend(const QJsonValue& body);
-    QJsonArray friends(const QString& userId);
-    QJsonObject uploadAggregates(const QJsonValue& body);
+    QJsonArray declineAllRequests(const QJsonValue& body, const QString& key = {});
+    QJsonArray removeFriend(const QJsonValue& body, const QString& key = {});
+    QJsonArray friends(const QString& userId, const QString& key = {});
+    QJsonObject uploadAggregates(const QJsonValue& body, const QString& key = {});
     // The answer's JSON text and its tag. Boards are kept until a write or until the first of
     // their figures stops counting, whichever comes first.
-    Board leaderboard(const QString& userId, const QString& timeframe);
+    Board leaderboard(const QString& userId, const QString& timeframe, const QString& key = {});
     // Boards built (not taken from the cache) since start.
     std::uint64_t boardsBuilt() const { return m_boardsBuilt.load(); }
 
     // One profile on several computers. A code brings the profile to another computer: made by
-    // one of its computers, good for ten minutes and once; redeeming answers the profile.
-    QJsonObject createTransferCode(const QJsonValue& body);
+    // one of its computers, good for ten minutes and once; redeeming answers the profile and
+    // takes the new computer's key.
+    QJsonObject createTransferCode(const QJsonValue& body, const QString& key = {});
     QJsonObject redeemTransferCode(const QJsonValue& body, const std::string& client = {});
-    // The profile's computers; renaming and removing one answer the list after.
-    QJsonArray devices(const QString& userId);
-    QJsonArray renameDevice(const QJsonValue& body);
-    QJsonArray removeDevice(const QJsonValue& body);
+    // The profile's computers; renaming and removing one answer the list after. The asking
+    // computer appears under its own id, the others under ids only this profile can use.
+    QJsonArray devices(const QString& userId, const QString& key = {});
+    QJsonArray renameDevice(const QJsonValue& body, const QString& key = {});
+    QJsonArray removeDevice(const QJsonValue& body, const QString& key = {});
     static constexpr qint64 transferCodeSeconds = 600;
 
     // The handle of the user who gave out `code`, for the join page; nothing for an unknown code.
@@ -69,6 +75,16 @@ private:
 
     QJsonArray friendList(Database& db, const QString& userId);
     void requireUser(Database& db, const QString& userId);
+    // The computer a request for `user` comes from, named by its key: its id, or empty for a
+    // profile from before keys that none of its computers has taken one for. Throws 404 for
+    // an unknown user, 403 for a key of no computer of the profile (a removed one), and 401
+    // for a request without a key where one is needed.
+    std::string actingComputer(Database& db, const QString& user, const QString& key);
+    // The computer `given` names in the profile: its own id, or the id the profile's list shows.
+    std::optional<std::string> deviceNamed(Database& db, const QString& user, const QString& given);
+    QString deviceAlias(const QString& user, const std::string& device) const;
+    bool takeOfferedKey(Database& db, const QString& user, const QString& device, const QString& name,
+                        const QString& offered);
     void requireRoomForFriends(Database& db, const std::array<std::string, 2>& pair);
     QString uniqueHandle(Database& db, const QString& wanted, const QString& userId);
     QString uniqueInviteCode(Database& db, const QString& wanted, const QString& userId);

@@ -19,14 +19,14 @@
 
 namespace burnboard::server {
 
-QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body) {
+QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body, const QString& key) {
     using namespace fields;
     const QJsonObject o = requireObject(body);
     const QString user = requireId(o, QStringLiteral("userId"));
     requireString(o, QStringLiteral("handle"));
     // Each computer of a profile sends its own totals; without an id, the profile's only one.
     const bool named = o.contains(QStringLiteral("deviceId")) && !o.value(QStringLiteral("deviceId")).isNull();
-    const QString device = named ? requireId(o, QStringLiteral("deviceId")) : QString();
+    QString device = named ? requireId(o, QStringLiteral("deviceId")) : QString();
     const QString deviceName =
         named && o.value(QStringLiteral("deviceName")).isString()
             ? deviceNameOr(o.value(QStringLiteral("deviceName")).toString(), QStringLiteral("Computer"))
@@ -72,8 +72,15 @@ QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body) {
     writeChanges(
         *db,
         [&] {
-            requireUser(*db, user);
-            if (named) {
+            // A computer with a key uploads as itself, whatever id it sends.
+            const std::string acting = actingComputer(*db, user, key);
+            if (!acting.empty()) {
+                if (named && utf8(device) != acting)
+                    throw ClientError(403, QStringLiteral("This computer's key belongs to another of the profile's "
+                                                          "computers."));
+                device = qstring(acting);
+            }
+            if (named || !acting.empty()) {
                 switch (queries::noteUpload(*db, utf8(user), utf8(device), utf8(deviceName), m_clock(),
                                             m_limits.maxDevices)) {
                 case queries::DeviceUpload::counted: break;
@@ -102,7 +109,7 @@ QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body) {
     return QJsonObject{{QStringLiteral("stored"), static_cast<qint64>(rows.size())}};
 }
 
-Board LeaderboardService::leaderboard(const QString& userId, const QString& timeframeText) {
+Board LeaderboardService::leaderboard(const QString& userId, const QString& timeframeText, const QString& key) {
     const QString id = fields::requireId(userId, QStringLiteral("The user id"));
     const auto timeframe = timeframeFromRawValue(timeframeText);
     if (!timeframe)
@@ -112,6 +119,7 @@ Board LeaderboardService::leaderboard(const QString& userId, const QString& time
     const QString cacheKey = id + QLatin1Char('/') + timeframeText;
     const std::lock_guard building(m_boardBuilds[qHash(cacheKey) % m_boardBuilds.size()]);
     Lease db = lease();
+    actingComputer(*db, id, key);
     const std::uint64_t generation = boardGeneration(*db, id);
     if (auto hit = m_boards.find(cacheKey, generation, now))
         return *hit;

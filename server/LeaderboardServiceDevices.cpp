@@ -2,6 +2,7 @@
 // list of its computers.
 #include "LeaderboardService.h"
 
+#include "ComputerKeys.h"
 #include "DeviceQueries.h"
 #include "RequestFields.h"
 #include "ServiceText.h"
@@ -40,7 +41,7 @@ QJsonObject profileJson(const queries::User& user) {
 
 } // namespace
 
-QJsonObject LeaderboardService::createTransferCode(const QJsonValue& body) {
+QJsonObject LeaderboardService::createTransferCode(const QJsonValue& body, const QString& key) {
     using namespace fields;
     const QString user = requireId(requireObject(body), QStringLiteral("userId"));
     // Eight characters of the invite codes' alphabet (no I, O, 0 or 1), read aloud in two halves.
@@ -49,7 +50,7 @@ QJsonObject LeaderboardService::createTransferCode(const QJsonValue& body) {
     const qint64 expires = m_clock() + transferCodeSeconds;
     Lease db = lease();
     write(*db, [&] {
-        requireUser(*db, user);
+        actingComputer(*db, user, key);
         // One code at a time per profile; codes past their time go whenever one is made.
         queries::replaceTransferCode(*db, utf8(user), codeKey(code), expires, m_clock());
         return 0;
@@ -59,31 +60,93 @@ QJsonObject LeaderboardService::createTransferCode(const QJsonValue& body) {
 
 QJsonObject LeaderboardService::redeemTransferCode(const QJsonValue& body, const std::string& client) {
     using namespace fields;
-    const QString code = requireString(requireObject(body), QStringLiteral("code"));
+    const QJsonObject o = requireObject(body);
+    const QString code = requireString(o, QStringLiteral("code"));
+    // The new computer's key and id; an app from before keys sends neither.
+    const QString key = o.value(QStringLiteral("computerKey")).toString();
+    const bool keyed = !key.isEmpty();
+    if (keyed && !ComputerKeys::isKey(key))
+        throw ClientError(400, QStringLiteral("\"computerKey\" must be 43 to 128 characters of base64url."));
+    const QString device = keyed ? requireId(o, QStringLiteral("deviceId")) : QString();
+    const QString name = deviceNameOr(o.value(QStringLiteral("deviceName")).toString(), QStringLiteral("Computer"));
     // Guessing is slow: a few tries per address an hour, right or wrong.
     if (!m_redeems.take(client))
         throw ClientError(429, QStringLiteral("Too many codes tried from your address; try again later."));
     Lease db = lease();
-    const std::optional<queries::User> user =
-        write(*db, [&] { return queries::takeTransferCode(*db, codeKey(code), m_clock()); });
+    const std::optional<queries::User> user = write(*db, [&] {
+        std::optional<queries::User> found = queries::takeTransferCode(*db, codeKey(code), m_clock());
+        if (!found || !keyed)
+            return found;
+        // Refused, the code stays unused: the transaction is rolled back.
+        switch (queries::giveKey(*db, found->id, utf8(device), utf8(name), ComputerKeys::hash(key), m_clock(),
+                                 m_limits.maxDevices)) {
+        case queries::KeyGiven::given: break;
+        case queries::KeyGiven::tooMany:
+            throw ClientError(409, QStringLiteral("This profile has as many computers as it may have (%1); "
+                                                  "remove one in Settings first.")
+                                       .arg(m_limits.maxDevices));
+        default: throw ClientError(409, QStringLiteral("This computer's id is taken in the profile; try again."));
+        }
+        // Its computers have keys now: none acts without one.
+        queries::setKeyless(*db, found->id, false);
+        return found;
+    });
     if (!user)
         throw ClientError(404, QStringLiteral("This code is not valid: it may have expired or been used already."));
-    return profileJson(*user);
+    QJsonObject profile = profileJson(*user);
+    if (keyed)
+        profile.insert(QStringLiteral("keyAccepted"), true);
+    return profile;
 }
 
-QJsonArray LeaderboardService::devices(const QString& userId) {
+std::string LeaderboardService::actingComputer(Database& db, const QString& user, const QString& key) {
+    requireUser(db, user);
+    if (!key.isEmpty() && ComputerKeys::isKey(key)) {
+        if (std::optional<std::string> device = queries::deviceWithKey(db, utf8(user), ComputerKeys::hash(key)))
+            return *device;
+    }
+    // A profile from before keys is served as it was until one of its computers takes one.
+    if (queries::isKeyless(db, utf8(user)))
+        return {};
+    if (key.isEmpty())
+        throw ClientError(401,
+                          QStringLiteral("This profile's computers each prove themselves with a key, and this one "
+                                         "sent none: update Burnboard on it."),
+                          keyRequiredReason);
+    throw ClientError(403,
+                      QStringLiteral("This computer was removed from your profile on another computer. To count it "
+                                     "again, add it with a code from a computer that still has the profile."),
+                      computerRemovedReason);
+}
+
+QString LeaderboardService::deviceAlias(const QString& user, const std::string& device) const {
+    return alias(user, QStringLiteral("computer:") + qstring(device));
+}
+
+std::optional<std::string> LeaderboardService::deviceNamed(Database& db, const QString& user, const QString& given) {
+    for (const queries::Device& device : queries::devicesOf(db, utf8(user))) {
+        if (qstring(device.id) == given || deviceAlias(user, device.id) == given)
+            return device.id;
+    }
+    return std::nullopt;
+}
+
+QJsonArray LeaderboardService::devices(const QString& userId, const QString& key) {
     const QString id = fields::requireId(userId, QStringLiteral("The user id"));
     Lease db = lease();
-    requireUser(*db, id);
+    const std::string asking = actingComputer(*db, id, key);
     QJsonArray list;
+    // Only a computer knows its own id: an id taken from the list cannot stand for a computer
+    // when it asks for a key.
     for (const queries::Device& device : queries::devicesOf(*db, utf8(id)))
-        list.append(QJsonObject{{QStringLiteral("deviceId"), qstring(device.id)},
-                                {QStringLiteral("name"), qstring(device.name)},
-                                {QStringLiteral("lastUploadAt"), dateText(device.lastUploadAt)}});
+        list.append(QJsonObject{
+            {QStringLiteral("deviceId"), device.id == asking ? qstring(device.id) : deviceAlias(id, device.id)},
+            {QStringLiteral("name"), qstring(device.name)},
+            {QStringLiteral("lastUploadAt"), dateText(device.lastUploadAt)}});
     return list;
 }
 
-QJsonArray LeaderboardService::renameDevice(const QJsonValue& body) {
+QJsonArray LeaderboardService::renameDevice(const QJsonValue& body, const QString& key) {
     using namespace fields;
     const QJsonObject o = requireObject(body);
     const QString user = requireId(o, QStringLiteral("userId"));
@@ -91,28 +154,34 @@ QJsonArray LeaderboardService::renameDevice(const QJsonValue& body) {
     const QString name = requireDeviceName(requireString(o, QStringLiteral("name")));
     Lease db = lease();
     write(*db, [&] {
-        requireUser(*db, user);
-        if (!queries::renameDevice(*db, utf8(user), utf8(device), utf8(name)))
+        actingComputer(*db, user, key);
+        const std::optional<std::string> named = deviceNamed(*db, user, device);
+        if (!named || !queries::renameDevice(*db, utf8(user), *named, utf8(name)))
             throw ClientError(404, QStringLiteral("This profile has no such computer."));
         return 0;
     });
-    return devices(user);
+    return devices(user, key);
 }
 
-QJsonArray LeaderboardService::removeDevice(const QJsonValue& body) {
+QJsonArray LeaderboardService::removeDevice(const QJsonValue& body, const QString& key) {
     using namespace fields;
     const QJsonObject o = requireObject(body);
     const QString user = requireId(o, QStringLiteral("userId"));
     const QString device = requireId(o, QStringLiteral("deviceId"));
     Lease db = lease();
+    bool itself = false;
     write(*db, [&] {
-        requireUser(*db, user);
-        // Its totals leave every board; its later uploads are refused.
-        if (!queries::removeDevice(*db, utf8(user), utf8(device)))
+        const std::string asking = actingComputer(*db, user, key);
+        // Its totals leave every board, and its key opens nothing any more.
+        const std::optional<std::string> named = deviceNamed(*db, user, device);
+        if (!named || !queries::removeDevice(*db, utf8(user), *named))
             throw ClientError(404, QStringLiteral("This profile has no such computer."));
+        itself = !asking.empty() && *named == asking;
         return 0;
     });
-    return devices(user);
+    if (itself)
+        return {};
+    return devices(user, key);
 }
 
 } // namespace burnboard::server

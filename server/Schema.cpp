@@ -152,6 +152,20 @@ CREATE TABLE transfer_codes(
   expires_at BIGINT NOT NULL);
 CREATE INDEX transfer_codes_user ON transfer_codes(user_id);
 )"},
+    // Each computer has a key of its own, kept as its hash. The profiles from before keys
+    // are served without one until one of their computers takes a key.
+    {R"(
+ALTER TABLE devices ADD COLUMN key_hash TEXT;
+CREATE UNIQUE INDEX devices_key ON devices(key_hash);
+ALTER TABLE users ADD COLUMN keyless INTEGER NOT NULL DEFAULT 0;
+UPDATE users SET keyless = 1;
+)",
+     R"(
+ALTER TABLE devices ADD COLUMN key_hash TEXT COLLATE "C";
+CREATE UNIQUE INDEX devices_key ON devices(key_hash);
+ALTER TABLE users ADD COLUMN keyless INTEGER NOT NULL DEFAULT 0;
+UPDATE users SET keyless = 1;
+)"},
 };
 
 } // namespace

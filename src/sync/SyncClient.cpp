@@ -40,13 +40,30 @@ QNetworkRequest SyncClient::request(const QString& path, const QString& backendU
     return request;
 }
 
-QCoro::Task<QByteArray> SyncClient::post(QString path, QString backendURL, QJsonObject body) {
-    const QNetworkRequest built = request(path, backendURL);
+void SyncClient::setComputerKey(const QUuid& user, const ComputerKey& key) { m_keys.insert(user, key); }
+
+std::optional<ComputerKey> SyncClient::computerKey(const QUuid& user) const {
+    if (const auto it = m_keys.constFind(user); it != m_keys.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+void SyncClient::forgetComputerKey(const QUuid& user) { m_keys.remove(user); }
+
+void SyncClient::authorize(QNetworkRequest& request, const QUuid& user) const {
+    if (const auto it = m_keys.constFind(user); !user.isNull() && it != m_keys.constEnd())
+        request.setRawHeader("Authorization", "Bearer " + it->key.toLatin1());
+}
+
+QCoro::Task<QByteArray> SyncClient::post(QString path, QString backendURL, QJsonObject body, QUuid user) {
+    QNetworkRequest built = request(path, backendURL);
+    authorize(built, user);
     co_return co_await send(built, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
-QCoro::Task<QByteArray> SyncClient::get(QString path, QString backendURL) {
+QCoro::Task<QByteArray> SyncClient::get(QString path, QString backendURL, QUuid user) {
     QNetworkRequest built = request(path, backendURL);
+    authorize(built, user);
     const QString key = built.url().toString();
     if (const auto tagged = m_tagged.find(key); tagged != m_tagged.end())
         built.setRawHeader("If-None-Match", tagged->second.etag);
@@ -104,7 +121,11 @@ void SyncClient::validate(std::optional<int> statusCode, const QByteArray& data)
         throw SyncError::invalidResponse();
     if (*statusCode >= 200 && *statusCode <= 299)
         return;
-    throw SyncError::server(serverErrorMessage(data).value_or(QStringLiteral("HTTP %1").arg(*statusCode)), *statusCode);
+    QString reason;
+    if (auto value = wire::parseValue(data); value && value->isObject())
+        reason = value->toObject().value(QStringLiteral("reason")).toString();
+    throw SyncError::server(serverErrorMessage(data).value_or(QStringLiteral("HTTP %1").arg(*statusCode)), *statusCode,
+                            reason);
 }
 
 std::optional<QString> SyncClient::serverErrorMessage(const QByteArray& data) {
@@ -138,69 +159,85 @@ QString SyncClient::leaderboardPath(const UserProfile& profile, Timeframe timefr
     return QStringLiteral("/leaderboard/") + json::uuidText(profile.id) + QStringLiteral("?timeframe=") + encoded;
 }
 
-QCoro::Task<UserProfile> SyncClient::upsertUser(UserProfile profile, QString backendURL, bool keepPicture) {
-    const QByteArray data =
-        co_await post(QStringLiteral("/users"), backendURL, wire::upsertUserRequest(profile, keepPicture));
+QCoro::Task<UserProfile> SyncClient::upsertUser(UserProfile profile, QString backendURL, bool keepPicture,
+                                                QString deviceName) {
+    if (!m_keys.contains(profile.id) && m_makesKeys)
+        m_keys.insert(profile.id, ComputerKey{QUuid::createUuid(), ComputerKey::make()});
+    const QJsonObject body = wire::upsertUserRequest(profile, keepPicture, computerKey(profile.id),
+                                                     deviceName.isEmpty() ? QStringLiteral("Computer") : deviceName);
+    QCoro::Task<QByteArray> sent = post(QStringLiteral("/users"), backendURL, body, profile.id);
+    const QByteArray data = co_await sent;
     co_return wire::userProfile(decode(data));
 }
 
 QCoro::Task<std::vector<SyncedFriend>> SyncClient::sendFriendRequest(UserProfile profile, QString handleOrInviteCode,
                                                                      QString backendURL) {
-    const QByteArray data =
-        co_await post(QStringLiteral("/friends/request"), backendURL, wire::friendRequest(profile, handleOrInviteCode));
+    const QByteArray data = co_await post(QStringLiteral("/friends/request"), backendURL,
+                                          wire::friendRequest(profile, handleOrInviteCode), profile.id);
     co_return wire::syncedFriends(decode(data));
 }
 
 QCoro::Task<std::vector<SyncedFriend>> SyncClient::respondToRequest(UserProfile profile, QUuid friendId,
                                                                     FriendRequestStatus status, QString backendURL) {
-    const QByteArray data =
-        co_await post(QStringLiteral("/friends/respond"), backendURL, wire::respondRequest(profile, friendId, status));
+    const QByteArray data = co_await post(QStringLiteral("/friends/respond"), backendURL,
+                                          wire::respondRequest(profile, friendId, status), profile.id);
     co_return wire::syncedFriends(decode(data));
 }
 
 QCoro::Task<std::vector<SyncedFriend>> SyncClient::removeFriend(UserProfile profile, QUuid friendId,
                                                                 QString backendURL) {
-    const QByteArray data =
-        co_await post(QStringLiteral("/friends/remove"), backendURL, wire::removeRequest(profile, friendId));
+    const QByteArray data = co_await post(QStringLiteral("/friends/remove"), backendURL,
+                                          wire::removeRequest(profile, friendId), profile.id);
     co_return wire::syncedFriends(decode(data));
 }
 
 QCoro::Task<std::vector<SyncedFriend>> SyncClient::declineAllRequests(UserProfile profile, QString backendURL) {
     const QByteArray data =
-        co_await post(QStringLiteral("/friends/decline-all"), backendURL, wire::declineAllRequest(profile));
+        co_await post(QStringLiteral("/friends/decline-all"), backendURL, wire::declineAllRequest(profile), profile.id);
     co_return wire::syncedFriends(decode(data));
 }
 
 QCoro::Task<std::vector<SyncedFriend>> SyncClient::fetchFriends(UserProfile profile, QString backendURL) {
-    const QByteArray data = co_await get(friendsPath(profile), backendURL);
+    const QByteArray data = co_await get(friendsPath(profile), backendURL, profile.id);
     co_return wire::syncedFriends(decode(data));
 }
 
 QCoro::Task<> SyncClient::uploadAggregates(UserProfile profile, std::vector<TokenAggregate> aggregates,
                                            QString backendURL, std::optional<ThisComputer> computer) {
-    const QByteArray data =
-        co_await post(QStringLiteral("/usage"), backendURL, wire::uploadRequest(profile, aggregates, computer));
+    const QByteArray data = co_await post(QStringLiteral("/usage"), backendURL,
+                                          wire::uploadRequest(profile, aggregates, computer), profile.id);
     (void)decode(data); // any JSON will do, but it must be JSON
 }
 
 // Bodies and tasks are named locals: GCC 12 mishandles temporaries inside a co_await expression.
 QCoro::Task<TransferCode> SyncClient::createTransferCode(UserProfile profile, QString backendURL) {
     const QJsonObject body{{QStringLiteral("userId"), json::uuidText(profile.id)}};
-    QCoro::Task<QByteArray> sent = post(QStringLiteral("/devices/code"), backendURL, body);
+    QCoro::Task<QByteArray> sent = post(QStringLiteral("/devices/code"), backendURL, body, profile.id);
     const QByteArray data = co_await sent;
     co_return wire::transferCode(decode(data));
 }
 
-QCoro::Task<UserProfile> SyncClient::redeemTransferCode(QString code, QString backendURL) {
-    const QJsonObject body{{QStringLiteral("code"), code}};
+QCoro::Task<UserProfile> SyncClient::redeemTransferCode(QString code, QString backendURL,
+                                                        std::optional<ComputerKey> key, QString deviceName) {
+    if (!key && m_makesKeys)
+        key = ComputerKey{QUuid::createUuid(), ComputerKey::make()};
+    QJsonObject body{{QStringLiteral("code"), code}};
+    if (key) {
+        body.insert(QStringLiteral("computerKey"), key->key);
+        body.insert(QStringLiteral("deviceId"), json::uuidText(key->device));
+        body.insert(QStringLiteral("deviceName"), deviceName.isEmpty() ? QStringLiteral("Computer") : deviceName);
+    }
     QCoro::Task<QByteArray> sent = post(QStringLiteral("/devices/redeem"), backendURL, body);
     const QByteArray data = co_await sent;
-    co_return wire::userProfile(decode(data));
+    UserProfile profile = wire::userProfile(decode(data));
+    if (key)
+        m_keys.insert(profile.id, *key);
+    co_return profile;
 }
 
 QCoro::Task<std::vector<ProfileComputer>> SyncClient::fetchComputers(UserProfile profile, QString backendURL) {
     const QString path = QStringLiteral("/devices/") + json::uuidText(profile.id);
-    QCoro::Task<QByteArray> sent = get(path, backendURL);
+    QCoro::Task<QByteArray> sent = get(path, backendURL, profile.id);
     const QByteArray data = co_await sent;
     co_return wire::profileComputers(decode(data));
 }
@@ -210,7 +247,7 @@ QCoro::Task<std::vector<ProfileComputer>> SyncClient::renameComputer(UserProfile
     const QJsonObject body{{QStringLiteral("userId"), json::uuidText(profile.id)},
                            {QStringLiteral("deviceId"), json::uuidText(computer)},
                            {QStringLiteral("name"), name}};
-    QCoro::Task<QByteArray> sent = post(QStringLiteral("/devices/rename"), backendURL, body);
+    QCoro::Task<QByteArray> sent = post(QStringLiteral("/devices/rename"), backendURL, body, profile.id);
     const QByteArray data = co_await sent;
     co_return wire::profileComputers(decode(data));
 }
@@ -219,14 +256,14 @@ QCoro::Task<std::vector<ProfileComputer>> SyncClient::removeComputer(UserProfile
                                                                      QString backendURL) {
     const QJsonObject body{{QStringLiteral("userId"), json::uuidText(profile.id)},
                            {QStringLiteral("deviceId"), json::uuidText(computer)}};
-    QCoro::Task<QByteArray> sent = post(QStringLiteral("/devices/remove"), backendURL, body);
+    QCoro::Task<QByteArray> sent = post(QStringLiteral("/devices/remove"), backendURL, body, profile.id);
     const QByteArray data = co_await sent;
     co_return wire::profileComputers(decode(data));
 }
 
 QCoro::Task<std::vector<LeaderboardRow>> SyncClient::fetchLeaderboard(UserProfile profile, Timeframe timeframe,
                                                                       QString backendURL) {
-    const QByteArray data = co_await get(leaderboardPath(profile, timeframe), backendURL);
+    const QByteArray data = co_await get(leaderboardPath(profile, timeframe), backendURL, profile.id);
     co_return wire::leaderboardRows(decode(data));
 }
 

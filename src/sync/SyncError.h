@@ -10,9 +10,10 @@ class SyncError : public Error {
 public:
     enum class Kind { server, invalidURL, invalidResponse, transport };
 
-    static SyncError server(const QString& message, int httpStatus = 0) {
+    static SyncError server(const QString& message, int httpStatus = 0, const QString& reason = {}) {
         SyncError error(Kind::server, message);
         error.m_httpStatus = httpStatus;
+        error.m_reason = reason;
         return error;
     }
     static SyncError invalidURL() { return SyncError(Kind::invalidURL, QStringLiteral("Invalid backend URL.")); }
@@ -24,11 +25,16 @@ public:
     Kind kind() const { return m_kind; }
     // The answer's status for a server error; 0 otherwise.
     int httpStatus() const { return m_httpStatus; }
+    // What the server's answer says the app must act on, beside its sentence: "computerRemoved"
+    // (this computer's key opens the profile no more) or "keyRequired".
+    const QString& reason() const { return m_reason; }
+    bool computerRemoved() const { return m_reason == QLatin1String("computerRemoved"); }
 
 private:
     SyncError(Kind kind, const QString& description) : Error(description), m_kind(kind) {}
     Kind m_kind;
     int m_httpStatus = 0;
+    QString m_reason;
 };
 
 } // namespace burnboard

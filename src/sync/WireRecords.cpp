@@ -4,6 +4,7 @@
 #include "model/JsonFields.h"
 
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 namespace burnboard::wire {
 
@@ -80,10 +81,27 @@ std::optional<QJsonValue> parseValue(const QByteArray& bytes, QString* error) {
     return document.array().first();
 }
 
-QJsonObject upsertUserRequest(const UserProfile& profile, bool keepPicture) {
+} // namespace burnboard::wire
+
+QString burnboard::ComputerKey::make() {
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), 8);
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+namespace burnboard::wire {
+
+QJsonObject upsertUserRequest(const UserProfile& profile, bool keepPicture, const std::optional<ComputerKey>& key,
+                              const QString& deviceName) {
     QJsonObject o{{QStringLiteral("userId"), json::uuidText(profile.id)},
                   {QStringLiteral("handle"), profile.handle},
                   {QStringLiteral("inviteCode"), profile.inviteCode}};
+    // Taken by the server for a new profile, and for a profile from before keys.
+    if (key) {
+        o.insert(QStringLiteral("computerKey"), key->key);
+        o.insert(QStringLiteral("deviceId"), json::uuidText(key->device));
+        o.insert(QStringLiteral("deviceName"), deviceName);
+    }
     if (profile.avatarDataURL)
         o.insert(QStringLiteral("avatarDataURL"), *profile.avatarDataURL);
     if (keepPicture)

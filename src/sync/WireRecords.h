@@ -41,6 +41,16 @@ struct ThisComputer {
     QString name;
 };
 
+// What a computer proves itself with for a profile: its id among the profile's computers and
+// its key, which the server keeps only as a hash.
+struct ComputerKey {
+    QUuid device;
+    QString key;
+    bool operator==(const ComputerKey&) const = default;
+    // 32 random bytes in base64url.
+    static QString make();
+};
+
 // A one-time code that brings the profile to another computer.
 struct TransferCode {
     QString code;
@@ -59,7 +69,8 @@ std::optional<QJsonValue> parseValue(const QByteArray& bytes, QString* error = n
 
 // With `keepPicture`, a server that knows the user keeps the picture it has (another computer
 // of the profile may have changed it); older servers take the one sent.
-QJsonObject upsertUserRequest(const UserProfile& profile, bool keepPicture = false);
+QJsonObject upsertUserRequest(const UserProfile& profile, bool keepPicture = false,
+                              const std::optional<ComputerKey>& key = std::nullopt, const QString& deviceName = {});
 QJsonObject friendRequest(const UserProfile& profile, const QString& handleOrInviteCode);
 QJsonObject respondRequest(const UserProfile& profile, const QUuid& friendId, FriendRequestStatus status);
 QJsonObject removeRequest(const UserProfile& profile, const QUuid& friendId);

@@ -11,6 +11,9 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace burnboard;
@@ -60,59 +63,126 @@ protected:
 
 } // namespace
 
-// Each computer sends its own totals: a friend sees the sum per assistant. The totals of a
-// profile's only computer from before (sent without an id) are that computer's, taken over
-// by its first upload with one, never added to it.
+// The answer's status and reason for a request, or 200 with no reason.
+template <typename Task> std::pair<int, QString> refusal(Task&& task) {
+    try {
+        await(std::forward<Task>(task));
+    } catch (const SyncError& error) {
+        return {error.httpStatus(), error.reason()};
+    }
+    return {200, {}};
+}
+
+// Each computer sends its own totals: a friend sees the sum per assistant. A computer added with
+// a code has a key of its own; the list shows each computer its own id and the others under ids
+// that name them in this profile only.
 TEST_F(Devices, EachComputerSendsItsOwnAndFriendsSeeTheSum) {
     const auto [ana, bo] = friends();
     await(client.uploadAggregates(ana, today(1000, 10, midnight), url()));
     EXPECT_EQ(anaSeenBy(bo), std::make_pair(qint64(1010), qint64(1000)));
-    const ThisComputer laptop{QUuid::createUuid(), "laptop"}, desktop{QUuid::createUuid(), "desk"};
-    await(client.uploadAggregates(ana, today(1000, 10, midnight), url(), laptop));
-    EXPECT_EQ(anaSeenBy(bo), std::make_pair(qint64(1010), qint64(1000))) << "the earlier totals were the laptop's";
-    await(client.uploadAggregates(ana, today(300, 0, midnight), url(), desktop));
+    SyncClient desk{&network};
+    const TransferCode code = await(client.createTransferCode(ana, url()));
+    EXPECT_EQ(await(desk.redeemTransferCode(code.code, url(), std::nullopt, "desk")).id, ana.id);
+    await(desk.uploadAggregates(ana, today(300, 0, midnight), url()));
     EXPECT_EQ(anaSeenBy(bo), std::make_pair(qint64(1310), qint64(1300)));
     // A computer's upload replaces its own figures only.
-    await(client.uploadAggregates(ana, today(1500, 10, midnight), url(), laptop));
+    await(client.uploadAggregates(ana, today(1500, 10, midnight), url()));
     EXPECT_EQ(anaSeenBy(bo), std::make_pair(qint64(1810), qint64(1800)));
     // An old period of one computer counts no more; the other's still does.
-    await(client.uploadAggregates(ana, today(900, 0, midnight.addDays(-2)), url(), desktop));
+    await(desk.uploadAggregates(ana, today(900, 0, midnight.addDays(-2)), url()));
     EXPECT_EQ(anaSeenBy(bo).first, 1510);
 
-    const auto named = [](const std::vector<ProfileComputer>& list, const QUuid& id) {
-        for (const ProfileComputer& computer : list)
-            if (computer.id == id)
-                return computer;
-        return ProfileComputer{};
-    };
+    const QUuid first = client.computerKey(ana.id)->device, second = desk.computerKey(ana.id)->device;
     const auto computers = await(client.fetchComputers(ana, url()));
     ASSERT_EQ(computers.size(), 2u);
-    EXPECT_EQ(named(computers, desktop.id).name, "desk");
-    EXPECT_LE(std::abs(named(computers, desktop.id).lastUploadAt.secsTo(QDateTime::currentDateTimeUtc())), 5);
-    EXPECT_EQ(named(await(client.renameComputer(ana, laptop.id, "  Work laptop ", url())), laptop.id).name,
-              "Work laptop");
-    EXPECT_EQ(await(client.fetchComputers(bo, url())).size(), 0u) << "another user's computers are not bo's";
+    const auto deskSeen = std::find_if(computers.begin(), computers.end(),
+                                       [&](const ProfileComputer& computer) { return computer.name == "desk"; });
+    ASSERT_NE(deskSeen, computers.end());
+    EXPECT_NE(deskSeen->id, second) << "another computer's own id stays with it";
+    EXPECT_LE(std::abs(deskSeen->lastUploadAt.secsTo(QDateTime::currentDateTimeUtc())), 5);
+    const auto renamed = await(client.renameComputer(ana, deskSeen->id, "  Work desk ", url()));
+    EXPECT_TRUE(std::any_of(renamed.begin(), renamed.end(),
+                            [](const ProfileComputer& computer) { return computer.name == "Work desk"; }));
+    const auto fromDesk = await(desk.fetchComputers(ana, url()));
+    EXPECT_TRUE(std::any_of(fromDesk.begin(), fromDesk.end(),
+                            [&](const ProfileComputer& computer) { return computer.id == second; }));
+    EXPECT_FALSE(std::any_of(fromDesk.begin(), fromDesk.end(),
+                             [&](const ProfileComputer& computer) { return computer.id == first; }));
+    const auto bosOwn = await(client.fetchComputers(bo, url()));
+    ASSERT_EQ(bosOwn.size(), 1u) << "another user's computers are not bo's";
+    EXPECT_EQ(bosOwn[0].id, client.computerKey(bo.id)->device);
 }
 
-// Removing a computer drops its share at once; its later uploads are refused with a sentence
-// it can show, and nobody else can remove or rename a profile's computer.
-TEST_F(Devices, ARemovedComputerLeavesTheSumAndIsRefused) {
+// The user id was the only credential: a computer removed on another one went on uploading
+// without an id or under a fresh one, made codes, accepted friends and removed the computers
+// that removed it. Its key now opens nothing, whatever it asks.
+TEST_F(Devices, ARemovedComputerIsRefusedWhateverItAsks) {
     const auto [ana, bo] = friends();
-    const ThisComputer laptop{QUuid::createUuid(), "laptop"}, desktop{QUuid::createUuid(), "desk"};
-    await(client.uploadAggregates(ana, today(1000, 0, midnight), url(), laptop));
-    await(client.uploadAggregates(ana, today(200, 0, midnight), url(), desktop));
+    SyncClient laptop{&network};
+    await(laptop.redeemTransferCode(await(client.createTransferCode(ana, url())).code, url()));
+    await(client.uploadAggregates(ana, today(1000, 0, midnight), url()));
+    await(laptop.uploadAggregates(ana, today(200, 0, midnight), url()));
     EXPECT_EQ(anaSeenBy(bo).first, 1200);
-    EXPECT_EQ(errorOf(client.removeComputer(bo, desktop.id, url())), "This profile has no such computer.");
-    EXPECT_EQ(errorOf(client.renameComputer(bo, desktop.id, "mine", url())), "This profile has no such computer.");
-    const auto left = await(client.removeComputer(ana, desktop.id, url()));
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].id, laptop.id);
+    const QUuid laptopId = laptop.computerKey(ana.id)->device;
+    QUuid laptopSeen;
+    for (const ProfileComputer& computer : await(client.fetchComputers(ana, url())))
+        if (computer.id != client.computerKey(ana.id)->device)
+            laptopSeen = computer.id;
+    EXPECT_EQ(refusal(client.removeComputer(bo, laptopSeen, url())).first, 404) << "not bo's to remove";
+    EXPECT_EQ(await(client.removeComputer(ana, laptopSeen, url())).size(), 1u);
+    EXPECT_EQ(anaSeenBy(bo).first, 1000) << "its share left the board";
+
+    // cy asks ana, so that the laptop has a request to answer.
+    const UserProfile cy = await(client.upsertUser(person("cy", "CCCCCCCC"), url()));
+    await(client.sendFriendRequest(cy, "ana", url()));
+    const auto cyOf = [](const std::vector<SyncedFriend>& list) {
+        return *std::find_if(list.begin(), list.end(), [](const SyncedFriend& f) { return f.handle == "cy"; });
+    };
+    const QUuid cyAlias = cyOf(await(client.fetchFriends(ana, url()))).id;
+    const std::pair<int, QString> removed{403, QStringLiteral("computerRemoved")};
+    const struct {
+        const char* what;
+        std::function<std::pair<int, QString>()> ask;
+    } cases[] = {
+        {"an upload with its id",
+         [&] {
+             return refusal(
+                 laptop.uploadAggregates(ana, today(5000, 0, midnight), url(), ThisComputer{laptopId, "laptop"}));
+         }},
+        {"an upload without an id",
+         [&] { return refusal(laptop.uploadAggregates(ana, today(5000, 0, midnight), url())); }},
+        {"an upload with a fresh id",
+         [&] {
+             return refusal(laptop.uploadAggregates(ana, today(5000, 0, midnight), url(),
+                                                    ThisComputer{QUuid::createUuid(), "new"}));
+         }},
+        {"registration", [&] { return refusal(laptop.upsertUser(ana, url())); }},
+        {"a friend request", [&] { return refusal(laptop.sendFriendRequest(ana, "bo", url())); }},
+        {"an answer to one",
+         [&] { return refusal(laptop.respondToRequest(ana, cyAlias, FriendRequestStatus::accepted, url())); }},
+        {"removing a friend", [&] { return refusal(laptop.removeFriend(ana, cyAlias, url())); }},
+        {"the friend list", [&] { return refusal(laptop.fetchFriends(ana, url())); }},
+        {"a code for another computer", [&] { return refusal(laptop.createTransferCode(ana, url())); }},
+        {"the list of computers", [&] { return refusal(laptop.fetchComputers(ana, url())); }},
+        {"renaming a computer",
+         [&] { return refusal(laptop.renameComputer(ana, client.computerKey(ana.id)->device, "mine", url())); }},
+        {"removing a computer",
+         [&] { return refusal(laptop.removeComputer(ana, client.computerKey(ana.id)->device, url())); }},
+        {"the board", [&] { return refusal(laptop.fetchLeaderboard(ana, Timeframe::today, url())); }},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.ask(), removed) << c.what;
+    // Without any key the profile refuses as well, in other words.
+    SyncClient keyless{&network};
+    keyless.setMakesKeys(false);
+    EXPECT_EQ(refusal(keyless.uploadAggregates(ana, today(5000, 0, midnight), url())),
+              std::make_pair(401, QStringLiteral("keyRequired")));
+    EXPECT_EQ(refusal(keyless.fetchLeaderboard(ana, Timeframe::today, url())).first, 401);
+
     EXPECT_EQ(anaSeenBy(bo).first, 1000);
-    EXPECT_EQ(errorOf(client.uploadAggregates(ana, today(200, 0, midnight), url(), desktop)),
-              "This computer was removed from your profile on another computer. To count it again, add it with a "
-              "code from a computer that still has the profile.");
-    EXPECT_EQ(anaSeenBy(bo).first, 1000);
-    EXPECT_EQ(errorOf(client.removeComputer(ana, desktop.id, url())), "This profile has no such computer.");
+    EXPECT_EQ(await(client.fetchComputers(ana, url())).size(), 1u) << "the kept computer is still there";
+    EXPECT_EQ(cyOf(await(client.fetchFriends(ana, url()))).status, FriendRequestStatus::pending)
+        << "cy's request was not answered";
 }
 
 // A code brings the whole profile (id, handle, invite code, picture) once; used, unknown or
@@ -164,6 +234,91 @@ TEST(DevicesCodes, ACodeBringsTheProfileOnceAndOnlyWhileItIsGood) {
         }
     }
     EXPECT_EQ(refused, 2);
+}
+
+// A profile from before keys goes on as it was until one of its computers takes a key. Then
+// each of its computers takes its own by its id, which only it knows (the list shows aliases),
+// and nobody holding just the user id can take one, or act without one.
+TEST(DevicesKeys, AProfileFromBeforeKeysGivesEachOfItsComputersTheirOwn) {
+    TestDatabase database;
+    server::LeaderboardService service(database.path());
+    const QString id = json::uuidText(QUuid::createUuid());
+    const QString laptop = json::uuidText(QUuid::createUuid()), desk = json::uuidText(QUuid::createUuid());
+    const QJsonObject profile{{"userId", id}, {"handle", "ana"}, {"inviteCode", "AAAA2345"}};
+    service.upsertUser(profile); // as an app from before keys registers
+    const auto upload = [&](const QString& device, const QString& key) {
+        return service.uploadAggregates(
+            QJsonObject{{"userId", id}, {"handle", "ana"}, {"deviceId", device}, {"aggregates", QJsonArray{}}}, key);
+    };
+    upload(laptop, {});
+    upload(desk, {});
+    const QJsonArray listed = service.devices(id);
+    ASSERT_EQ(listed.size(), 2);
+    for (const QJsonValue& computer : listed)
+        EXPECT_NE(computer["deviceId"].toString(), laptop) << "a list shows no computer's own id to others";
+
+    const auto offer = [&](const QString& device, const QString& key, const QString& header = {}) {
+        QJsonObject body = profile;
+        body.insert("computerKey", key);
+        body.insert("deviceId", device);
+        try {
+            return service.upsertUser(body, {}, header).value("keyAccepted").toBool() ? 200 : 0;
+        } catch (const server::ClientError& error) {
+            return error.status();
+        }
+    };
+    const QString laptopKey = ComputerKey::make(), deskKey = ComputerKey::make(), thiefKey = ComputerKey::make();
+    EXPECT_EQ(offer(laptop, laptopKey), 200) << "its own computer";
+    EXPECT_EQ(offer(laptop, laptopKey), 200) << "asked again with the same key";
+    const struct {
+        const char* what;
+        QString device, key;
+    } thefts[] = {
+        {"a new computer, now that one has a key", json::uuidText(QUuid::createUuid()), thiefKey},
+        {"the laptop, under another key", laptop, thiefKey},
+        {"a computer by the id the list shows", listed[0]["deviceId"].toString(), thiefKey},
+        {"the other, by the id the list shows", listed[1]["deviceId"].toString(), thiefKey},
+    };
+    for (const auto& t : thefts)
+        EXPECT_EQ(offer(t.device, t.key), 403) << t.what;
+    EXPECT_EQ(offer(desk, deskKey), 200) << "the other computer, by its own id";
+    const auto status = [](auto&& request) {
+        try {
+            request();
+            return 200;
+        } catch (const server::ClientError& error) {
+            return error.status();
+        }
+    };
+    EXPECT_EQ(status([&] { upload(laptop, {}); }), 401) << "nothing acts without a key any more";
+    EXPECT_EQ(status([&] { service.friends(id); }), 401);
+    EXPECT_EQ(status([&] { upload(laptop, laptopKey); }), 200);
+    EXPECT_EQ(status([&] { upload(laptop, deskKey); }), 403) << "one computer's key is not another's";
+    EXPECT_EQ(status([&] { service.friends(id, thiefKey); }), 403);
+    EXPECT_EQ(status([&] { service.friends(id, deskKey); }), 200);
+}
+
+// A profile from before keys whose computer never sent an id (or never uploaded) is taken by the
+// first computer that offers a key; after that, by nobody else.
+TEST(DevicesKeys, AProfileWithoutNamedComputersIsTakenOnce) {
+    TestDatabase database;
+    server::LeaderboardService service(database.path());
+    const QString id = json::uuidText(QUuid::createUuid());
+    const QJsonObject profile{{"userId", id}, {"handle", "ana"}, {"inviteCode", "AAAA2345"}};
+    service.upsertUser(profile);
+    const auto offer = [&](const QString& key) {
+        QJsonObject body = profile;
+        body.insert("computerKey", key);
+        body.insert("deviceId", json::uuidText(QUuid::createUuid()));
+        try {
+            service.upsertUser(body, {}, key);
+            return 200;
+        } catch (const server::ClientError& error) {
+            return error.status();
+        }
+    };
+    EXPECT_EQ(offer(ComputerKey::make()), 200);
+    EXPECT_EQ(offer(ComputerKey::make()), 403);
 }
 
 // Emoji (two UTF-16 units each) were refused while a line separator passed.

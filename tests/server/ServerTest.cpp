@@ -353,6 +353,7 @@ TEST_F(Server, UnchangedBoardsAndFriendListsAreAnswered304) {
     const UserProfile bo = await(client.upsertUser(person("bo", "BBBBBBBB"), url()));
     await(client.sendFriendRequest(ana, "bo", url()));
     httplib::Client raw("127.0.0.1", server.port());
+    raw.set_bearer_token_auth(client.computerKey(ana.id)->key.toStdString());
     const std::string id = json::uuidText(ana.id).toStdString();
     for (const std::string& path : {"/leaderboard/" + id + "?timeframe=Today", "/friends/" + id}) {
         SCOPED_TRACE(path);
@@ -851,6 +852,7 @@ TEST(ServerFlags, ADatabaseURIThatCannotBeReadNeverShowsItsPassword) {
 TEST_F(Server, AssistantsANewerAppReadsAreKeptByName) {
     const UserProfile ana = await(client.upsertUser(person("ana", "AAAAAAAA"), url()));
     httplib::Client raw("127.0.0.1", server.port());
+    raw.set_bearer_token_auth(client.computerKey(ana.id)->key.toStdString());
     const std::string start = json::dateText(QDateTime::currentDateTimeUtc()).toStdString();
     const auto upload = [&](int assistants) {
         std::string list;
