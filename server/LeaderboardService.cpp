@@ -51,11 +51,17 @@ LeaderboardService::LeaderboardService(const std::string& database, Limits limit
     });
 }
 
-void LeaderboardService::boardsChanged(Database& db, const QString& onlyFor) noexcept {
-    if (!onlyFor.isEmpty() && db.engine() != Database::Engine::postgres) {
+void LeaderboardService::boardsChanged(Database& db, const Stale* stale) noexcept {
+    if (stale && !stale->users.empty() && db.engine() != Database::Engine::postgres) {
         try {
-            std::vector<std::string> viewers = queries::acceptedFriends(db, utf8(onlyFor));
-            viewers.push_back(utf8(onlyFor));
+            std::vector<std::string> viewers;
+            for (const QString& user : stale->users) {
+                if (stale->theirFriends) {
+                    std::vector<std::string> friends = queries::acceptedFriends(db, utf8(user));
+                    viewers.insert(viewers.end(), friends.begin(), friends.end());
+                }
+                viewers.push_back(utf8(user));
+            }
             const std::lock_guard lock(m_viewerMutex);
             for (const std::string& viewer : viewers)
                 ++m_viewerGenerations[qstring(viewer)];
@@ -172,66 +178,70 @@ QJsonObject LeaderboardService::upsertUser(const QJsonValue& body, const std::st
     Lease db = lease();
     // Taken once, though a conflict runs the transaction again.
     std::optional<bool> allowed, allowedInAll;
-    return write(*db, [&] {
-        const std::optional<qint64> existing = queries::userCreatedAt(*db, utf8(id));
-        bool keyAccepted = false;
-        if (existing) {
-            // The computer proves itself with its key; one from before keys offers it here.
-            if (key.isEmpty() || !ComputerKeys::isKey(key) ||
-                !queries::deviceWithKey(*db, utf8(id), ComputerKeys::hash(key))) {
-                if (offered.isEmpty())
-                    actingComputer(*db, id, key);
-                else
-                    keyAccepted = takeOfferedKey(*db, id, device, deviceName, offered);
-            } else {
-                keyAccepted = true;
+    const Stale stale{{id}, true}; // the handle and picture on friends' boards
+    return write(
+        *db,
+        [&] {
+            const std::optional<qint64> existing = queries::userCreatedAt(*db, utf8(id));
+            bool keyAccepted = false;
+            if (existing) {
+                // The computer proves itself with its key; one from before keys offers it here.
+                if (key.isEmpty() || !ComputerKeys::isKey(key) ||
+                    !queries::deviceWithKey(*db, utf8(id), ComputerKeys::hash(key))) {
+                    if (offered.isEmpty())
+                        actingComputer(*db, id, key);
+                    else
+                        keyAccepted = takeOfferedKey(*db, id, device, deviceName, offered);
+                } else {
+                    keyAccepted = true;
+                }
             }
-        }
-        const QString storedHandle = uniqueHandle(*db, handle, id);
-        const QString storedCode = uniqueInviteCode(*db, inviteCode, id);
-        if (!existing && !allowed)
-            allowed = m_accounts.take(client);
-        if (!existing && !*allowed)
-            throw ClientError(429, QStringLiteral("Too many new accounts from your address; try again later."));
-        if (!existing && !allowedInAll)
-            allowedInAll = m_accountsInAll.take({});
-        if (!existing && !*allowedInAll)
-            throw ClientError(429, QStringLiteral("Too many new accounts on this server; try again later."));
-        const qint64 createdAt = existing ? *existing : m_clock();
-        if (existing && keepAvatar) {
-            const std::optional<queries::User> stored = queries::userWithId(*db, utf8(id));
-            avatar = stored && stored->avatar ? std::optional(qstring(*stored->avatar)) : std::nullopt;
-        }
-        const queries::User user{utf8(id),
-                                 utf8(storedHandle),
-                                 utf8(Handle::key(storedHandle)),
-                                 skeleton(storedHandle),
-                                 utf8(storedCode),
-                                 avatar ? std::optional(utf8(*avatar)) : std::nullopt,
-                                 createdAt};
-        if (existing) {
-            queries::updateUser(*db, user);
-        } else {
-            queries::addUser(*db, user);
-            // A new profile's first computer; from an app before keys, a profile served as then.
-            if (offered.isEmpty())
-                queries::setKeyless(*db, utf8(id), true);
-            else
-                keyAccepted =
-                    queries::giveKey(*db, utf8(id), utf8(device), utf8(deviceName), ComputerKeys::hash(offered),
-                                     m_clock(), m_limits.maxDevices) == queries::KeyGiven::given;
-        }
-        QJsonObject profile{
-            {QStringLiteral("id"), id},
-            {QStringLiteral("handle"), storedHandle},
-            {QStringLiteral("inviteCode"), storedCode},
-            {QStringLiteral("createdAt"), json::dateText(QDateTime::fromSecsSinceEpoch(createdAt, Qt::UTC))}};
-        if (avatar)
-            profile.insert(QStringLiteral("avatarDataURL"), *avatar);
-        if (keyAccepted)
-            profile.insert(QStringLiteral("keyAccepted"), true);
-        return profile;
-    });
+            const QString storedHandle = uniqueHandle(*db, handle, id);
+            const QString storedCode = uniqueInviteCode(*db, inviteCode, id);
+            if (!existing && !allowed)
+                allowed = m_accounts.take(client);
+            if (!existing && !*allowed)
+                throw ClientError(429, QStringLiteral("Too many new accounts from your address; try again later."));
+            if (!existing && !allowedInAll)
+                allowedInAll = m_accountsInAll.take({});
+            if (!existing && !*allowedInAll)
+                throw ClientError(429, QStringLiteral("Too many new accounts on this server; try again later."));
+            const qint64 createdAt = existing ? *existing : m_clock();
+            if (existing && keepAvatar) {
+                const std::optional<queries::User> stored = queries::userWithId(*db, utf8(id));
+                avatar = stored && stored->avatar ? std::optional(qstring(*stored->avatar)) : std::nullopt;
+            }
+            const queries::User user{utf8(id),
+                                     utf8(storedHandle),
+                                     utf8(Handle::key(storedHandle)),
+                                     skeleton(storedHandle),
+                                     utf8(storedCode),
+                                     avatar ? std::optional(utf8(*avatar)) : std::nullopt,
+                                     createdAt};
+            if (existing) {
+                queries::updateUser(*db, user);
+            } else {
+                queries::addUser(*db, user);
+                // A new profile's first computer; from an app before keys, a profile served as then.
+                if (offered.isEmpty())
+                    queries::setKeyless(*db, utf8(id), true);
+                else
+                    keyAccepted =
+                        queries::giveKey(*db, utf8(id), utf8(device), utf8(deviceName), ComputerKeys::hash(offered),
+                                         m_clock(), m_limits.maxDevices) == queries::KeyGiven::given;
+            }
+            QJsonObject profile{
+                {QStringLiteral("id"), id},
+                {QStringLiteral("handle"), storedHandle},
+                {QStringLiteral("inviteCode"), storedCode},
+                {QStringLiteral("createdAt"), json::dateText(QDateTime::fromSecsSinceEpoch(createdAt, Qt::UTC))}};
+            if (avatar)
+                profile.insert(QStringLiteral("avatarDataURL"), *avatar);
+            if (keyAccepted)
+                profile.insert(QStringLiteral("keyAccepted"), true);
+            return profile;
+        },
+        {}, &stale);
 }
 
 // A computer of a profile from before keys takes its first key: its own computer's row, which
@@ -304,9 +314,11 @@ QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const s
     // Requests to one user queue on that user: many at once would otherwise fail each other.
     const QString key = Handle::key(text);
     const auto target = queries::userNamed(*db, utf8(key), codeSpelledBy(key));
+    Stale stale{{from}}; // and whom it names, once found
     return write(
         *db,
         [&] {
+            stale.users.resize(1);
             actingComputer(*db, from, computerKey);
             // Data from before handles and codes were kept apart may still match both: the code,
             // which its owner gave out, wins over a handle chosen later to look like it.
@@ -314,6 +326,7 @@ QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const s
             if (!found)
                 throw ClientError(404, QStringLiteral("No user has that handle or invite code."));
             const std::string to = *found;
+            stale.users.push_back(qstring(to));
             if (to == utf8(from))
                 throw ClientError(400, QStringLiteral("You cannot add yourself."));
             if (queries::requestStatus(*db, to, utf8(from))) {
@@ -329,7 +342,7 @@ QJsonArray LeaderboardService::sendFriendRequest(const QJsonValue& body, const s
             }
             return friendList(*db, from);
         },
-        target ? "requests to " + *target : std::string());
+        target ? "requests to " + *target : std::string(), &stale);
 }
 
 QJsonArray LeaderboardService::respondToRequest(const QJsonValue& body, const QString& key) {
@@ -342,9 +355,11 @@ QJsonArray LeaderboardService::respondToRequest(const QJsonValue& body, const QS
         throw ClientError(400, QStringLiteral("\"status\" must be accepted or declined."));
 
     Lease db = lease();
+    Stale stale{{user}};
     return write(
         *db,
         [&] {
+            stale.users.resize(1);
             actingComputer(*db, user, key);
             // Only the receiver of a pending request may answer it; the alias names the sender.
             std::optional<std::string> sender;
@@ -356,14 +371,16 @@ QJsonArray LeaderboardService::respondToRequest(const QJsonValue& body, const QS
             if (status == QStringLiteral("accepted"))
                 requireRoomForFriends(*db, {*sender, utf8(user)});
             queries::setRequestStatus(*db, *sender, utf8(user), utf8(status));
+            stale.users.push_back(qstring(*sender));
             return friendList(*db, user);
         },
-        "requests to " + utf8(user));
+        "requests to " + utf8(user), &stale);
 }
 
 QJsonArray LeaderboardService::declineAllRequests(const QJsonValue& body, const QString& key) {
     const QString user = fields::requireId(fields::requireObject(body), QStringLiteral("userId"));
     Lease db = lease();
+    const Stale stale{{user}}; // requests show on no board
     return write(
         *db,
         [&] {
@@ -371,7 +388,7 @@ QJsonArray LeaderboardService::declineAllRequests(const QJsonValue& body, const 
             queries::declinePendingTo(*db, utf8(user));
             return friendList(*db, user);
         },
-        "requests to " + utf8(user));
+        "requests to " + utf8(user), &stale);
 }
 
 QJsonArray LeaderboardService::removeFriend(const QJsonValue& body, const QString& key) {
@@ -381,19 +398,25 @@ QJsonArray LeaderboardService::removeFriend(const QJsonValue& body, const QStrin
     const QString friendAlias = requireId(o, QStringLiteral("friendId"));
 
     Lease db = lease();
-    return write(*db, [&] {
-        actingComputer(*db, user, key);
-        // A friend, or someone the user asked. A request the user received is answered instead,
-        // and one they declined stays declined, so its sender cannot simply ask again.
-        std::optional<std::string> other;
-        for (const queries::Friend& person : queries::friendsOf(*db, utf8(user)))
-            if ((person.status == "accepted" || person.outbound) && alias(user, qstring(person.id)) == friendAlias)
-                other = person.id;
-        if (!other)
-            throw ClientError(404, QStringLiteral("You have no friend or request of yours with that user."));
-        queries::removeRequest(*db, utf8(user), *other);
-        return friendList(*db, user);
-    });
+    Stale stale{{user}};
+    return write(
+        *db,
+        [&] {
+            stale.users.resize(1);
+            actingComputer(*db, user, key);
+            // A friend, or someone the user asked. A request the user received is answered instead,
+            // and one they declined stays declined, so its sender cannot simply ask again.
+            std::optional<std::string> other;
+            for (const queries::Friend& person : queries::friendsOf(*db, utf8(user)))
+                if ((person.status == "accepted" || person.outbound) && alias(user, qstring(person.id)) == friendAlias)
+                    other = person.id;
+            if (!other)
+                throw ClientError(404, QStringLiteral("You have no friend or request of yours with that user."));
+            queries::removeRequest(*db, utf8(user), *other);
+            stale.users.push_back(qstring(*other));
+            return friendList(*db, user);
+        },
+        {}, &stale);
 }
 
 QJsonArray LeaderboardService::friends(const QString& userId, const QString& key) {

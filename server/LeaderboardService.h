@@ -89,24 +89,36 @@ private:
     QString uniqueHandle(Database& db, const QString& wanted, const QString& userId);
     QString uniqueInviteCode(Database& db, const QString& wanted, const QString& userId);
 
+    // Whose boards a write changes: every board, unless `users` names whose (with the boards of
+    // their accepted friends when `theirFriends`: a handle, a picture or totals they show).
+    struct Stale {
+        std::vector<QString> users;
+        bool theirFriends = false;
+    };
     // Runs `body` in a write transaction; cached boards are outdated once it has committed,
-    // never before, so a read in between cannot cache old data as new.
-    template <typename Body> auto write(Database& db, Body&& body, const std::string& lockKey = {}) {
+    // never before, so a read in between cannot cache old data as new. The body may fill in
+    // `stale` (whom a request names, say) before it returns.
+    template <typename Body>
+    auto write(Database& db, Body&& body, const std::string& lockKey = {}, const Stale* stale = nullptr) {
         struct Bump {
             LeaderboardService* service;
             Database& db;
+            const Stale* stale;
             bool changed = true;
             ~Bump() {
                 if (changed)
-                    service->boardsChanged(db);
+                    service->boardsChanged(db, stale);
             }
-        } bump{this, db};
+        } bump{this, db, stale};
         try {
             if (lockKey.empty())
                 return db.transaction(std::forward<Body>(body));
             return db.transactionFor(lockKey, std::forward<Body>(body));
         } catch (const ClientError&) {
             bump.changed = false; // refused, so rolled back: no board changed
+            throw;
+        } catch (...) {
+            bump.stale = nullptr; // it may have committed, whatever it had noted
             throw;
         }
     }
@@ -123,13 +135,13 @@ private:
             boardsChanged(db); // it may have committed
             throw;
         }
+        const Stale stale{{user}, true};
         if (changed)
-            boardsChanged(db, user);
+            boardsChanged(db, &stale);
     }
     // Boards change with every write, on this server or on any other sharing the database.
-    // Given the one user a write changed, on a database no other server writes: only the
-    // boards of that user and their friends.
-    void boardsChanged(Database& db, const QString& onlyFor = {}) noexcept;
+    // Told whose boards a write changed, on a database no other server writes: only theirs.
+    void boardsChanged(Database& db, const Stale* stale = nullptr) noexcept;
     std::uint64_t boardGeneration(Database& db, const QString& viewer);
 
     // How long a board is kept at most. One SQLite server sees every write, so its boards live

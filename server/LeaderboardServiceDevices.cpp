@@ -49,12 +49,16 @@ QJsonObject LeaderboardService::createTransferCode(const QJsonValue& body, const
     const QString code = letters.left(4) + QLatin1Char('-') + letters.mid(4);
     const qint64 expires = m_clock() + transferCodeSeconds;
     Lease db = lease();
-    write(*db, [&] {
-        actingComputer(*db, user, key);
-        // One code at a time per profile; codes past their time go whenever one is made.
-        queries::replaceTransferCode(*db, utf8(user), codeKey(code), expires, m_clock());
-        return 0;
-    });
+    const Stale stale{{user}}; // no board shows a code
+    write(
+        *db,
+        [&] {
+            actingComputer(*db, user, key);
+            // One code at a time per profile; codes past their time go whenever one is made.
+            queries::replaceTransferCode(*db, utf8(user), codeKey(code), expires, m_clock());
+            return 0;
+        },
+        {}, &stale);
     return QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("expiresAt"), dateText(expires)}};
 }
 
@@ -73,24 +77,29 @@ QJsonObject LeaderboardService::redeemTransferCode(const QJsonValue& body, const
     if (!m_redeems.take(client))
         throw ClientError(429, QStringLiteral("Too many codes tried from your address; try again later."));
     Lease db = lease();
-    const std::optional<queries::User> user = write(*db, [&] {
-        std::optional<queries::User> found = queries::takeTransferCode(*db, codeKey(code), m_clock());
-        if (!found || !keyed)
+    Stale stale; // a new computer has no totals yet: only its profile's own board
+    const std::optional<queries::User> user = write(
+        *db,
+        [&] {
+            std::optional<queries::User> found = queries::takeTransferCode(*db, codeKey(code), m_clock());
+            stale.users = {found ? qstring(found->id) : QString()};
+            if (!found || !keyed)
+                return found;
+            // Refused, the code stays unused: the transaction is rolled back.
+            switch (queries::giveKey(*db, found->id, utf8(device), utf8(name), ComputerKeys::hash(key), m_clock(),
+                                     m_limits.maxDevices)) {
+            case queries::KeyGiven::given: break;
+            case queries::KeyGiven::tooMany:
+                throw ClientError(409, QStringLiteral("This profile has as many computers as it may have (%1); "
+                                                      "remove one in Settings first.")
+                                           .arg(m_limits.maxDevices));
+            default: throw ClientError(409, QStringLiteral("This computer's id is taken in the profile; try again."));
+            }
+            // Its computers have keys now: none acts without one.
+            queries::setKeyless(*db, found->id, false);
             return found;
-        // Refused, the code stays unused: the transaction is rolled back.
-        switch (queries::giveKey(*db, found->id, utf8(device), utf8(name), ComputerKeys::hash(key), m_clock(),
-                                 m_limits.maxDevices)) {
-        case queries::KeyGiven::given: break;
-        case queries::KeyGiven::tooMany:
-            throw ClientError(409, QStringLiteral("This profile has as many computers as it may have (%1); "
-                                                  "remove one in Settings first.")
-                                       .arg(m_limits.maxDevices));
-        default: throw ClientError(409, QStringLiteral("This computer's id is taken in the profile; try again."));
-        }
-        // Its computers have keys now: none acts without one.
-        queries::setKeyless(*db, found->id, false);
-        return found;
-    });
+        },
+        {}, &stale);
     if (!user)
         throw ClientError(404, QStringLiteral("This code is not valid: it may have expired or been used already."));
     QJsonObject profile = profileJson(*user);
@@ -153,13 +162,17 @@ QJsonArray LeaderboardService::renameDevice(const QJsonValue& body, const QStrin
     const QString device = requireId(o, QStringLiteral("deviceId"));
     const QString name = requireDeviceName(requireString(o, QStringLiteral("name")));
     Lease db = lease();
-    write(*db, [&] {
-        actingComputer(*db, user, key);
-        const std::optional<std::string> named = deviceNamed(*db, user, device);
-        if (!named || !queries::renameDevice(*db, utf8(user), *named, utf8(name)))
-            throw ClientError(404, QStringLiteral("This profile has no such computer."));
-        return 0;
-    });
+    const Stale stale{{user}}; // no board shows a computer's name
+    write(
+        *db,
+        [&] {
+            actingComputer(*db, user, key);
+            const std::optional<std::string> named = deviceNamed(*db, user, device);
+            if (!named || !queries::renameDevice(*db, utf8(user), *named, utf8(name)))
+                throw ClientError(404, QStringLiteral("This profile has no such computer."));
+            return 0;
+        },
+        {}, &stale);
     return devices(user, key);
 }
 
@@ -170,15 +183,19 @@ QJsonArray LeaderboardService::removeDevice(const QJsonValue& body, const QStrin
     const QString device = requireId(o, QStringLiteral("deviceId"));
     Lease db = lease();
     bool itself = false;
-    write(*db, [&] {
-        const std::string asking = actingComputer(*db, user, key);
-        // Its totals leave every board, and its key opens nothing any more.
-        const std::optional<std::string> named = deviceNamed(*db, user, device);
-        if (!named || !queries::removeDevice(*db, utf8(user), *named))
-            throw ClientError(404, QStringLiteral("This profile has no such computer."));
-        itself = !asking.empty() && *named == asking;
-        return 0;
-    });
+    const Stale stale{{user}, true}; // its totals leave friends' boards
+    write(
+        *db,
+        [&] {
+            const std::string asking = actingComputer(*db, user, key);
+            // Its totals leave every board, and its key opens nothing any more.
+            const std::optional<std::string> named = deviceNamed(*db, user, device);
+            if (!named || !queries::removeDevice(*db, utf8(user), *named))
+                throw ClientError(404, QStringLiteral("This profile has no such computer."));
+            itself = !asking.empty() && *named == asking;
+            return 0;
+        },
+        {}, &stale);
     if (itself)
         return {};
     return devices(user, key);

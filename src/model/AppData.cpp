@@ -109,6 +109,8 @@ QJsonObject toJson(const AppData& data) {
         o.insert(QStringLiteral("pictureUnsent"), true);
     if (data.keyringCopy)
         o.insert(QStringLiteral("keyringCopy"), *data.keyringCopy);
+    if (data.computerRemoved)
+        o.insert(QStringLiteral("computerRemoved"), true);
     if (!data.runningTotals.empty()) {
         QJsonObject byApp;
         for (const auto& [app, totals] : data.runningTotals)
@@ -210,6 +212,7 @@ AppData appDataFromJson(const QJsonValue& value) {
     // Only saves a write: one that cannot be read makes the next one due.
     if (const QJsonValue copy = o.value(QStringLiteral("keyringCopy")); copy.isString())
         data.keyringCopy = copy.toString();
+    data.computerRemoved = o.value(QStringLiteral("computerRemoved")).toBool();
     // Only names this computer: one that cannot be read is replaced, never costs the document.
     if (auto device = json::optional(o, QStringLiteral("deviceId")); device && device->isString()) {
         const QUuid id(device->toString());

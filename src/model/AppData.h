@@ -65,6 +65,9 @@ struct AppData {
     // Stands for the copy of the profile last written to the keyring (ProfileSecret::digest):
     // an unchanged copy is not written again, so a start never asks to unlock the keyring.
     std::optional<QString> keyringCopy;
+    // The server said this computer was removed from the profile: it acts for it no more, and
+    // counts on its own until the profile is added again. Stored only when set.
+    bool computerRemoved = false;
     // Of the assistants that keep only running totals, by name: each session's last figure
     // and recent growth, so that a restart counts only what is new.
     std::map<QString, RunningTotals> runningTotals;

@@ -42,11 +42,16 @@ AppState::AppState(Seams seams, QObject* parent)
         m_data.backendURL.clear();
     if (m_store->foundUnreadable())
         m_unreadableStateFile = m_store->filePath();
+    // Its keys come from the keyring the app keeps them in, never made up by the client.
+    m_syncClient->setMakesKeys(false);
     restoreProfileFromKeyring();
     if (m_data.profile && !m_data.deviceId) {
         ensureDeviceId();
         m_saver->request();
     }
+    readComputerKey();
+    if (m_data.computerRemoved)
+        m_syncStatus = computerRemovedStatus();
     // Without asking: a start writes the copy only when it changed, and a locked keyring
     // makes the write wait for its unlock rather than prompt at login.
     keepProfileInKeyring(Unlock::wait);
@@ -116,6 +121,10 @@ void AppState::saveAndRefreshMenuTitle() {
 }
 
 void AppState::setSyncStatus(const QString& status) {
+    // Once removed, what the server refuses is no news: the line keeps saying why.
+    if (m_data.computerRemoved && status != computerRemovedStatus() &&
+        (status.startsWith(QLatin1String("Backend offline")) || status.contains(computerRemovedStatus().left(40))))
+        return;
     m_syncStatus = status;
     emit syncStatusChanged();
 }

@@ -90,6 +90,13 @@ public:
     const QString& backendURL() const { return m_data.backendURL; }
     // A server was chosen: without one the profile counts on this computer alone.
     bool hasServer() const { return !m_data.backendURL.isEmpty(); }
+    // The server said this computer was removed from the profile (on another of its computers):
+    // it acts for the profile no more and counts on its own.
+    bool computerRemoved() const { return m_data.computerRemoved; }
+    static QString computerRemovedStatus();
+    // What the app may ask of the server for the profile now: a server, this computer still one
+    // of the profile's, and its key read (or none to read).
+    bool actsOnServer() const { return hasServer() && !m_data.computerRemoved && !m_computerKeyUnread; }
     // What the status line says of friends' actions without a server.
     static QString friendsNeedAServer();
     const AppSet& enabledApps() const { return m_data.sourceSettings.enabledApps; }
@@ -269,6 +276,18 @@ private:
     void keyringChanged();
     // No profile in the document, one in the keyring: the document was lost or set aside.
     void restoreProfileFromKeyring();
+    // This computer's key for the profile, from the keyring's copy, without asking to unlock:
+    // a locked keyring leaves it unread until it opens.
+    void readComputerKey();
+    enum class KeyReady { ready, waiting, none };
+    // Makes the key of a profile that has none and keeps it in the keyring before the server
+    // hears of it: `waiting` while the keyring is locked, `none` without a keyring at all (the
+    // profile is then served as before keys).
+    KeyReady ensureComputerKey(Unlock unlock);
+    // The client sends the key with every request for the profile.
+    void applyComputerKey();
+    // A server's answer that this computer was removed: it stops acting for the profile.
+    void noteRemoval(const Error& error);
     void setComputers(std::vector<ProfileComputer> computers);
     // The profile of this generation is still the state's (not reset or created anew meanwhile).
     bool isCurrentProfile(quint64 generation) const;
@@ -335,6 +354,11 @@ private:
     // A source's key waits for the keyring to be unlocked.
     bool m_keyWaitsForKeyring = false;
     std::optional<QDateTime> m_keyringFoundLocked;
+    std::optional<QString> m_computerKey;
+    // The key is in a keyring that was locked when it was to be read.
+    bool m_computerKeyUnread = false;
+    // Registration waits for the keyring to open, to read or keep the key.
+    bool m_registrationWaitsForKeyring = false;
     std::vector<ProfileComputer> m_computers;
     // Per timeframe, what the profile's other computers add (from the last board), with the
     // start of the period it is of.

@@ -3,6 +3,7 @@
 #include "AppState.h"
 
 #include "storage/KeychainStore.h"
+#include "sync/SyncError.h"
 
 #include <QSysInfo>
 
@@ -29,7 +30,12 @@ void AppState::keepProfileInKeyring(Unlock unlock) {
         }
         return;
     }
-    const ProfileSecret::Kept kept{*m_data.profile, m_data.backendURL, m_data.deviceId};
+    // The copy holds the key: written before the key was read, it would lose it.
+    if (m_computerKeyUnread) {
+        m_keyringWriteDue = true;
+        return;
+    }
+    const ProfileSecret::Kept kept{*m_data.profile, m_data.backendURL, m_data.deviceId, m_computerKey};
     const QString digest = ProfileSecret::digest(kept);
     if (m_data.keyringCopy == digest)
         return;
@@ -52,6 +58,12 @@ void AppState::keepProfileInKeyring(Unlock unlock) {
 
 void AppState::keyringChanged() {
     m_keyringFoundLocked.reset();
+    if (m_computerKeyUnread)
+        readComputerKey();
+    if (m_registrationWaitsForKeyring && !m_computerKeyUnread) {
+        m_registrationWaitsForKeyring = false;
+        syncInBackground();
+    }
     if (m_keyringWriteDue)
         keepProfileInKeyring(Unlock::wait);
     if (m_keyWaitsForKeyring) {
@@ -71,6 +83,7 @@ void AppState::restoreProfileFromKeyring() {
         m_data.backendURL = kept->backendURL;
     m_data.demoMode = false;
     m_data.deviceId = kept->deviceId;
+    m_computerKey = kept->computerKey;
     m_data.keyringCopy = ProfileSecret::digest(*kept);
     ensureDeviceId();
     m_restoredProfileNotice =
@@ -79,6 +92,85 @@ void AppState::restoreProfileFromKeyring() {
                  m_unreadableStateFile ? QStringLiteral("could not be read") : QStringLiteral("was missing"));
     m_syncStatus = *m_restoredProfileNotice;
     m_saver->request();
+}
+
+void AppState::readComputerKey() {
+    m_computerKeyUnread = false;
+    if (!m_data.profile || m_computerKey)
+        return applyComputerKey();
+    KeychainStore::Presence presence = KeychainStore::Presence::absent;
+    try {
+        presence = KeychainStore::presence(ConnectionSecrets::service(), ProfileSecret::account(m_store->filePath()));
+    } catch (const KeychainError&) {
+        return; // no keyring: no key
+    }
+    if (presence == KeychainStore::Presence::locked) {
+        m_computerKeyUnread = true;
+        return;
+    }
+    if (presence == KeychainStore::Presence::absent)
+        return;
+    const std::optional<ProfileSecret::Kept> kept = ProfileSecret::read(m_store->filePath());
+    // The copy of this profile on this computer only: a key opens one computer's place.
+    if (kept && kept->profile.id == m_data.profile->id && kept->deviceId == m_data.deviceId)
+        m_computerKey = kept->computerKey;
+    applyComputerKey();
+}
+
+AppState::KeyReady AppState::ensureComputerKey(Unlock unlock) {
+    if (!m_data.profile)
+        return KeyReady::none;
+    if (m_computerKeyUnread) {
+        if (unlock == Unlock::wait)
+            return KeyReady::waiting;
+        // The user acts: reading may ask to unlock.
+        m_computerKeyUnread = false;
+        if (const auto kept = ProfileSecret::read(m_store->filePath());
+            kept && kept->profile.id == m_data.profile->id && kept->deviceId == m_data.deviceId)
+            m_computerKey = kept->computerKey;
+    }
+    if (m_computerKey) {
+        applyComputerKey();
+        return KeyReady::ready;
+    }
+    ensureDeviceId();
+    const QString key = ComputerKey::make();
+    const ProfileSecret::Kept kept{*m_data.profile, m_data.backendURL, m_data.deviceId, key};
+    switch (ProfileSecret::keepTelling(m_store->filePath(), kept, unlock)) {
+    case ProfileSecret::Outcome::kept:
+        m_computerKey = key;
+        m_data.keyringCopy = ProfileSecret::digest(kept);
+        m_keyringWriteDue = false;
+        m_saver->request();
+        applyComputerKey();
+        return KeyReady::ready;
+    case ProfileSecret::Outcome::locked: return KeyReady::waiting;
+    case ProfileSecret::Outcome::noKeyring: break;
+    }
+    return KeyReady::none;
+}
+
+void AppState::applyComputerKey() {
+    if (m_data.profile && m_computerKey && m_data.deviceId)
+        m_syncClient->setComputerKey(m_data.profile->id, ComputerKey{*m_data.deviceId, *m_computerKey});
+}
+
+QString AppState::computerRemovedStatus() {
+    return QStringLiteral("This computer was removed from your profile on another computer. To count it here "
+                          "again, reset in Settings and add it with a code from a computer that still has the "
+                          "profile.");
+}
+
+void AppState::noteRemoval(const Error& error) {
+    const auto* sync = dynamic_cast<const SyncError*>(&error);
+    if (!sync || !sync->computerRemoved() || m_data.computerRemoved || !m_data.profile)
+        return;
+    m_data.computerRemoved = true;
+    m_computers.clear();
+    emit computersChanged();
+    setSyncStatus(computerRemovedStatus());
+    saveAndRefreshMenuTitle();
+    rebuildLeaderboard();
 }
 
 QCoro::Task<std::optional<TransferCode>> AppState::addAnotherComputer() {
@@ -91,6 +183,10 @@ QCoro::Task<std::optional<TransferCode>> AppState::addAnotherComputer() {
                                      "settings first."));
         co_return std::nullopt;
     }
+    if (m_data.computerRemoved) {
+        setSyncStatus(computerRemovedStatus());
+        co_return std::nullopt;
+    }
     const UserProfile profile = *m_data.profile;
     const QString backendURL = m_data.backendURL;
     const quint64 generation = m_profileGeneration;
@@ -101,6 +197,7 @@ QCoro::Task<std::optional<TransferCode>> AppState::addAnotherComputer() {
             co_return std::nullopt;
         co_return code;
     } catch (const Error& error) {
+        noteRemoval(error);
         if (isCurrentProfile(generation))
             setSyncStatus(QStringLiteral("Backend offline: ") + error.description());
     }
@@ -114,16 +211,23 @@ QCoro::Task<bool> AppState::useProfileWithCode(QString code) {
     }
     const QString backendURL = m_data.backendURL;
     const quint64 generation = m_profileGeneration;
+    // A computer of its own, with its own key: the totals of the one that made the code stay
+    // that one's.
+    const ComputerKey key{QUuid::createUuid(), ComputerKey::make()};
     try {
-        QCoro::Task<UserProfile> redeemed = m_syncClient->redeemTransferCode(code.trimmed(), backendURL);
+        QCoro::Task<UserProfile> redeemed =
+            m_syncClient->redeemTransferCode(code.trimmed(), backendURL, key, thisComputer().name);
         const UserProfile profile = co_await redeemed;
         // A profile made here meanwhile, or another server chosen, is not replaced.
         if (m_profileGeneration != generation || m_data.profile || m_data.backendURL != backendURL)
             co_return false;
         m_data.profile = profile;
         ++m_profileGeneration;
-        // A computer of its own: the totals of the one that made the code stay that one's.
-        m_data.deviceId = QUuid::createUuid();
+        m_data.deviceId = key.device;
+        m_computerKey = key.key;
+        m_computerKeyUnread = false;
+        m_data.computerRemoved = false;
+        applyComputerKey();
         m_data.demoMode = false;
         clearPendingJoin();
         setSyncStatus(QStringLiteral("Using @%1 on this computer too.").arg(profile.handle));
@@ -133,13 +237,14 @@ QCoro::Task<bool> AppState::useProfileWithCode(QString code) {
         followUp([this] { return refreshAll(); });
         co_return true;
     } catch (const Error& error) {
+        noteRemoval(error);
         setSyncStatus(error.description());
     }
     co_return false;
 }
 
 QCoro::Task<> AppState::refreshComputers() {
-    if (!m_data.profile || !hasServer())
+    if (!m_data.profile || !actsOnServer())
         co_return;
     const UserProfile profile = *m_data.profile;
     const quint64 generation = m_profileGeneration;
@@ -149,13 +254,14 @@ QCoro::Task<> AppState::refreshComputers() {
         if (isCurrentProfile(generation))
             setComputers(std::move(computers));
     } catch (const Error& error) {
+        noteRemoval(error);
         if (isCurrentProfile(generation))
             setSyncStatus(QStringLiteral("Backend offline: ") + error.description());
     }
 }
 
 QCoro::Task<> AppState::renameComputer(QUuid computer, QString name) {
-    if (!m_data.profile || name.trimmed().isEmpty())
+    if (!m_data.profile || !actsOnServer() || name.trimmed().isEmpty())
         co_return;
     const UserProfile profile = *m_data.profile;
     const quint64 generation = m_profileGeneration;
@@ -166,13 +272,14 @@ QCoro::Task<> AppState::renameComputer(QUuid computer, QString name) {
         if (isCurrentProfile(generation))
             setComputers(std::move(computers));
     } catch (const Error& error) {
+        noteRemoval(error);
         if (isCurrentProfile(generation))
             setSyncStatus(QStringLiteral("Backend offline: ") + error.description());
     }
 }
 
 QCoro::Task<> AppState::removeComputer(QUuid computer) {
-    if (!m_data.profile)
+    if (!m_data.profile || !actsOnServer())
         co_return;
     const UserProfile profile = *m_data.profile;
     const quint64 generation = m_profileGeneration;
@@ -186,6 +293,7 @@ QCoro::Task<> AppState::removeComputer(QUuid computer) {
         // Its share leaves the boards at once.
         followUp([this] { return refreshBoards(); });
     } catch (const Error& error) {
+        noteRemoval(error);
         if (isCurrentProfile(generation))
             setSyncStatus(QStringLiteral("Backend offline: ") + error.description());
     }

@@ -47,6 +47,11 @@ void AppState::rebuildLeaderboard() {
     if (m_data.demoMode) {
         setLeaderboardRows(
             DemoDataProvider::leaderboard(*m_data.profile, m_selectedTimeframe, breakdown(m_selectedTimeframe)));
+    } else if (m_data.computerRemoved) {
+        // No longer one of the profile's computers: its own figures alone.
+        std::vector<LeaderboardRow> rows{userRow(*m_data.profile, breakdown(m_selectedTimeframe))};
+        DemoDataProvider::rank(rows);
+        setLeaderboardRows(std::move(rows));
     } else {
         // The user as friends see them: every computer of the profile.
         std::vector<LeaderboardRow> rows{userRow(*m_data.profile, profileBreakdown(m_selectedTimeframe))};

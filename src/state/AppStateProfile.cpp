@@ -27,6 +27,12 @@ void AppState::createProfile(const QString& handle) {
     m_data.profile = profile;
     ensureDeviceId();
     ++m_profileGeneration;
+    m_data.computerRemoved = false;
+    m_computerKey.reset();
+    m_computerKeyUnread = false;
+    // The user acts: the keyring may ask to be unlocked for the new profile's key.
+    if (hasServer() || (m_pendingJoin && m_pendingJoin->usable()))
+        ensureComputerKey(Unlock::ask);
     if (m_pendingJoin && m_pendingJoin->usable()) {
         // Joining a friend: their server becomes this profile's, then the request goes out.
         const QString code = m_pendingJoin->link.code;
@@ -102,6 +108,18 @@ QCoro::Task<bool> AppState::registerProfile() {
         setSyncStatus(QStringLiteral("Local only"));
         co_return false;
     }
+    if (m_data.computerRemoved) {
+        rebuildLeaderboard();
+        setSyncStatus(computerRemovedStatus());
+        co_return false;
+    }
+    // The key is in the keyring before the server hears of it.
+    if (ensureComputerKey(Unlock::wait) == KeyReady::waiting) {
+        m_registrationWaitsForKeyring = true;
+        setSyncStatus(QStringLiteral("Waiting for the keyring to be unlocked: this computer's key for the server "
+                                     "is kept there."));
+        co_return false;
+    }
     const UserProfile sent = *m_data.profile;
     const quint64 generation = m_profileGeneration;
     const QString backendURL = m_data.backendURL;
@@ -109,7 +127,9 @@ QCoro::Task<bool> AppState::registerProfile() {
     const bool keepPicture = !m_data.pictureUnsent;
     bool accepted = false;
     try {
-        const UserProfile backend = co_await m_syncClient->upsertUser(sent, backendURL, keepPicture);
+        QCoro::Task<UserProfile> upserted =
+            m_syncClient->upsertUser(sent, backendURL, keepPicture, thisComputer().name);
+        const UserProfile backend = co_await upserted;
         if (!isCurrentProfile(generation))
             co_return false;
         accepted = true;
@@ -142,6 +162,7 @@ QCoro::Task<bool> AppState::registerProfile() {
         rebuildLeaderboard();
         setSyncStatus(syncedStatus());
     } catch (const Error& error) {
+        noteRemoval(error);
         if (!isCurrentProfile(generation))
             co_return accepted;
         setSyncStatus(QStringLiteral("Backend offline: ") + error.description());
@@ -159,7 +180,7 @@ bool AppState::isFriendActionStatus(const QString& status) {
 }
 
 QCoro::Task<> AppState::refreshBoards() {
-    if (!m_data.profile || m_boardsRunning || !hasServer())
+    if (!m_data.profile || m_boardsRunning || !actsOnServer())
         co_return;
     struct Running {
         bool& flag;
@@ -197,6 +218,7 @@ QCoro::Task<> AppState::refreshBoards() {
         else if (changed && isFriendActionStatus(m_syncStatus))
             setSyncStatus(syncedStatus());
     } catch (const Error& error) {
+        noteRemoval(error);
         if (stillCurrent()) {
             setSyncStatus(QStringLiteral("Backend offline: ") + error.description());
             rebuildLeaderboard();
@@ -268,6 +290,10 @@ QCoro::Task<bool> AppState::sendFriendRequest(QString handleOrInviteCode) {
         setSyncStatus(friendsNeedAServer());
         co_return false;
     }
+    if (m_data.computerRemoved) {
+        setSyncStatus(computerRemovedStatus());
+        co_return false;
+    }
     const UserProfile sender = *m_data.profile;
     const quint64 generation = m_profileGeneration;
     QString sent = handleOrInviteCode.trimmed();
@@ -290,6 +316,7 @@ QCoro::Task<bool> AppState::sendFriendRequest(QString handleOrInviteCode) {
         setSyncStatus(QStringLiteral("Friend request sent"));
         co_return true;
     } catch (const Error& error) {
+        noteRemoval(error);
         if (isCurrentProfile(generation))
             setSyncStatus(error.description());
     }
@@ -297,7 +324,7 @@ QCoro::Task<bool> AppState::sendFriendRequest(QString handleOrInviteCode) {
 }
 
 QCoro::Task<> AppState::respondToRequest(Friend person, FriendRequestStatus status) {
-    if (!m_data.profile)
+    if (!m_data.profile || !actsOnServer())
         co_return;
     const UserProfile responder = *m_data.profile;
     const quint64 generation = m_profileGeneration;
@@ -310,6 +337,7 @@ QCoro::Task<> AppState::respondToRequest(Friend person, FriendRequestStatus stat
         setSyncStatus(status == FriendRequestStatus::accepted ? QStringLiteral("Friend accepted")
                                                               : QStringLiteral("Friend declined"));
     } catch (const Error& error) {
+        noteRemoval(error);
         if (isCurrentProfile(generation))
             setSyncStatus(error.description());
         co_return;
@@ -318,7 +346,7 @@ QCoro::Task<> AppState::respondToRequest(Friend person, FriendRequestStatus stat
 }
 
 QCoro::Task<> AppState::removeFriend(Friend person) {
-    if (!m_data.profile)
+    if (!m_data.profile || !actsOnServer())
         co_return;
     const UserProfile user = *m_data.profile;
     const quint64 generation = m_profileGeneration;
@@ -331,13 +359,14 @@ QCoro::Task<> AppState::removeFriend(Friend person) {
         setSyncStatus(person.status == FriendRequestStatus::accepted ? QStringLiteral("Friend removed")
                                                                      : QStringLiteral("Request cancelled"));
     } catch (const Error& error) {
+        noteRemoval(error);
         if (isCurrentProfile(generation))
             setSyncStatus(error.description());
     }
 }
 
 QCoro::Task<> AppState::declineAllRequests() {
-    if (!m_data.profile)
+    if (!m_data.profile || !actsOnServer())
         co_return;
     const UserProfile user = *m_data.profile;
     const quint64 generation = m_profileGeneration;
@@ -348,6 +377,7 @@ QCoro::Task<> AppState::declineAllRequests() {
         applySyncedFriends(friends);
         setSyncStatus(QStringLiteral("Requests declined"));
     } catch (const Error& error) {
+        noteRemoval(error);
         if (isCurrentProfile(generation))
             setSyncStatus(error.description());
     }

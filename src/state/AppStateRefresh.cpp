@@ -367,7 +367,7 @@ std::vector<TokenAggregate> AppState::aggregatesForSync() const {
 
 QCoro::Task<> AppState::syncAggregates() {
     // Sample figures never leave the machine: friends would take them for real ones.
-    if (!m_data.profile || m_data.demoMode || !hasServer())
+    if (!m_data.profile || m_data.demoMode || !actsOnServer())
         co_return;
     const quint64 generation = m_profileGeneration;
     // Totals the server already has are not sent again; a new period changes every start.
@@ -393,6 +393,7 @@ QCoro::Task<> AppState::syncAggregates() {
         if (isCurrentProfile(generation) && m_syncStatus.startsWith(QLatin1String(uploadFailedPrefix)))
             setSyncStatus(syncedStatus());
     } catch (const Error& error) {
+        noteRemoval(error);
         finishUpload(serial, false);
         if (isCurrentProfile(generation)) {
             m_uploadProblem = error.description();

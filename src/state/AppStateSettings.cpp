@@ -119,6 +119,11 @@ void AppState::setAutoRefresh(bool on) {
 void AppState::resetLocalProfile() {
     // The server chosen stays chosen: a new profile there is the likely next step.
     const QString server = m_data.backendURL;
+    if (m_data.profile)
+        m_syncClient->forgetComputerKey(m_data.profile->id);
+    m_computerKey.reset();
+    m_computerKeyUnread = false;
+    m_registrationWaitsForKeyring = false;
     m_data = AppData::empty();
     m_data.backendURL = server;
     // Gone for good: a later start must not bring it back from the keyring.

@@ -137,6 +137,8 @@ QByteArray copyText(const Kept& kept) {
                       {QStringLiteral("backendURL"), kept.backendURL}};
     if (kept.deviceId)
         value.insert(QStringLiteral("deviceId"), kept.deviceId->toString(QUuid::WithoutBraces));
+    if (kept.computerKey)
+        value.insert(QStringLiteral("computerKey"), *kept.computerKey);
     return QJsonDocument(value).toJson(QJsonDocument::Compact);
 }
 } // namespace
@@ -146,13 +148,22 @@ QString digest(const Kept& kept) {
 }
 
 bool keep(const QString& stateFile, const Kept& kept, Unlock unlock) {
+    return keepTelling(stateFile, kept, unlock) == Outcome::kept;
+}
+
+Outcome keepTelling(const QString& stateFile, const Kept& kept, Unlock unlock) {
     try {
         if (unlock == Unlock::wait && KeychainStore::storeIsLocked())
-            return false;
+            return Outcome::locked;
         KeychainStore::save(ConnectionSecrets::service(), account(stateFile), QString::fromUtf8(copyText(kept)));
-        return true;
+        return Outcome::kept;
     } catch (const KeychainError&) {
-        return false; // no keyring: the state file alone keeps the profile
+        // No keyring (the state file alone keeps the profile), or one that refused to open.
+        try {
+            return KeychainStore::storeIsLocked() ? Outcome::locked : Outcome::noKeyring;
+        } catch (const KeychainError&) {
+            return Outcome::noKeyring;
+        }
     }
 }
 
@@ -163,9 +174,11 @@ std::optional<Kept> read(const QString& stateFile) {
             return std::nullopt;
         const QJsonObject value = QJsonDocument::fromJson(text->toUtf8()).object();
         const QUuid device(value.value(QStringLiteral("deviceId")).toString());
+        const QString key = value.value(QStringLiteral("computerKey")).toString();
         return Kept{userProfileFromJson(value.value(QStringLiteral("profile"))),
                     value.value(QStringLiteral("backendURL")).toString(),
-                    device.isNull() ? std::nullopt : std::optional(device)};
+                    device.isNull() ? std::nullopt : std::optional(device),
+                    key.isEmpty() ? std::nullopt : std::optional(key)};
     } catch (const std::exception&) {
         return std::nullopt; // no keyring, or a copy that cannot be read
     }

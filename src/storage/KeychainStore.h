@@ -59,6 +59,8 @@ struct Kept {
     // This computer among the profile's: the same one after a restore, so its totals are not
     // counted twice.
     std::optional<QUuid> deviceId;
+    // What this computer proves itself with to the server: kept here and nowhere else.
+    std::optional<QString> computerKey;
     bool operator==(const Kept&) const = default;
 };
 QString account(const QString& stateFile);
@@ -68,6 +70,9 @@ QString digest(const Kept& kept);
 // Never throws: a keyring that cannot be reached keeps nothing and gives nothing. Tells
 // whether the copy was written; with Unlock::wait, a locked keyring keeps it waiting.
 bool keep(const QString& stateFile, const Kept& kept, Unlock unlock);
+enum class Outcome { kept, locked, noKeyring };
+// As keep, telling a keyring found locked from none at all.
+Outcome keepTelling(const QString& stateFile, const Kept& kept, Unlock unlock);
 std::optional<Kept> read(const QString& stateFile);
 void forget(const QString& stateFile);
 } // namespace ProfileSecret

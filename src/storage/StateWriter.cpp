@@ -242,6 +242,10 @@ QByteArray encodeState(const AppData& data) {
     }
     w.key("backendURL");
     w.string(data.backendURL);
+    if (data.computerRemoved) {
+        w.key("computerRemoved");
+        w.boolean(true);
+    }
     w.key("demoMode");
     w.boolean(data.demoMode);
     if (data.deviceId) {

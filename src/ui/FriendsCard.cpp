@@ -59,6 +59,10 @@ FriendsCard::FriendsCard(AppState& state, QWidget* parent)
     outer->setSpacing(12);
     m_noServer = makeNoServer();
     outer->addWidget(m_noServer);
+    m_removed = Style::label(AppState::computerRemovedStatus(), Style::Text::callout, QFont::Normal, Style::Tone::red);
+    m_removed->setObjectName(QStringLiteral("computerRemoved"));
+    Style::wrap(m_removed);
+    outer->addWidget(m_removed);
     m_withServer = new QWidget;
     auto* stack = new QVBoxLayout(m_withServer);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -216,8 +220,11 @@ std::vector<FriendRequestRow*> FriendsCard::requestRows() const {
 void FriendsCard::render() {
     const auto& profile = m_state.profile();
     m_body->setVisible(profile.has_value());
-    m_noServer->setVisible(!m_state.hasServer());
-    m_withServer->setVisible(m_state.hasServer());
+    // Removed from the profile on another computer: nothing here acts for it any more.
+    const bool removed = m_state.computerRemoved();
+    m_removed->setVisible(removed);
+    m_noServer->setVisible(!m_state.hasServer() && !removed);
+    m_withServer->setVisible(m_state.hasServer() && !removed);
     if (profile) {
         m_code->setText(profile->inviteCode);
         // Friends' apps open only links to servers they may talk to.
@@ -233,7 +240,7 @@ void FriendsCard::render() {
                                  return person.direction == FriendRequestDirection::inbound;
                              }) >= declineAllFrom);
     // Requests belong to a server: without one there is nobody to answer.
-    m_pending->setVisible(!pending.empty() && m_state.hasServer());
+    m_pending->setVisible(!pending.empty() && m_state.hasServer() && !removed);
     if (m_rendered && pending == m_shown)
         return;
     m_rendered = true;

@@ -40,6 +40,7 @@ public:
     QPushButton* declineAllButton() const { return m_declineAll; }
     // Without a server: what friends need, and the two ways to get there.
     QWidget* noServer() const { return m_noServer; }
+    QLabel* removedNotice() const { return m_removed; }
     QPushButton* joinButton() const { return m_joinButton; }
     QLineEdit* joinLinkField() const { return m_joinLink; }
     QPushButton* hostButton() const { return m_hostButton; }
@@ -62,6 +63,7 @@ private:
     QWidget* m_pending;
     QWidget* m_withServer;
     QWidget* m_noServer;
+    QLabel* m_removed;
     QPushButton* m_joinButton;
     QWidget* m_joinRow;
     QLineEdit* m_joinLink;

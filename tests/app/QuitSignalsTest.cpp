@@ -3,6 +3,7 @@
 #include "model/AppData.h"
 #include "storage/LocalStore.h"
 #include "support/AppProcess.h"
+#include "support/KeptComputerKey.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
@@ -41,8 +42,13 @@ QByteArray claudeLine(const QString& id, qint64 input, qint64 output) {
 }
 
 // What the server shows as this user's total today (-1 while it shows nothing).
-qint64 boardTotal(const ServerProcess& server, const UserProfile& profile) {
+// As the app's own computer sees it, with the key the app keeps in the keyring.
+qint64 boardTotal(const ServerProcess& server, const UserProfile& profile, const QString& stateFile) {
+    const auto key = test::keptComputerKey(stateFile);
+    if (!key)
+        return -1;
     httplib::Client http("127.0.0.1", server.port());
+    http.set_bearer_token_auth(key->key.toStdString());
     const std::string id = profile.id.toString(QUuid::WithoutBraces).toUpper().toStdString();
     const auto res = http.Get("/leaderboard/" + id + "?timeframe=Today");
     if (!res || res->status != 200)
@@ -90,14 +96,16 @@ TEST(QuitSignals, SigtermWhileUsageWaitsToBeWrittenKeepsIt) {
         ASSERT_TRUE(app.started());
         const pid_t pid = app.pid();
 
-        ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile) == 150; })) << "the first refresh arrived";
+        ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile, folder + "/state.json") == 150; }))
+            << "the first refresh arrived";
         // A new response: read a few seconds later, uploaded, and kept in memory for up to a
         // minute before it is written.
         QFile file(log);
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write(claudeLine("2", 1000, 234));
         file.close();
-        ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile) == 1384; })) << "the append arrived";
+        ASSERT_TRUE(waitFor([&] { return boardTotal(server, *data.profile, folder + "/state.json") == 1384; }))
+            << "the append arrived";
 
         ASSERT_EQ(::kill(pid, number), 0);
         int status = 0;

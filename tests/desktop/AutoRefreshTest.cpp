@@ -1,6 +1,7 @@
 // Counts that follow the work: a log written, a new day, only one refresh at a time.
 #include "desktop/AutoRefresh.h"
 #include "support/Await.h"
+#include "support/KeptComputerKey.h"
 #include "support/ServerProcess.h"
 #include "support/StateFixture.h"
 
@@ -183,6 +184,8 @@ TEST(AutoRefresh, TheRunningAppSendsANewLogLineWithinTenSeconds) {
     QNetworkAccessManager network;
     SyncClient client(&network, std::chrono::seconds(5));
     const auto onServer = [&]() -> qint64 {
+        if (const auto key = test::keptComputerKey(home.filePath(".local/share/Burnboard/state.json")))
+            client.setComputerKey(profile.id, *key);
         try {
             for (const LeaderboardRow& row :
                  test::await(client.fetchLeaderboard(profile, Timeframe::today, server.url())))

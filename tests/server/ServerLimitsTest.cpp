@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -647,33 +649,72 @@ TEST(ServerLimits, ABoardAskedForManyTimesAtOnceIsBuiltOnce) {
     EXPECT_EQ(std::count(etags.begin(), etags.end(), etags.front()), std::ptrdiff_t(etags.size()));
 }
 
-// Every upload once outdated every cached board on the server; now only those that show the
-// uploader's figures: their own and their friends'.
-TEST(BoardCache, AnUploadOutdatesOnlyTheBoardsThatShowIt) {
+// Every write once outdated every cached board on the server; now only those that show what
+// it changed: an upload or a new handle their owner's and friends' boards, a friendship its two
+// sides', a code its owner's.
+TEST(BoardCache, AWriteOutdatesOnlyTheBoardsThatShowIt) {
     if (burnboard::test::TestDatabase::postgres())
         GTEST_SKIP() << "servers sharing PostgreSQL learn of each other's writes by one count";
     burnboard::test::TestDatabase database;
     burnboard::server::LeaderboardService service(database.path());
     const QString ana = addUser(service, "ana", "AAAAAAAA"), bo = addUser(service, "bo", "BBBBBBBB"),
-                  cy = addUser(service, "cy", "CCCCCCCC");
+                  cy = addUser(service, "cy", "CCCCCCCC"), dee = addUser(service, "dee", "DDDDDDDD");
     service.sendFriendRequest(QJsonObject{{"fromUserId", ana}, {"handleOrInviteCode", "bo"}});
     service.sendFriendRequest(QJsonObject{{"fromUserId", bo}, {"handleOrInviteCode", "ana"}});
-    const auto built = [&] {
+    const auto rebuilt = [&] {
         const std::uint64_t before = service.boardsBuilt();
-        for (const QString& viewer : {ana, bo, cy})
+        for (const QString& viewer : {ana, bo, cy, dee})
             service.leaderboard(viewer, "Today");
         return service.boardsBuilt() - before;
     };
-    EXPECT_EQ(built(), 3u);
-    EXPECT_EQ(built(), 0u) << "all kept";
-    service.uploadAggregates(QJsonObject{
-        {"userId", bo},
-        {"handle", "bo"},
-        {"aggregates", QJsonArray{QJsonObject{{"app", "Codex"},
-                                              {"timeframe", "Today"},
-                                              {"periodStart", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-                                              {"tokens", 5}}}}});
-    EXPECT_EQ(built(), 2u) << "bo's and his friend ana's, not cy's";
-    service.sendFriendRequest(QJsonObject{{"fromUserId", cy}, {"handleOrInviteCode", "ana"}});
-    EXPECT_EQ(built(), 3u) << "any other write still outdates every board";
+    EXPECT_EQ(rebuilt(), 4u);
+    EXPECT_EQ(rebuilt(), 0u) << "all kept";
+    const struct {
+        const char* write;
+        std::function<void()> run;
+        std::uint64_t boards;
+    } cases[] = {
+        {"bo uploads: bo's and his friend ana's",
+         [&] {
+             service.uploadAggregates(QJsonObject{
+                 {"userId", bo},
+                 {"handle", "bo"},
+                 {"aggregates",
+                  QJsonArray{QJsonObject{{"app", "Codex"},
+                                         {"timeframe", "Today"},
+                                         {"periodStart", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                                         {"tokens", 5}}}}});
+         },
+         2},
+        {"bo takes another handle: on his and ana's boards",
+         [&] {
+             service.upsertUser(QJsonObject{{"userId", bo}, {"handle", "bob"}, {"inviteCode", "BBBBBBBB"}});
+         },
+         2},
+        {"cy asks ana",
+         [&] {
+             service.sendFriendRequest(QJsonObject{{"fromUserId", cy}, {"handleOrInviteCode", "ana"}});
+         },
+         2},
+        {"ana accepts cy",
+         [&] {
+             service.respondToRequest(
+                 QJsonObject{{"userId", ana}, {"friendId", service.alias(ana, cy)}, {"status", "accepted"}});
+         },
+         2},
+        {"cy removes ana",
+         [&] {
+             service.removeFriend(QJsonObject{{"userId", cy}, {"friendId", service.alias(cy, ana)}});
+         },
+         2},
+        {"dee makes a code for another computer",
+         [&] {
+             service.createTransferCode(QJsonObject{{"userId", dee}});
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        c.run();
+        EXPECT_EQ(rebuilt(), c.boards) << c.write;
+    }
 }

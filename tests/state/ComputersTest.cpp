@@ -1,6 +1,7 @@
 // One profile on several computers, as the state object sees it: the copy of the profile in
 // the real Secret Service, and uploads of a computer the profile no longer has.
 #include "support/Await.h"
+#include "support/KeptComputerKey.h"
 #include "support/ServerProcess.h"
 #include "support/StateFixture.h"
 
@@ -68,30 +69,101 @@ TEST(Computers, TheProfileOutlivesALostOrUnreadableStateFile) {
     }
 }
 
-// Removed from another computer, this one's uploads are refused; the status line says why.
-TEST(Computers, AComputerRemovedElsewhereSaysSoWhenItUploads) {
+// Removed on another computer, this one went on acting for the profile with the user id alone:
+// it uploaded, made friends and kept adding the other computers' share to its own row. Now its
+// key opens nothing: it says so, counts on its own, and asks the server nothing more, even
+// after a restart, until the profile is reset here.
+TEST(Computers, ARemovedComputerSaysSoAndStopsActingForTheProfile) {
+    ServerProcess server;
+    StateFixture laptop, desktop;
+    laptop.home.writeLogs(laptop.clock);
+    desktop.home.writeLogs(desktop.clock);
+    AppState& a = laptop.start(server.url());
+    a.setDemoMode(false);
+    a.createProfile("ana");
+    laptop.settle();
+    await(a.refreshAll());
+    AppState& b = desktop.start(server.url());
+    b.setDemoMode(false);
+    ASSERT_TRUE(await(b.useProfileWithCode(await(a.addAnotherComputer())->code)));
+    desktop.settle();
+    await(b.refreshAll());
+    ASSERT_EQ(b.syncStatus(), "Synced");
+    const qint64 own = b.currentTotal();
+    ASSERT_GT(own, 0);
+    EXPECT_EQ(b.leaderboardRows().at(0).totalTokens, 2 * own) << "both computers' figures";
+
+    await(a.refreshComputers());
+    ASSERT_EQ(a.computers().size(), 2u);
+    const std::vector<ProfileComputer> listed = a.computers(); // removing changes the list
+    for (const ProfileComputer& computer : listed)
+        if (computer.id != a.thisComputer().id)
+            await(a.removeComputer(computer.id));
+    ASSERT_EQ(a.computers().size(), 1u);
+
+    await(b.refreshAll());
+    EXPECT_TRUE(b.computerRemoved());
+    EXPECT_EQ(b.syncStatus(), AppState::computerRemovedStatus());
+    ASSERT_EQ(b.leaderboardRows().size(), 1u);
+    EXPECT_EQ(b.leaderboardRows().at(0).totalTokens, own) << "its own figures, no other computer's share";
+    EXPECT_FALSE(await(b.sendFriendRequest("bo")));
+    EXPECT_FALSE(await(b.addAnotherComputer()));
+    EXPECT_EQ(b.syncStatus(), AppState::computerRemovedStatus());
+    EXPECT_TRUE(desktop.stored().computerRemoved);
+
+    // A restart remembers it, and asks the server nothing.
+    desktop.state.reset();
+    AppState& again = desktop.start();
+    await(again.refreshAll());
+    desktop.settle();
+    EXPECT_TRUE(again.computerRemoved());
+    EXPECT_EQ(again.syncStatus(), AppState::computerRemovedStatus());
+    await(a.refreshAll());
+    EXPECT_EQ(a.leaderboardRows().at(0).totalTokens, a.currentTotal()) << "nothing of the desktop came back";
+    again.resetLocalProfile();
+    EXPECT_FALSE(again.computerRemoved());
+}
+
+// An installation from before keys (its profile and computer on the server, no key anywhere)
+// takes its key at its first start and keeps it in the keyring: from then on the profile
+// answers nobody who holds only its id.
+TEST(Computers, AnInstallationFromBeforeKeysTakesItsKeyAtItsFirstStart) {
     ServerProcess server;
     StateFixture f;
     f.home.writeLogs(f.clock);
-    AppState& state = f.start(server.url());
-    state.setDemoMode(false);
-    state.createProfile("ana");
+    SyncClient before{&f.network};
+    before.setMakesKeys(false);
+    const UserProfile ana = await(before.upsertUser(UserProfile::make("ana"), server.url()));
+    const QUuid device = QUuid::createUuid();
+    await(before.uploadAggregates(ana, {}, server.url(), ThisComputer{device, "laptop"}));
+    {
+        AppData data = AppData::empty();
+        data.demoMode = false;
+        data.backendURL = server.url();
+        data.profile = ana;
+        data.deviceId = device;
+        ASSERT_TRUE(f.home.store()->save(data));
+    }
+    AppState& state = f.start();
+    await(state.refreshAll());
     f.settle();
-    await(state.refreshAll());
-    ASSERT_EQ(state.syncStatus(), "Synced");
-    await(state.refreshComputers());
-    ASSERT_EQ(state.computers().size(), 1u);
-    EXPECT_EQ(state.computers()[0].id, state.thisComputer().id);
-    // What the other computer does: the same profile, another id.
-    await(f.client.removeComputer(*state.profile(), state.thisComputer().id, server.url()));
-    // More work here: the new totals go up, and are refused.
-    f.home.write(".claude/projects/app/more.jsonl",
-                 "{\"timestamp\":\"" + json::dateText(f.clock).toUtf8() +
-                     "\",\"message\":{\"usage\":{\"input_tokens\":7,\"output_tokens\":1}}}\n");
-    await(state.refreshAll());
-    EXPECT_EQ(state.syncStatus(), "Aggregate sync failed: This computer was removed from your profile on another "
-                                  "computer. To count it again, add it with a code from a computer that still has "
-                                  "the profile.");
+    EXPECT_EQ(state.syncStatus(), "Synced");
+    const auto key = keptComputerKey(f.home.stateFolder() + QStringLiteral("/state.json"));
+    ASSERT_TRUE(key) << "kept in the keyring";
+    EXPECT_EQ(key->device, device) << "the same computer, not a new one";
+    EXPECT_EQ(errorOf(before.fetchLeaderboard(ana, Timeframe::today, server.url())),
+              "This profile's computers each prove themselves with a key, and this one sent none: update "
+              "Burnboard on it.");
+    // The next start reads the same key.
+    f.state.reset();
+    AppState& next = f.start();
+    await(next.refreshAll());
+    f.settle();
+    EXPECT_EQ(next.syncStatus(), "Synced");
+    EXPECT_EQ(keptComputerKey(f.home.stateFolder() + QStringLiteral("/state.json")), key);
+    await(next.refreshComputers());
+    ASSERT_EQ(next.computers().size(), 1u);
+    EXPECT_EQ(next.computers()[0].id, device);
 }
 
 // Friends see the sum of the profile's computers: so does the user, in their own row and in
@@ -109,7 +181,9 @@ TEST(Computers, TheUsersOwnRowIsEveryComputerOfTheProfile) {
     ASSERT_GT(here, 0);
     const std::vector<TokenAggregate> desk{
         {CodingApp::codex, Timeframe::today, state.aggregatesForSync()[0].periodStart, 5000}};
-    await(f.client.uploadAggregates(*state.profile(), desk, server.url(), ThisComputer{QUuid::createUuid(), "desk"}));
+    SyncClient deskClient{&f.network};
+    await(deskClient.redeemTransferCode(await(state.addAnotherComputer())->code, server.url()));
+    await(deskClient.uploadAggregates(*state.profile(), desk, server.url()));
     await(state.registerAndRefresh());
     ASSERT_TRUE(state.leaderboardRows().at(0).isCurrentUser);
     EXPECT_EQ(state.leaderboardRows().at(0).totalTokens, here + 5000);

@@ -79,7 +79,7 @@ TEST(Keyring, AStartAsksToUnlockOnlyForWhatChanged) {
         ASSERT_TRUE(state.profile()) << "counts and the board never wait for the keyring";
 
         if (c.since == Since::cursorKey && c.locked) {
-            EXPECT_EQ(state.syncStatus(), "Cursor: waits for the system keyring to be unlocked");
+            EXPECT_EQ(state.sourceHealth().at(CodingApp::cursor).error, "waits for the system keyring to be unlocked");
             await(state.refreshAll());
             f.settle();
             EXPECT_EQ(calls.count("Unlock"), 1) << "asked once while the app runs";
@@ -87,7 +87,17 @@ TEST(Keyring, AStartAsksToUnlockOnlyForWhatChanged) {
         if (!c.locked)
             continue;
         // The user's session unlocks it: what waited is done without a question.
+        // This computer's key for the board is in the keyring too: nothing goes to the server
+        // before it is read, and everything once it is.
+        if (c.since != Since::cursorKey) {
+            EXPECT_EQ(state.syncStatus(), "Waiting for the keyring to be unlocked: this computer's key for the server "
+                                          "is kept there.");
+        }
         unlockKeyring();
+        if (c.since == Since::unchanged) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return state.syncStatus() == "Synced"; }, 10'000))
+                << state.syncStatus().toStdString();
+        }
         if (c.since == Since::serverChanged) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return calls.count("CreateItem") == 1; }, 10'000));
             EXPECT_EQ(keptBackend(stateFile), "http://127.0.0.1:2");

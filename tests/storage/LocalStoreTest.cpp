@@ -328,6 +328,7 @@ TEST(LocalStore, StreamingWriterMatchesQtsJsonText) {
     data.sourceSettings.apiAccountEmails = AppTextMap{{CodingApp::cursor, "a@b.c"}};
     AppData manual = data;
     manual.autoRefresh = false;
+    manual.computerRemoved = true;
     manual.friendTotals = FriendTotals{"http://127.0.0.1:8787", QUuid::createUuid(), {}};
     manual.friendTotals->put(
         {Timeframe::week,

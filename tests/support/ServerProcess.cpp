@@ -1,5 +1,9 @@
 #include "ServerProcess.h"
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 #include "TestDatabase.h"
 
 #include <httplib.h>
@@ -48,6 +52,9 @@ void ServerProcess::start() {
         // A flag may name the port the server is given ("[::]:{port}").
         for (QString flag : m_flags)
             command << flag.replace(QStringLiteral("{port}"), QString::number(m_port));
+        // A test that crashes takes its server with it: left running, it holds the test's
+        // output open and ctest waits for it for ever.
+        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_process.start(command.takeFirst(), command);
         if (!m_process.waitForStarted())
             continue;

@@ -56,7 +56,9 @@ TEST_F(Sync, RequestsCarryExactPathsBodiesAndHeaders) {
          {200, "[]"},
          {200, "{}"},
          {200, "[" + rowJson + "]"}});
-    const UserProfile stored = await(client.upsertUser(profile(), backend()));
+    const QString key(43, QLatin1Char('k'));
+    client.setComputerKey(profile().id, ComputerKey{QUuid::fromString(u"0a7e3f00-1111-4222-8333-777777777777"), key});
+    const UserProfile stored = await(client.upsertUser(profile(), backend(), false, "laptop"));
     EXPECT_EQ(stored.handle, "ana2");
     EXPECT_EQ(stored.createdAt, QDateTime::fromMSecsSinceEpoch(1'735'787'045'678, Qt::UTC));
     const auto friends = await(client.fetchFriends(profile(), backend()));
@@ -70,13 +72,18 @@ TEST_F(Sync, RequestsCarryExactPathsBodiesAndHeaders) {
     ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].path, "/users") << "the path replaces the backend URL's /api";
-    EXPECT_EQ(bodyOf(requests[0]),
-              (QJsonObject{
-                  {"userId", "0A7E3F00-1111-4222-8333-444455556666"}, {"handle", "ana"}, {"inviteCode", "ABCDEFGH"}}));
+    EXPECT_EQ(bodyOf(requests[0]), (QJsonObject{{"userId", "0A7E3F00-1111-4222-8333-444455556666"},
+                                                {"handle", "ana"},
+                                                {"inviteCode", "ABCDEFGH"},
+                                                {"computerKey", key},
+                                                {"deviceId", "0A7E3F00-1111-4222-8333-777777777777"},
+                                                {"deviceName", "laptop"}}))
+        << "the key offered, for a new profile or one from before keys";
+    for (const auto& request : requests)
+        EXPECT_EQ(request.header("Authorization"), "Bearer " + key.toStdString()) << request.path;
     EXPECT_EQ(requests[1].method, "GET");
     EXPECT_EQ(requests[1].path, "/friends/0A7E3F00-1111-4222-8333-444455556666");
     EXPECT_EQ(requests[1].header("Content-Type"), "application/json") << "even on GET";
-    EXPECT_FALSE(requests[1].hasHeader("Authorization"));
     EXPECT_EQ(bodyOf(requests[2]),
               (QJsonObject{{"fromUserId", "0A7E3F00-1111-4222-8333-444455556666"}, {"handleOrInviteCode", " Bo "}}));
     EXPECT_EQ(requests[3].path, "/usage");

@@ -479,13 +479,21 @@ TEST(ComputersSection, AddRenameAndRemoveAgainstTheRealServer) {
     state.createProfile("ana");
     f.settle();
     await(state.refreshAll());
-    const QUuid desk = QUuid::createUuid();
-    await(f.client.uploadAggregates(*state.profile(), {}, server.url(), ThisComputer{desk, "desk"}));
+    // Another computer of the profile, added with a code.
+    const auto added = await(state.addAnotherComputer());
+    ASSERT_TRUE(added);
+    SyncClient deskClient{&f.network};
+    await(deskClient.redeemTransferCode(added->code, server.url(), std::nullopt, "desk"));
+    await(deskClient.uploadAggregates(*state.profile(), {}, server.url()));
 
     SettingsView s(state);
     s.show();
     ComputersSection* section = s.computersSection();
     ASSERT_TRUE(QTest::qWaitFor([&] { return section->rows().size() == 2; }, 10'000));
+    QUuid desk; // as this computer's list names it
+    for (const auto& row : section->rows())
+        if (row.id != state.thisComputer().id)
+            desk = row.id;
     const auto rowOf = [&](const QUuid& id) -> const ComputersSection::Row* {
         for (const auto& row : section->rows())
             if (row.id == id)
@@ -529,7 +537,8 @@ TEST(ComputersSection, AddRenameAndRemoveAgainstTheRealServer) {
     click(rowOf(desk)->remove);
     click(findByText<QPushButton>(section->removeConfirmation(), "Remove"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return section->rows().size() == 1; }, 10'000));
-    EXPECT_EQ(await(f.client.fetchComputers(*state.profile(), server.url())).size(), 1u);
+    await(state.refreshComputers());
+    EXPECT_EQ(state.computers().size(), 1u);
 
     // The code names its server (it worked only where the new computer's default pointed), and
     // the list follows the other computer's use of it without being opened again.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "storage/KeychainStore.h"
+#include "sync/WireRecords.h"
+
+#include <optional>
+
+namespace burnboard::test {
+
+// The key an app keeps in the keyring for its profile: with it, a test's client asks the
+// server what only that computer may ask.
+inline std::optional<ComputerKey> keptComputerKey(const QString& stateFile) {
+    const auto kept = ProfileSecret::read(stateFile);
+    if (!kept || !kept->computerKey || !kept->deviceId)
+        return std::nullopt;
+    return ComputerKey{*kept->deviceId, *kept->computerKey};
+}
+
+} // namespace burnboard::test
