@@ -289,6 +289,29 @@ TEST(FriendsCard, TakesHandlesCodesAndLinksAndKeepsWhatFailed) {
 
 // A newcomer with no server met "Backend offline" from a placeholder: now the card says what
 // friends need and offers the two ways there.
+// Removed on another computer, this one kept its invite field and buttons, which could still
+// act for the profile. The card now says what happened and offers nothing that acts.
+TEST(FriendsCard, ARemovedComputerSaysSoAndOffersNothingThatActs) {
+    Dashboard f;
+    f.open(true);
+    await(f.state->refreshAll());
+    FriendsCard* card = f.view()->friendsCard();
+    ASSERT_TRUE(card->input()->isVisible());
+    SyncClient other{&f.network};
+    await(other.redeemTransferCode(await(f.state->addAnotherComputer())->code, f.server->url()));
+    for (const ProfileComputer& computer : await(other.fetchComputers(*f.state->profile(), f.server->url())))
+        if (computer.id != other.computerKey(f.state->profile()->id)->device)
+            await(other.removeComputer(*f.state->profile(), computer.id, f.server->url()));
+    await(f.state->refreshAll());
+    pump();
+    EXPECT_TRUE(card->removedNotice()->isVisible());
+    EXPECT_EQ(card->removedNotice()->text(), AppState::computerRemovedStatus());
+    EXPECT_FALSE(card->input()->isVisible());
+    EXPECT_FALSE(card->copyLinkButton()->isVisible());
+    EXPECT_FALSE(card->noServer()->isVisible()) << "it has a server; it is not of the profile any more";
+    expectWrappedLabelsFit(card);
+}
+
 TEST(FriendsCard, WithoutAServerItSaysFriendsNeedOneAndTakesAnInviteLink) {
     Dashboard f;
     f.openOn(QString());
