@@ -23,10 +23,12 @@ private:
     QString m_reason;
 };
 
-// The reasons an app acts on: this computer was removed from the profile, or it has no key
-// where the profile needs one.
+// The reasons an app acts on: this computer was removed from the profile (or its key is not
+// the one the server has for it), or it sent no key where the profile needs one, or one the
+// server does not know (yet: it offers it again).
 inline const QString computerRemovedReason = QStringLiteral("computerRemoved");
 inline const QString keyRequiredReason = QStringLiteral("keyRequired");
+inline const QString keyUnknownReason = QStringLiteral("keyUnknown");
 
 // The one wording of a 503, whether the workers or the database connections are all taken.
 inline constexpr std::string_view busyMessage = "The server is busy; try again soon.";

@@ -91,7 +91,9 @@ bool renameDevice(Database& db, const std::string& user, const std::string& devi
 }
 
 bool removeDevice(Database& db, const std::string& user, const std::string& device) {
-    Statement remove = db.prepare("UPDATE devices SET removed = 1, key_hash = NULL, name = '' "
+    // Kept as a nameless mark with its key's hash: its requests are told it was removed, and it
+    // cannot come back by uploading or by offering a key.
+    Statement remove = db.prepare("UPDATE devices SET removed = 1, name = '' "
                                   "WHERE user_id = ?1 AND device_id = ?2 AND removed = 0 RETURNING 1");
     remove.bind(1, user).bind(2, device);
     const bool found = remove.step();
@@ -99,13 +101,16 @@ bool removeDevice(Database& db, const std::string& user, const std::string& devi
     if (!found)
         return false;
     db.prepare("DELETE FROM aggregates WHERE user_id = ? AND device_id = ?").bind(1, user).bind(2, device).run();
-    // A computer that had a key can act no more without it: nothing of it needs keeping.
-    db.prepare("DELETE FROM devices WHERE user_id = ?1 AND device_id = ?2 AND NOT EXISTS "
-               "(SELECT 1 FROM users WHERE id = ?1 AND keyless = 1)")
-        .bind(1, user)
-        .bind(2, device)
-        .run();
+    // A code made meanwhile would bring a computer back that the user just removed.
+    db.prepare("DELETE FROM transfer_codes WHERE user_id = ?").bind(1, user).run();
     return true;
+}
+
+bool wasRemoved(Database& db, const std::string& user, const std::string& keyHash) {
+    Statement find = db.prepare("SELECT 1 FROM devices WHERE key_hash = ? AND user_id = ? AND removed = 1");
+    const bool removed = find.bind(1, keyHash).bind(2, user).step();
+    find.reset();
+    return removed;
 }
 
 std::optional<std::string> deviceWithKey(Database& db, const std::string& user, const std::string& keyHash) {
@@ -145,6 +150,11 @@ KeyGiven giveKey(Database& db, const std::string& user, const std::string& devic
             return KeyGiven::removed;
         if (row->keyed)
             return deviceWithKey(db, user, keyHash) == device ? KeyGiven::sameKey : KeyGiven::taken;
+        Statement used = db.prepare("SELECT 1 FROM devices WHERE key_hash = ?");
+        const bool taken = used.bind(1, keyHash).step();
+        used.reset();
+        if (taken)
+            return KeyGiven::taken;
         db.prepare("UPDATE devices SET key_hash = ? WHERE user_id = ? AND device_id = ?")
             .bind(1, keyHash)
             .bind(2, user)
@@ -158,6 +168,15 @@ KeyGiven giveKey(Database& db, const std::string& user, const std::string& devic
     count.run();
     if (devices >= most)
         return KeyGiven::tooMany;
+    // Keys are unique over every profile: one already given is nobody's to take again.
+    Statement used = db.prepare("SELECT 1 FROM devices WHERE key_hash = ?");
+    const bool taken = used.bind(1, keyHash).step();
+    used.reset();
+    if (taken)
+        return KeyGiven::taken;
+    // The totals of the versions before several computers are this computer's: the profile
+    // had no other. Its own upload replaces them.
+    db.prepare("DELETE FROM aggregates WHERE user_id = ? AND device_id = ''").bind(1, user).run();
     db.prepare("INSERT INTO devices(user_id, device_id, name, last_upload_at, removed, key_hash) VALUES(?,?,?,?,0,?)")
         .bind(1, user)
         .bind(2, device)

@@ -28,9 +28,11 @@ DeviceUpload noteUpload(Database& db, const std::string& user, const std::string
                         std::int64_t now, std::int64_t most);
 // False when the user has no such computer (or it was removed).
 bool renameDevice(Database& db, const std::string& user, const std::string& device, const std::string& name);
-// Drops it and its totals; false when there is no such computer. A computer from before keys
-// is kept as removed, so that it cannot come back by uploading or by taking a key.
+// Drops its totals and the profile's code, and keeps it only as a mark of its removal; false
+// when there is no such computer.
 bool removeDevice(Database& db, const std::string& user, const std::string& device);
+// Whether this key was a computer's that the profile removed.
+bool wasRemoved(Database& db, const std::string& user, const std::string& keyHash);
 
 // Computer keys, kept as their hashes.
 // The computer of the user's whose key this is; none for a removed computer or a key never given.

@@ -252,7 +252,12 @@ bool LeaderboardService::takeOfferedKey(Database& db, const QString& user, const
                                         const QString& offered) {
     const std::optional<queries::DeviceRow> row = queries::deviceRow(db, utf8(user), utf8(device));
     const bool keyless = queries::isKeyless(db, utf8(user));
-    if ((row && !row->removed) || (!row && keyless)) {
+    if (row && row->removed)
+        throw ClientError(403,
+                          QStringLiteral("This computer was removed from your profile on another computer. To count "
+                                         "it again, add it with a code from a computer that still has the profile."),
+                          computerRemovedReason);
+    if (row || keyless) {
         switch (queries::giveKey(db, utf8(user), utf8(device), utf8(name), ComputerKeys::hash(offered), m_clock(),
                                  m_limits.maxDevices)) {
         case queries::KeyGiven::given:
@@ -262,11 +267,17 @@ bool LeaderboardService::takeOfferedKey(Database& db, const QString& user, const
                                                   "remove one in Settings first.")
                                        .arg(m_limits.maxDevices));
         case queries::KeyGiven::removed:
-        case queries::KeyGiven::taken: break;
+        case queries::KeyGiven::taken:
+            // Its key was lost here, or another is in its place: only a code brings it back.
+            throw ClientError(403,
+                              QStringLiteral("This computer's key is not the one the server has for it. To count "
+                                             "it again, add it with a code from a computer that still has the "
+                                             "profile."),
+                              computerRemovedReason);
         }
     }
-    actingComputer(db, user, offered); // refused, in the words for a key of no computer
-    return false;
+    throw ClientError(403, QStringLiteral("This profile takes another computer only with a code from one of its "
+                                          "computers: Settings, Add another computer."));
 }
 
 QJsonArray LeaderboardService::friendList(Database& db, const QString& userId) {

@@ -88,7 +88,8 @@ QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body, const Q
                     throw ClientError(403,
                                       QStringLiteral("This computer was removed from your profile on another computer. "
                                                      "To count it again, add it with a code from a computer that "
-                                                     "still has the profile."));
+                                                     "still has the profile."),
+                                      computerRemovedReason);
                 case queries::DeviceUpload::tooMany:
                     throw ClientError(409, QStringLiteral("This profile has as many computers as it may have (%1); "
                                                           "remove one in Settings first.")

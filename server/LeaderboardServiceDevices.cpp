@@ -108,11 +108,23 @@ QJsonObject LeaderboardService::redeemTransferCode(const QJsonValue& body, const
     return profile;
 }
 
+namespace {
+[[noreturn]] void refuseRemoved() {
+    throw ClientError(403,
+                      QStringLiteral("This computer was removed from your profile on another computer. To count it "
+                                     "again, add it with a code from a computer that still has the profile."),
+                      computerRemovedReason);
+}
+} // namespace
+
 std::string LeaderboardService::actingComputer(Database& db, const QString& user, const QString& key) {
     requireUser(db, user);
-    if (!key.isEmpty() && ComputerKeys::isKey(key)) {
+    const bool wellFormed = !key.isEmpty() && ComputerKeys::isKey(key);
+    if (wellFormed) {
         if (std::optional<std::string> device = queries::deviceWithKey(db, utf8(user), ComputerKeys::hash(key)))
             return *device;
+        if (queries::wasRemoved(db, utf8(user), ComputerKeys::hash(key)))
+            refuseRemoved();
     }
     // A profile from before keys is served as it was until one of its computers takes one.
     if (queries::isKeyless(db, utf8(user)))
@@ -122,10 +134,8 @@ std::string LeaderboardService::actingComputer(Database& db, const QString& user
                           QStringLiteral("This profile's computers each prove themselves with a key, and this one "
                                          "sent none: update Burnboard on it."),
                           keyRequiredReason);
-    throw ClientError(403,
-                      QStringLiteral("This computer was removed from your profile on another computer. To count it "
-                                     "again, add it with a code from a computer that still has the profile."),
-                      computerRemovedReason);
+    // A key the server has not taken (yet: a request that overtook the registration offering it).
+    throw ClientError(401, QStringLiteral("The server does not know this computer's key."), keyUnknownReason);
 }
 
 QString LeaderboardService::deviceAlias(const QString& user, const std::string& device) const {

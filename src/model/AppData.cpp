@@ -111,6 +111,8 @@ QJsonObject toJson(const AppData& data) {
         o.insert(QStringLiteral("keyringCopy"), *data.keyringCopy);
     if (data.computerRemoved)
         o.insert(QStringLiteral("computerRemoved"), true);
+    if (data.computerKeysKept)
+        o.insert(QStringLiteral("computerKeysKept"), true);
     if (!data.runningTotals.empty()) {
         QJsonObject byApp;
         for (const auto& [app, totals] : data.runningTotals)
@@ -213,6 +215,7 @@ AppData appDataFromJson(const QJsonValue& value) {
     if (const QJsonValue copy = o.value(QStringLiteral("keyringCopy")); copy.isString())
         data.keyringCopy = copy.toString();
     data.computerRemoved = o.value(QStringLiteral("computerRemoved")).toBool();
+    data.computerKeysKept = o.value(QStringLiteral("computerKeysKept")).toBool();
     // Only names this computer: one that cannot be read is replaced, never costs the document.
     if (auto device = json::optional(o, QStringLiteral("deviceId")); device && device->isString()) {
         const QUuid id(device->toString());

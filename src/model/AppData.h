@@ -68,6 +68,9 @@ struct AppData {
     // The server said this computer was removed from the profile: it acts for it no more, and
     // counts on its own until the profile is added again. Stored only when set.
     bool computerRemoved = false;
+    // A key of this computer's was kept in the keyring: one that cannot be read now is waited
+    // for, never replaced. Stored only when set.
+    bool computerKeysKept = false;
     // Of the assistants that keep only running totals, by name: each session's last figure
     // and recent growth, so that a restart counts only what is new.
     std::map<QString, RunningTotals> runningTotals;

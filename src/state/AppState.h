@@ -284,8 +284,10 @@ private:
     // hears of it: `waiting` while the keyring is locked, `none` without a keyring at all (the
     // profile is then served as before keys).
     KeyReady ensureComputerKey(Unlock unlock);
-    // The client sends the key with every request for the profile.
+    // The client sends the key for the server chosen now with every request for the profile,
+    // and none to a server this computer has no key for.
     void applyComputerKey();
+    std::optional<QString> currentComputerKey() const;
     // A server's answer that this computer was removed: it stops acting for the profile.
     void noteRemoval(const Error& error);
     void setComputers(std::vector<ProfileComputer> computers);
@@ -354,7 +356,8 @@ private:
     // A source's key waits for the keyring to be unlocked.
     bool m_keyWaitsForKeyring = false;
     std::optional<QDateTime> m_keyringFoundLocked;
-    std::optional<QString> m_computerKey;
+    // This computer's key for each server it joined; sent to that server only.
+    std::map<QString, QString> m_computerKeys;
     // The key is in a keyring that was locked when it was to be read.
     bool m_computerKeyUnread = false;
     // Registration waits for the keyring to open, to read or keep the key.

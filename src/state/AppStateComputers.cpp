@@ -35,7 +35,7 @@ void AppState::keepProfileInKeyring(Unlock unlock) {
         m_keyringWriteDue = true;
         return;
     }
-    const ProfileSecret::Kept kept{*m_data.profile, m_data.backendURL, m_data.deviceId, m_computerKey};
+    const ProfileSecret::Kept kept{*m_data.profile, m_data.backendURL, m_data.deviceId, m_computerKeys};
     const QString digest = ProfileSecret::digest(kept);
     if (m_data.keyringCopy == digest)
         return;
@@ -53,6 +53,7 @@ void AppState::keepProfileInKeyring(Unlock unlock) {
     }
     m_keyringFoundLocked.reset();
     m_data.keyringCopy = digest;
+    m_data.computerKeysKept = m_data.computerKeysKept || !m_computerKeys.empty();
     m_saver->request();
 }
 
@@ -83,7 +84,7 @@ void AppState::restoreProfileFromKeyring() {
         m_data.backendURL = kept->backendURL;
     m_data.demoMode = false;
     m_data.deviceId = kept->deviceId;
-    m_computerKey = kept->computerKey;
+    m_computerKeys = kept->computerKeys;
     m_data.keyringCopy = ProfileSecret::digest(*kept);
     ensureDeviceId();
     m_restoredProfileNotice =
@@ -96,24 +97,30 @@ void AppState::restoreProfileFromKeyring() {
 
 void AppState::readComputerKey() {
     m_computerKeyUnread = false;
-    if (!m_data.profile || m_computerKey)
-        return applyComputerKey();
+    if (!m_data.profile)
+        return;
     KeychainStore::Presence presence = KeychainStore::Presence::absent;
     try {
         presence = KeychainStore::presence(ConnectionSecrets::service(), ProfileSecret::account(m_store->filePath()));
     } catch (const KeychainError&) {
-        return; // no keyring: no key
+        // No keyring, or one that does not answer yet: a key kept there before is waited for.
+        m_computerKeyUnread = m_data.computerKeysKept;
+        return applyComputerKey();
     }
     if (presence == KeychainStore::Presence::locked) {
         m_computerKeyUnread = true;
         return;
     }
-    if (presence == KeychainStore::Presence::absent)
-        return;
-    const std::optional<ProfileSecret::Kept> kept = ProfileSecret::read(m_store->filePath());
-    // The copy of this profile on this computer only: a key opens one computer's place.
-    if (kept && kept->profile.id == m_data.profile->id && kept->deviceId == m_data.deviceId)
-        m_computerKey = kept->computerKey;
+    if (presence == KeychainStore::Presence::readable) {
+        const std::optional<ProfileSecret::Kept> kept = ProfileSecret::read(m_store->filePath());
+        if (!kept) {
+            m_computerKeyUnread = m_data.computerKeysKept;
+            return;
+        }
+        // The copy of this profile on this computer only: a key opens one computer's place.
+        if (kept->profile.id == m_data.profile->id && kept->deviceId == m_data.deviceId)
+            m_computerKeys = kept->computerKeys;
+    }
     applyComputerKey();
 }
 
@@ -121,25 +128,32 @@ AppState::KeyReady AppState::ensureComputerKey(Unlock unlock) {
     if (!m_data.profile)
         return KeyReady::none;
     if (m_computerKeyUnread) {
-        if (unlock == Unlock::wait)
+        readComputerKey(); // never asks
+        if (m_computerKeyUnread && unlock == Unlock::ask) {
+            // The user acts: reading may ask to unlock.
+            if (const auto kept = ProfileSecret::read(m_store->filePath())) {
+                m_computerKeyUnread = false;
+                if (kept->profile.id == m_data.profile->id && kept->deviceId == m_data.deviceId)
+                    m_computerKeys = kept->computerKeys;
+            }
+        }
+        if (m_computerKeyUnread)
             return KeyReady::waiting;
-        // The user acts: reading may ask to unlock.
-        m_computerKeyUnread = false;
-        if (const auto kept = ProfileSecret::read(m_store->filePath());
-            kept && kept->profile.id == m_data.profile->id && kept->deviceId == m_data.deviceId)
-            m_computerKey = kept->computerKey;
     }
-    if (m_computerKey) {
+    if (currentComputerKey()) {
         applyComputerKey();
         return KeyReady::ready;
     }
     ensureDeviceId();
+    std::map<QString, QString> keys = m_computerKeys;
     const QString key = ComputerKey::make();
-    const ProfileSecret::Kept kept{*m_data.profile, m_data.backendURL, m_data.deviceId, key};
+    keys[m_data.backendURL] = key;
+    const ProfileSecret::Kept kept{*m_data.profile, m_data.backendURL, m_data.deviceId, keys};
     switch (ProfileSecret::keepTelling(m_store->filePath(), kept, unlock)) {
     case ProfileSecret::Outcome::kept:
-        m_computerKey = key;
+        m_computerKeys = std::move(keys);
         m_data.keyringCopy = ProfileSecret::digest(kept);
+        m_data.computerKeysKept = true;
         m_keyringWriteDue = false;
         m_saver->request();
         applyComputerKey();
@@ -150,9 +164,20 @@ AppState::KeyReady AppState::ensureComputerKey(Unlock unlock) {
     return KeyReady::none;
 }
 
+std::optional<QString> AppState::currentComputerKey() const {
+    const auto it = m_computerKeys.find(m_data.backendURL);
+    if (it == m_computerKeys.end())
+        return std::nullopt;
+    return it->second;
+}
+
 void AppState::applyComputerKey() {
-    if (m_data.profile && m_computerKey && m_data.deviceId)
-        m_syncClient->setComputerKey(m_data.profile->id, ComputerKey{*m_data.deviceId, *m_computerKey});
+    if (!m_data.profile)
+        return;
+    if (const auto key = currentComputerKey(); key && m_data.deviceId)
+        m_syncClient->setComputerKey(m_data.profile->id, ComputerKey{*m_data.deviceId, *key});
+    else
+        m_syncClient->forgetComputerKey(m_data.profile->id);
 }
 
 QString AppState::computerRemovedStatus() {
@@ -212,8 +237,13 @@ QCoro::Task<bool> AppState::useProfileWithCode(QString code) {
     const QString backendURL = m_data.backendURL;
     const quint64 generation = m_profileGeneration;
     // A computer of its own, with its own key: the totals of the one that made the code stay
-    // that one's.
-    const ComputerKey key{QUuid::createUuid(), ComputerKey::make()};
+    // that one's. Without a keyring to keep a key in, it joins as computers did before keys.
+    std::optional<ComputerKey> key;
+    try {
+        KeychainStore::storeIsLocked();
+        key = ComputerKey{QUuid::createUuid(), ComputerKey::make()};
+    } catch (const KeychainError&) {
+    }
     try {
         QCoro::Task<UserProfile> redeemed =
             m_syncClient->redeemTransferCode(code.trimmed(), backendURL, key, thisComputer().name);
@@ -223,8 +253,10 @@ QCoro::Task<bool> AppState::useProfileWithCode(QString code) {
             co_return false;
         m_data.profile = profile;
         ++m_profileGeneration;
-        m_data.deviceId = key.device;
-        m_computerKey = key.key;
+        m_data.deviceId = key ? key->device : QUuid::createUuid();
+        m_computerKeys.clear();
+        if (key)
+            m_computerKeys[backendURL] = key->key;
         m_computerKeyUnread = false;
         m_data.computerRemoved = false;
         applyComputerKey();

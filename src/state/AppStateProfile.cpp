@@ -28,7 +28,7 @@ void AppState::createProfile(const QString& handle) {
     ensureDeviceId();
     ++m_profileGeneration;
     m_data.computerRemoved = false;
-    m_computerKey.reset();
+    m_computerKeys.clear();
     m_computerKeyUnread = false;
     // The user acts: the keyring may ask to be unlocked for the new profile's key.
     if (hasServer() || (m_pendingJoin && m_pendingJoin->usable()))

@@ -12,7 +12,11 @@ void AppState::setDemoMode(bool on) {
 }
 
 void AppState::setBackendURL(const QString& url) {
+    if (url.trimmed() != m_data.backendURL)
+        m_data.computerRemoved = false; // removed on that server, not on this one
     m_data.backendURL = url.trimmed();
+    // A key goes to the server that took it, never to another.
+    applyComputerKey();
     saveAndRefreshMenuTitle();
 }
 
@@ -121,7 +125,7 @@ void AppState::resetLocalProfile() {
     const QString server = m_data.backendURL;
     if (m_data.profile)
         m_syncClient->forgetComputerKey(m_data.profile->id);
-    m_computerKey.reset();
+    m_computerKeys.clear();
     m_computerKeyUnread = false;
     m_registrationWaitsForKeyring = false;
     m_data = AppData::empty();

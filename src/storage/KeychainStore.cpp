@@ -137,8 +137,12 @@ QByteArray copyText(const Kept& kept) {
                       {QStringLiteral("backendURL"), kept.backendURL}};
     if (kept.deviceId)
         value.insert(QStringLiteral("deviceId"), kept.deviceId->toString(QUuid::WithoutBraces));
-    if (kept.computerKey)
-        value.insert(QStringLiteral("computerKey"), *kept.computerKey);
+    if (!kept.computerKeys.empty()) {
+        QJsonObject keys;
+        for (const auto& [server, key] : kept.computerKeys)
+            keys.insert(server, key);
+        value.insert(QStringLiteral("computerKeys"), keys);
+    }
     return QJsonDocument(value).toJson(QJsonDocument::Compact);
 }
 } // namespace
@@ -174,11 +178,15 @@ std::optional<Kept> read(const QString& stateFile) {
             return std::nullopt;
         const QJsonObject value = QJsonDocument::fromJson(text->toUtf8()).object();
         const QUuid device(value.value(QStringLiteral("deviceId")).toString());
-        const QString key = value.value(QStringLiteral("computerKey")).toString();
+        std::map<QString, QString> keys;
+        const QJsonObject keyObject = value.value(QStringLiteral("computerKeys")).toObject();
+        for (auto it = keyObject.begin(); it != keyObject.end(); ++it) {
+            if (it.value().isString())
+                keys[it.key()] = it.value().toString();
+        }
         return Kept{userProfileFromJson(value.value(QStringLiteral("profile"))),
                     value.value(QStringLiteral("backendURL")).toString(),
-                    device.isNull() ? std::nullopt : std::optional(device),
-                    key.isEmpty() ? std::nullopt : std::optional(key)};
+                    device.isNull() ? std::nullopt : std::optional(device), std::move(keys)};
     } catch (const std::exception&) {
         return std::nullopt; // no keyring, or a copy that cannot be read
     }

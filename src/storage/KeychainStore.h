@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
 
 namespace burnboard {
@@ -59,8 +60,9 @@ struct Kept {
     // This computer among the profile's: the same one after a restore, so its totals are not
     // counted twice.
     std::optional<QUuid> deviceId;
-    // What this computer proves itself with to the server: kept here and nowhere else.
-    std::optional<QString> computerKey;
+    // What this computer proves itself with to each server it joined, by the server's address:
+    // kept here and nowhere else, and sent to that server only.
+    std::map<QString, QString> computerKeys;
     bool operator==(const Kept&) const = default;
 };
 QString account(const QString& stateFile);

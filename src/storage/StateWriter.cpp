@@ -242,6 +242,10 @@ QByteArray encodeState(const AppData& data) {
     }
     w.key("backendURL");
     w.string(data.backendURL);
+    if (data.computerKeysKept) {
+        w.key("computerKeysKept");
+        w.boolean(true);
+    }
     if (data.computerRemoved) {
         w.key("computerRemoved");
         w.boolean(true);

@@ -6,6 +6,7 @@
 #include "state/AppState.h"
 #include "storage/LocalStore.h"
 #include "support/AppProcess.h"
+#include "support/KeptComputerKey.h"
 #include "support/MessageBoxes.h"
 #include "ui/BackendField.h"
 #include "ui/FriendsCard.h"
@@ -373,8 +374,11 @@ TEST(JoinEndToEnd, TheFriendsCardTakesEveryFormOfAnInvitationAndKeepsWhatFailed)
 
 namespace {
 
-QJsonValue call(const Server& server, const std::string& path, const QJsonObject& body = {}) {
+// `key`: the computer key the request goes with, if any.
+QJsonValue call(const Server& server, const std::string& path, const QJsonObject& body = {}, const QString& key = {}) {
     httplib::Client http("127.0.0.1", server.port);
+    if (!key.isEmpty())
+        http.set_bearer_token_auth(key.toStdString());
     const auto res = body.isEmpty() ? http.Get(path)
                                     : http.Post(path, QJsonDocument(body).toJson().toStdString(), "application/json");
     if (!res || res->status != 200)
@@ -428,8 +432,18 @@ TEST(ComputersEndToEnd, TwoComputersOfOneProfileAddUpOnAFriendsBoard) {
     burnboard::test::AppProcess laptop(laptopHome.path());
     ASSERT_TRUE(laptop.started());
     ASSERT_TRUE(QTest::qWaitFor([&] { return anaOnBoardOf(server, bo) == 1000; }, 30'000)) << anaOnBoardOf(server, bo);
-    // What "Add another computer" asks for on the laptop.
-    const QString code = call(server, "/devices/code", {{"userId", QString::fromStdString(ana)}})["code"].toString();
+    // What "Add another computer" asks for on the laptop, with the key it took at its start.
+    const QString laptopState = laptopHome.filePath(".local/share/Burnboard/state.json");
+    QString code;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto key = burnboard::test::keptComputerKey(laptopState, server.url());
+            if (key)
+                code = call(server, "/devices/code", {{"userId", QString::fromStdString(ana)}}, key->key)["code"]
+                           .toString();
+            return !code.isEmpty();
+        },
+        30'000));
     ASSERT_EQ(code.size(), 9);
 
     // The desktop's first start: 300 tokens of its own.

@@ -44,7 +44,7 @@ QByteArray claudeLine(const QString& id, qint64 input, qint64 output) {
 // What the server shows as this user's total today (-1 while it shows nothing).
 // As the app's own computer sees it, with the key the app keeps in the keyring.
 qint64 boardTotal(const ServerProcess& server, const UserProfile& profile, const QString& stateFile) {
-    const auto key = test::keptComputerKey(stateFile);
+    const auto key = test::keptComputerKey(stateFile, server.url());
     if (!key)
         return -1;
     httplib::Client http("127.0.0.1", server.port());

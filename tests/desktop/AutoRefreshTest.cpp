@@ -184,7 +184,7 @@ TEST(AutoRefresh, TheRunningAppSendsANewLogLineWithinTenSeconds) {
     QNetworkAccessManager network;
     SyncClient client(&network, std::chrono::seconds(5));
     const auto onServer = [&]() -> qint64 {
-        if (const auto key = test::keptComputerKey(home.filePath(".local/share/Burnboard/state.json")))
+        if (const auto key = test::keptComputerKey(home.filePath(".local/share/Burnboard/state.json"), server.url()))
             client.setComputerKey(profile.id, *key);
         try {
             for (const LeaderboardRow& row :

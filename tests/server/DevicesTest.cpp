@@ -294,7 +294,7 @@ TEST(DevicesKeys, AProfileFromBeforeKeysGivesEachOfItsComputersTheirOwn) {
     EXPECT_EQ(status([&] { service.friends(id); }), 401);
     EXPECT_EQ(status([&] { upload(laptop, laptopKey); }), 200);
     EXPECT_EQ(status([&] { upload(laptop, deskKey); }), 403) << "one computer's key is not another's";
-    EXPECT_EQ(status([&] { service.friends(id, thiefKey); }), 403);
+    EXPECT_EQ(status([&] { service.friends(id, thiefKey); }), 401) << "a key the server never took";
     EXPECT_EQ(status([&] { service.friends(id, deskKey); }), 200);
 }
 

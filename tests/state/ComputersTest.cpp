@@ -148,7 +148,7 @@ TEST(Computers, AnInstallationFromBeforeKeysTakesItsKeyAtItsFirstStart) {
     await(state.refreshAll());
     f.settle();
     EXPECT_EQ(state.syncStatus(), "Synced");
-    const auto key = keptComputerKey(f.home.stateFolder() + QStringLiteral("/state.json"));
+    const auto key = keptComputerKey(f.home.stateFolder() + QStringLiteral("/state.json"), server.url());
     ASSERT_TRUE(key) << "kept in the keyring";
     EXPECT_EQ(key->device, device) << "the same computer, not a new one";
     EXPECT_EQ(errorOf(before.fetchLeaderboard(ana, Timeframe::today, server.url())),
@@ -160,10 +160,38 @@ TEST(Computers, AnInstallationFromBeforeKeysTakesItsKeyAtItsFirstStart) {
     await(next.refreshAll());
     f.settle();
     EXPECT_EQ(next.syncStatus(), "Synced");
-    EXPECT_EQ(keptComputerKey(f.home.stateFolder() + QStringLiteral("/state.json")), key);
+    EXPECT_EQ(keptComputerKey(f.home.stateFolder() + QStringLiteral("/state.json"), server.url()), key);
     await(next.refreshComputers());
     ASSERT_EQ(next.computers().size(), 1u);
     EXPECT_EQ(next.computers()[0].id, device);
+}
+
+// A key went to every server the app was pointed at, so a server an invitation chose could act
+// on the first one. Each server has its own key, and no other ever sees it.
+TEST(Computers, EachServerGetsAKeyOfItsOwn) {
+    ServerProcess first, second;
+    StateFixture f;
+    AppState& state = f.start(first.url());
+    state.setDemoMode(false);
+    state.createProfile("ana");
+    f.settle();
+    await(state.refreshAll());
+    const QString file = f.home.stateFolder() + QStringLiteral("/state.json");
+    const auto firstKey = keptComputerKey(file, first.url());
+    ASSERT_TRUE(firstKey);
+    state.setBackendURL(second.url());
+    await(state.refreshAll());
+    f.settle();
+    EXPECT_EQ(state.syncStatus(), "Synced");
+    const auto secondKey = keptComputerKey(file, second.url());
+    ASSERT_TRUE(secondKey);
+    EXPECT_NE(secondKey->key, firstKey->key);
+    SyncClient probe{&f.network};
+    probe.setComputerKey(state.profile()->id, *firstKey);
+    EXPECT_EQ(errorOf(probe.fetchFriends(*state.profile(), second.url())),
+              "The server does not know this computer's key.")
+        << "the first server's key never reached the second";
+    EXPECT_TRUE(await(probe.fetchFriends(*state.profile(), first.url())).empty()) << "and still opens the first";
 }
 
 // Friends see the sum of the profile's computers: so does the user, in their own row and in

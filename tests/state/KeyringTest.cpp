@@ -28,7 +28,8 @@ TEST(Keyring, AStartAsksToUnlockOnlyForWhatChanged) {
         int unlocks, prompts, writes;
     } cases[] = {
         {"unlocked, profile unchanged", false, Since::unchanged, 0, 0, 0},
-        {"unlocked, server changed", false, Since::serverChanged, 0, 0, 1},
+        // The copy, then the key for the new server (a key goes to one server only).
+        {"unlocked, server changed", false, Since::serverChanged, 0, 0, 2},
         {"unlocked, Cursor key set", false, Since::cursorKey, 0, 0, 0},
         {"locked, profile unchanged", true, Since::unchanged, 0, 0, 0},
         // Written once the keyring opens, below.
@@ -99,7 +100,7 @@ TEST(Keyring, AStartAsksToUnlockOnlyForWhatChanged) {
                 << state.syncStatus().toStdString();
         }
         if (c.since == Since::serverChanged) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return calls.count("CreateItem") == 1; }, 10'000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return calls.count("CreateItem") >= 1; }, 10'000));
             EXPECT_EQ(keptBackend(stateFile), "http://127.0.0.1:2");
             f.settle();
             EXPECT_TRUE(f.stored().keyringCopy) << "remembered, so the next start writes nothing";

@@ -329,6 +329,7 @@ TEST(LocalStore, StreamingWriterMatchesQtsJsonText) {
     AppData manual = data;
     manual.autoRefresh = false;
     manual.computerRemoved = true;
+    manual.computerKeysKept = true;
     manual.friendTotals = FriendTotals{"http://127.0.0.1:8787", QUuid::createUuid(), {}};
     manual.friendTotals->put(
         {Timeframe::week,
