@@ -1010,7 +1010,7 @@ TEST(AppState, UsageAloneWaitsToBeWrittenButIsNeverLost) {
     f.home.write(log, claudeCodeLine("m1", f.clock, 100) + claudeCodeLine("m2", f.clock, 20));
     refresh();
     EXPECT_EQ(storedTokens(), 100);
-    f.state->setBackendURL("http://127.0.0.1:2");
+    f.state->setAutoRefresh(false);
     settle(*f.state);
     EXPECT_EQ(storedTokens(), 120) << "with the next other change";
 

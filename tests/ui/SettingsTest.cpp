@@ -402,7 +402,8 @@ TEST(Settings, ACursorKeyWhoseReadsFailShowsTheFailureNotConnected) {
     EXPECT_EQ(row->badge()->text(), "Failed");
     EXPECT_EQ(row->badge()->palette().color(QPalette::WindowText),
               Style::colorOf(Style::Tone::red, QApplication::palette()));
-    ASSERT_TRUE(row->error()->isVisibleTo(s));
+    // Shown once detection, run again for the new key, has put Cursor among the sources found.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->error()->isVisibleTo(s); }, 10'000));
     EXPECT_FALSE(row->error()->text().isEmpty());
     EXPECT_EQ(row->error()->text(), f.state->sourceHealth().at(CodingApp::cursor).error);
 }
