@@ -2,6 +2,32 @@
 
 namespace burnboard::server::queries {
 
+namespace {
+
+std::int64_t computersOf(Database& db, const std::string& user) {
+    Statement count = db.prepare("SELECT COUNT(*) FROM devices WHERE user_id = ? AND removed = 0");
+    count.bind(1, user).step();
+    const std::int64_t devices = count.integer(0);
+    count.run();
+    return devices;
+}
+
+// Keys are unique over every profile: one already given is nobody's to take again.
+bool keyGiven(Database& db, const std::string& keyHash) {
+    Statement used = db.prepare("SELECT 1 FROM devices WHERE key_hash = ?");
+    const bool given = used.bind(1, keyHash).step();
+    used.reset();
+    return given;
+}
+
+// The totals of the versions before several computers are the first named computer's: the
+// profile had no other. Its own uploads replace them.
+void dropUnnamedTotals(Database& db, const std::string& user) {
+    db.prepare("DELETE FROM aggregates WHERE user_id = ? AND device_id = ''").bind(1, user).run();
+}
+
+} // namespace
+
 std::optional<User> userWithId(Database& db, const std::string& id) {
     Statement& find = db.cached(
         "SELECT id, handle, handle_key, handle_skeleton, invite_code, avatar, created_at FROM users WHERE id = ?");
@@ -63,15 +89,9 @@ DeviceUpload noteUpload(Database& db, const std::string& user, const std::string
             .run();
         return DeviceUpload::counted;
     }
-    Statement count = db.prepare("SELECT COUNT(*) FROM devices WHERE user_id = ? AND removed = 0");
-    count.bind(1, user).step();
-    const std::int64_t devices = count.integer(0);
-    count.run();
-    if (devices >= most)
+    if (computersOf(db, user) >= most)
         return DeviceUpload::tooMany;
-    // The totals of the versions before several computers are this computer's: the profile
-    // had no other. Its own upload replaces them.
-    db.prepare("DELETE FROM aggregates WHERE user_id = ? AND device_id = ''").bind(1, user).run();
+    dropUnnamedTotals(db, user);
     db.prepare("INSERT INTO devices(user_id, device_id, name, last_upload_at, removed) VALUES(?,?,?,?,0)")
         .bind(1, user)
         .bind(2, device)
@@ -150,10 +170,7 @@ KeyGiven giveKey(Database& db, const std::string& user, const std::string& devic
             return KeyGiven::removed;
         if (row->keyed)
             return deviceWithKey(db, user, keyHash) == device ? KeyGiven::sameKey : KeyGiven::taken;
-        Statement used = db.prepare("SELECT 1 FROM devices WHERE key_hash = ?");
-        const bool taken = used.bind(1, keyHash).step();
-        used.reset();
-        if (taken)
+        if (keyGiven(db, keyHash))
             return KeyGiven::taken;
         db.prepare("UPDATE devices SET key_hash = ? WHERE user_id = ? AND device_id = ?")
             .bind(1, keyHash)
@@ -162,21 +179,11 @@ KeyGiven giveKey(Database& db, const std::string& user, const std::string& devic
             .run();
         return KeyGiven::given;
     }
-    Statement count = db.prepare("SELECT COUNT(*) FROM devices WHERE user_id = ? AND removed = 0");
-    count.bind(1, user).step();
-    const std::int64_t devices = count.integer(0);
-    count.run();
-    if (devices >= most)
+    if (computersOf(db, user) >= most)
         return KeyGiven::tooMany;
-    // Keys are unique over every profile: one already given is nobody's to take again.
-    Statement used = db.prepare("SELECT 1 FROM devices WHERE key_hash = ?");
-    const bool taken = used.bind(1, keyHash).step();
-    used.reset();
-    if (taken)
+    if (keyGiven(db, keyHash))
         return KeyGiven::taken;
-    // The totals of the versions before several computers are this computer's: the profile
-    // had no other. Its own upload replaces them.
-    db.prepare("DELETE FROM aggregates WHERE user_id = ? AND device_id = ''").bind(1, user).run();
+    dropUnnamedTotals(db, user);
     db.prepare("INSERT INTO devices(user_id, device_id, name, last_upload_at, removed, key_hash) VALUES(?,?,?,?,0,?)")
         .bind(1, user)
         .bind(2, device)

@@ -253,19 +253,13 @@ bool LeaderboardService::takeOfferedKey(Database& db, const QString& user, const
     const std::optional<queries::DeviceRow> row = queries::deviceRow(db, utf8(user), utf8(device));
     const bool keyless = queries::isKeyless(db, utf8(user));
     if (row && row->removed)
-        throw ClientError(403,
-                          QStringLiteral("This computer was removed from your profile on another computer. To count "
-                                         "it again, add it with a code from a computer that still has the profile."),
-                          computerRemovedReason);
+        throw computerRemoved();
     if (row || keyless) {
         switch (queries::giveKey(db, utf8(user), utf8(device), utf8(name), ComputerKeys::hash(offered), m_clock(),
                                  m_limits.maxDevices)) {
         case queries::KeyGiven::given:
         case queries::KeyGiven::sameKey: queries::setKeyless(db, utf8(user), false); return true;
-        case queries::KeyGiven::tooMany:
-            throw ClientError(409, QStringLiteral("This profile has as many computers as it may have (%1); "
-                                                  "remove one in Settings first.")
-                                       .arg(m_limits.maxDevices));
+        case queries::KeyGiven::tooMany: throw tooManyComputers();
         case queries::KeyGiven::removed:
         case queries::KeyGiven::taken:
             // Its key was lost here, or another is in its place: only a code brings it back.

@@ -83,6 +83,9 @@ private:
     // The computer `given` names in the profile: its own id, or the id the profile's list shows.
     std::optional<std::string> deviceNamed(Database& db, const QString& user, const QString& given);
     QString deviceAlias(const QString& user, const std::string& device) const;
+    // The refusals of a computer the profile removed, and of one more than it may have.
+    static ClientError computerRemoved();
+    ClientError tooManyComputers() const;
     bool takeOfferedKey(Database& db, const QString& user, const QString& device, const QString& name,
                         const QString& offered);
     void requireRoomForFriends(Database& db, const std::array<std::string, 2>& pair);

@@ -84,16 +84,8 @@ QJsonObject LeaderboardService::uploadAggregates(const QJsonValue& body, const Q
                 switch (queries::noteUpload(*db, utf8(user), utf8(device), utf8(deviceName), m_clock(),
                                             m_limits.maxDevices)) {
                 case queries::DeviceUpload::counted: break;
-                case queries::DeviceUpload::removed:
-                    throw ClientError(403,
-                                      QStringLiteral("This computer was removed from your profile on another computer. "
-                                                     "To count it again, add it with a code from a computer that "
-                                                     "still has the profile."),
-                                      computerRemovedReason);
-                case queries::DeviceUpload::tooMany:
-                    throw ClientError(409, QStringLiteral("This profile has as many computers as it may have (%1); "
-                                                          "remove one in Settings first.")
-                                               .arg(m_limits.maxDevices));
+                case queries::DeviceUpload::removed: throw computerRemoved();
+                case queries::DeviceUpload::tooMany: throw tooManyComputers();
                 }
             }
             bool changed = false;

@@ -89,10 +89,7 @@ QJsonObject LeaderboardService::redeemTransferCode(const QJsonValue& body, const
             switch (queries::giveKey(*db, found->id, utf8(device), utf8(name), ComputerKeys::hash(key), m_clock(),
                                      m_limits.maxDevices)) {
             case queries::KeyGiven::given: break;
-            case queries::KeyGiven::tooMany:
-                throw ClientError(409, QStringLiteral("This profile has as many computers as it may have (%1); "
-                                                      "remove one in Settings first.")
-                                           .arg(m_limits.maxDevices));
+            case queries::KeyGiven::tooMany: throw tooManyComputers();
             default: throw ClientError(409, QStringLiteral("This computer's id is taken in the profile; try again."));
             }
             // Its computers have keys now: none acts without one.
@@ -108,14 +105,18 @@ QJsonObject LeaderboardService::redeemTransferCode(const QJsonValue& body, const
     return profile;
 }
 
-namespace {
-[[noreturn]] void refuseRemoved() {
-    throw ClientError(403,
-                      QStringLiteral("This computer was removed from your profile on another computer. To count it "
-                                     "again, add it with a code from a computer that still has the profile."),
-                      computerRemovedReason);
+ClientError LeaderboardService::computerRemoved() {
+    return ClientError(403,
+                       QStringLiteral("This computer was removed from your profile on another computer. To count it "
+                                      "again, add it with a code from a computer that still has the profile."),
+                       computerRemovedReason);
 }
-} // namespace
+
+ClientError LeaderboardService::tooManyComputers() const {
+    return ClientError(
+        409, QStringLiteral("This profile has as many computers as it may have (%1); remove one in Settings first.")
+                 .arg(m_limits.maxDevices));
+}
 
 std::string LeaderboardService::actingComputer(Database& db, const QString& user, const QString& key) {
     requireUser(db, user);
@@ -124,7 +125,7 @@ std::string LeaderboardService::actingComputer(Database& db, const QString& user
         if (std::optional<std::string> device = queries::deviceWithKey(db, utf8(user), ComputerKeys::hash(key)))
             return *device;
         if (queries::wasRemoved(db, utf8(user), ComputerKeys::hash(key)))
-            refuseRemoved();
+            throw computerRemoved();
     }
     // A profile from before keys is served as it was until one of its computers takes one.
     if (queries::isKeyless(db, utf8(user)))
