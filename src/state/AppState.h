@@ -346,6 +346,7 @@ private:
     AppData m_data;
     Timeframe m_selectedTimeframe = Timeframe::today;
     std::map<CodingApp, AdapterAvailability> m_adapterStatuses;
+    quint64 m_detections = 0; // detections begun: only the latest one's answer is kept
     std::vector<LeaderboardRow> m_leaderboardRows;
     QString m_syncStatus = QStringLiteral("Local only");
     std::optional<PendingJoin> m_pendingJoin;

@@ -191,10 +191,15 @@ void AppState::syncInBackground() {
 }
 
 QCoro::Task<> AppState::detectAdapters() {
+    // A detection that began before another (say, before a key was saved) ends with older
+    // news: finishing last, it put the saved Cursor key back among the sources not found.
+    const quint64 run = ++m_detections;
     const std::vector<std::unique_ptr<UsageAdapter>> adapters = makeAdapters();
     std::map<CodingApp, AdapterAvailability> statuses;
     for (const auto& adapter : adapters)
         statuses[adapter->app()] = co_await adapter->detectAvailability();
+    if (run != m_detections)
+        co_return;
     m_adapterStatuses = std::move(statuses);
     emit adapterStatusesChanged();
 }
