@@ -288,6 +288,8 @@ private:
     // and none to a server this computer has no key for.
     void applyComputerKey();
     std::optional<QString> currentComputerKey() const;
+    // The keys of a keyring copy that is this profile's on this computer.
+    void takeKeysFrom(const ProfileSecret::Kept& kept);
     // A server's answer that this computer was removed: it stops acting for the profile.
     void noteRemoval(const Error& error);
     void setComputers(std::vector<ProfileComputer> computers);

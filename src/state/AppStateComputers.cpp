@@ -117,11 +117,15 @@ void AppState::readComputerKey() {
             m_computerKeyUnread = m_data.computerKeysKept;
             return;
         }
-        // The copy of this profile on this computer only: a key opens one computer's place.
-        if (kept->profile.id == m_data.profile->id && kept->deviceId == m_data.deviceId)
-            m_computerKeys = kept->computerKeys;
+        takeKeysFrom(*kept);
     }
     applyComputerKey();
+}
+
+void AppState::takeKeysFrom(const ProfileSecret::Kept& kept) {
+    // The copy of this profile on this computer only: a key opens one computer's place.
+    if (kept.profile.id == m_data.profile->id && kept.deviceId == m_data.deviceId)
+        m_computerKeys = kept.computerKeys;
 }
 
 AppState::KeyReady AppState::ensureComputerKey(Unlock unlock) {
@@ -133,8 +137,7 @@ AppState::KeyReady AppState::ensureComputerKey(Unlock unlock) {
             // The user acts: reading may ask to unlock.
             if (const auto kept = ProfileSecret::read(m_store->filePath())) {
                 m_computerKeyUnread = false;
-                if (kept->profile.id == m_data.profile->id && kept->deviceId == m_data.deviceId)
-                    m_computerKeys = kept->computerKeys;
+                takeKeysFrom(*kept);
             }
         }
         if (m_computerKeyUnread)
