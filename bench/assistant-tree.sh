@@ -32,8 +32,10 @@ ln -sfn "$(realpath "$root/vscode/Code")" "$home/.config/Code"
 ln -sfn "$(realpath "$root/vscode/VSCodium")" "$home/.config/VSCodium"
 ln -sfn "$(realpath "$root/factory")" "$home/.factory"
 ln -sfn "$(realpath "$root/zed")" "$home/.local/share/zed"
+ln -sfn "$(realpath "$root/pi")" "$home/.pi"
 export CLAUDE_CONFIG_DIR=$(realpath "$root/claude-env") CODEX_HOME=$(realpath "$root/codex-env")
 export COPILOT_HOME=$(realpath "$root/copilot-env") XDG_DATA_HOME=$(realpath "$home")/.local/share
 export QWEN_HOME=$(realpath "$root/qwen-env") KIMI_SHARE_DIR=$(realpath "$root/kimi-env")
 export CLINE_DATA_DIR=$(realpath "$root/cline-data") GOOSE_PATH_ROOT=$(realpath "$root/goose-root")
-unset GEMINI_CLI_HOME OPENCODE_DB KILO_DB QWEN_RUNTIME_DIR XDG_CONFIG_HOME VSCODE_PORTABLE CLINE_DIR
+export PI_CODING_AGENT_SESSION_DIR=$(realpath "$root/pi-env/sessions")
+unset GEMINI_CLI_HOME OPENCODE_DB KILO_DB QWEN_RUNTIME_DIR XDG_CONFIG_HOME VSCODE_PORTABLE CLINE_DIR PI_CODING_AGENT_DIR

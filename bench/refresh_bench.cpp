@@ -86,13 +86,16 @@ QCoro::Task<> run(burnboard::AppState& state, QCoreApplication& app) {
                 static_cast<long long>(elapsed), static_cast<long long>(std::max(largestGap, elapsed - lastTick)));
     const auto month = state.breakdown(burnboard::Timeframe::month);
     for (const auto& [codingApp, tokens] : month) {
-        // The names the generator's truth uses.
-        static const char* const names[] = {"cursor",     "claudeCode", "codex",        "geminiCli", "openCode",
-                                            "copilotCli", "amp",        "qwenCode",     "kimiCli",   "cline",
-                                            "rooCode",    "kiloCode",   "factoryDroid", "zed",       "goose"};
-        static_assert(sizeof names / sizeof *names == burnboard::CodingApp::knownCount);
-        const char* name = codingApp.isKnown() ? names[codingApp.id()] : "other";
-        std::printf("%s_month=%lld\n", name, static_cast<long long>(tokens));
+        // The generator's truth names an assistant by its name in lower camel case.
+        std::string name = "other";
+        if (codingApp.isKnown()) {
+            const QStringList words = rawValue(codingApp).split(' ');
+            QString camel = words.first().left(1).toLower() + words.first().mid(1);
+            for (qsizetype i = 1; i < words.size(); ++i)
+                camel += words[i].left(1).toUpper() + words[i].mid(1).toLower();
+            name = camel.toStdString();
+        }
+        std::printf("%s_month=%lld\n", name.c_str(), static_cast<long long>(tokens));
     }
     if (!growFile.isEmpty()) {
         // Named tasks: GCC 12 mishandles temporaries inside a co_await expression.

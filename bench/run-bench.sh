@@ -50,16 +50,14 @@ source "$(dirname "$0")/../scripts/start-local-server.sh" "$serverdb/db.sqlite3"
 # grew by 100 KB (restored after each run).
 grow=$(find "$root/claude/projects" -name '*.jsonl' -size +500k -print -quit)
 TZ=UTC HOME=$home DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent python3 - "$build" "$root" "http://127.0.0.1:$port" "$grow" <<'PY'
-import datetime, os, re, shutil, statistics, subprocess, sys, tempfile, time
+import collections, datetime, os, re, shutil, statistics, subprocess, sys, tempfile, time
 build, root, backend, grow = sys.argv[1:5]
 kept = open(grow, "rb").read()
 automatic = {"unchanged": [], "unchanged_walk": [], "grown": []}
 fulls = []
 now = datetime.datetime.now(datetime.timezone.utc)
 month = int(datetime.datetime(now.year, now.month, 1, tzinfo=datetime.timezone.utc).timestamp() * 1000)
-truth = {"claudeCode": 0, "codex": 0, "geminiCli": 0, "openCode": 0, "copilotCli": 0, "amp": 0, "qwenCode": 0,
-         "kimiCli": 0, "cline": 0, "rooCode": 0, "kiloCode": 0,
-         "factoryDroid": 0, "zed": 0, "goose": 0}
+truth = collections.defaultdict(int)
 for line in open(f"{root}/truth.tsv"):
     app, ms, tokens = line.split("\t")
     if int(ms) >= month:

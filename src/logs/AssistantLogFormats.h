@@ -153,6 +153,14 @@ public:
     bool read(const std::string& path, std::int64_t fallbackMsecs, FileResponses& out) override;
 };
 
+// pi sessions: an event is an entry whose usage tells a model call (an answer, a tool's call,
+// a compaction, a branch summary or a usage entry), named by its id and time, which a forked
+// or cloned session copies unchanged.
+class PiLogFormat final : public AssistantLogFormat {
+public:
+    bool read(const std::string& path, std::int64_t fallbackMsecs, FileResponses& out) override;
+};
+
 // Cline, Roo Code and Kilo Code tasks: an event is an api_req_started entry of a task's
 // ui_messages.json (its figures JSON inside its text), named by the task and the entry's time,
 // since the file is rewritten whole and the entry updated in place as the request streams.

@@ -20,45 +20,36 @@ namespace burnboard {
 
 namespace {
 
-std::unique_ptr<AssistantLogFormat> makeFormat(CodingApp app) {
-    if (app == CodingApp::codex)
-        return std::make_unique<CodexLogFormat>();
-    if (app == CodingApp::geminiCli)
-        return std::make_unique<GeminiLogFormat>();
-    if (app == CodingApp::copilotCli)
-        return std::make_unique<CopilotLogFormat>();
-    if (app == CodingApp::amp)
-        return std::make_unique<AmpLogFormat>();
-    if (app == CodingApp::qwenCode)
-        return std::make_unique<QwenLogFormat>();
-    if (app == CodingApp::kimiCli)
-        return std::make_unique<KimiLogFormat>();
-    // Roo Code 3.29.5 (2025-11-01) and Kilo Code 4.119 (2025-11-12) made the input whole.
-    if (app == CodingApp::cline)
-        return std::make_unique<ClineLogFormat>(ClineLogFormat::Rules{});
-    if (app == CodingApp::rooCode)
-        return std::make_unique<ClineLogFormat>(ClineLogFormat::Rules{1'761'955'200'000});
-    if (app == CodingApp::kiloCode)
-        return std::make_unique<ClineLogFormat>(ClineLogFormat::Rules{1'762'905'600'000});
-    return std::make_unique<ClaudeCodeLogFormat>();
+// The reader of each format, and the files it reads: Claude Code keeps saved tool output
+// beside its transcripts; Codex compresses idle rollouts; Gemini CLI and Qwen Code keep a
+// prompt history and tool output beside their chats; Amp writes a JSON object per thread; Kimi
+// CLI keeps the model's context beside its wire log; the VS Code agents keep the API
+// conversation and metadata beside a task's messages.
+struct FormatReader {
+    std::unique_ptr<AssistantLogFormat> format;
+    LogKinds kinds;
+};
+
+FormatReader formatReader(const AssistantReading& reading) {
+    switch (reading.format) {
+    case LogFormat::codex: return {std::make_unique<CodexLogFormat>(), LogKinds::rollouts};
+    case LogFormat::gemini: return {std::make_unique<GeminiLogFormat>(), LogKinds::chats};
+    case LogFormat::copilot: return {std::make_unique<CopilotLogFormat>(), LogKinds::transcripts};
+    case LogFormat::amp: return {std::make_unique<AmpLogFormat>(), LogKinds::threads};
+    case LogFormat::qwen: return {std::make_unique<QwenLogFormat>(), LogKinds::chats};
+    case LogFormat::kimi: return {std::make_unique<KimiLogFormat>(), LogKinds::wires};
+    case LogFormat::pi: return {std::make_unique<PiLogFormat>(), LogKinds::transcripts};
+    case LogFormat::editorTasks:
+        return {std::make_unique<ClineLogFormat>(ClineLogFormat::Rules{reading.wholeInputFrom}), LogKinds::tasks};
+    case LogFormat::none:
+    case LogFormat::claudeCode: break;
+    }
+    return {std::make_unique<ClaudeCodeLogFormat>(), LogKinds::transcripts};
 }
 
-// Claude Code keeps saved tool output beside its transcripts; Codex compresses idle rollouts;
-// Gemini CLI and Qwen Code keep a prompt history and tool output beside their chats; Amp
-// writes a JSON object per thread; Kimi CLI keeps the model's context beside its wire log;
-// the VS Code agents keep the API conversation and metadata beside a task's messages.
-LogKinds logKinds(CodingApp app) {
-    if (app == CodingApp::codex)
-        return LogKinds::rollouts;
-    if (app == CodingApp::geminiCli || app == CodingApp::qwenCode)
-        return LogKinds::chats;
-    if (app == CodingApp::amp)
-        return LogKinds::threads;
-    if (app == CodingApp::kimiCli)
-        return LogKinds::wires;
-    if (app == CodingApp::cline || app == CodingApp::rooCode || app == CodingApp::kiloCode)
-        return LogKinds::tasks;
-    return LogKinds::transcripts;
+const AssistantReading& readingOf(CodingApp app) {
+    static const AssistantReading none;
+    return app.description() ? app.description()->reading : none;
 }
 
 } // namespace
@@ -113,9 +104,8 @@ QUuid AssistantLogReader::eventId(CodingApp app, const ResponseKey& key) {
     return uuid;
 }
 
-AssistantLogReader::AssistantLogReader(CodingApp app, QString sourceDescription, QStringList genericSkippedMembers)
-    : m_app(app), m_sourceDescription(std::move(sourceDescription)),
-      m_genericSkippedMembers(std::move(genericSkippedMembers)) {}
+AssistantLogReader::AssistantLogReader(CodingApp app, QString sourceDescription)
+    : m_app(app), m_sourceDescription(std::move(sourceDescription)) {}
 
 namespace {
 
@@ -200,8 +190,11 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
     std::vector<std::string> nativeRoots;
     for (const QString& root : roots)
         nativeRoots.push_back(QFile::encodeName(root).toStdString());
-    const UsageLogParser generic(m_app, m_sourceDescription, m_genericSkippedMembers);
-    const LogKinds kinds = logKinds(m_app);
+    const AssistantReading& reading = readingOf(m_app);
+    const UsageLogParser generic(m_app, m_sourceDescription,
+                                 reading.genericSkips.isEmpty() ? QStringList()
+                                                                : QStringList{reading.genericSkips.toString()});
+    const LogKinds kinds = formatReader(reading).kinds;
     const std::int64_t sinceMsecs = since.toMSecsSinceEpoch();
 
     LogReadCache scratch;
@@ -237,7 +230,7 @@ std::vector<TokenUsageEvent> AssistantLogReader::events(const QDateTime& since, 
     std::vector<Change> changes(files.size(), Change::gone);
     std::atomic<size_t> next{0};
     auto work = [&] {
-        const std::unique_ptr<AssistantLogFormat> format = makeFormat(m_app);
+        const std::unique_ptr<AssistantLogFormat> format = formatReader(reading).format;
         for (size_t i = next++; i < files.size(); i = next++) {
             const LogFile& file = files[i];
             // A renamed file is read again: its name may be part of what it says.

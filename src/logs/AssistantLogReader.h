@@ -13,13 +13,13 @@
 
 namespace burnboard {
 
-// Reads an assistant's log folders in its own format (Claude Code or Codex): each response
-// counts once across every file, however many lines, copies and replays repeat it. Files
-// without a line of the format's shape go to the generic log parser.
+// Reads an assistant's log folders in the format its description names: each response counts
+// once across every file, however many lines, copies and replays repeat it. Files without a
+// line of the format's shape go to the generic log parser.
 class AssistantLogReader {
 public:
-    // `app` is one whose logs are files of its own format (not Cursor's nor OpenCode's).
-    AssistantLogReader(CodingApp app, QString sourceDescription, QStringList genericSkippedMembers = {});
+    // `app` is one whose logs are files of a format of its own (not Cursor's nor OpenCode's).
+    AssistantLogReader(CodingApp app, QString sourceDescription);
 
     // Events dated at or after `since` below `roots` (folders or files; missing ones are
     // left out). With a cache, unchanged files are not read again and grown ones only from
@@ -39,7 +39,6 @@ public:
 private:
     CodingApp m_app;
     QString m_sourceDescription;
-    QStringList m_genericSkippedMembers;
 };
 
 } // namespace burnboard

@@ -389,15 +389,19 @@ std::vector<TokenUsageEvent> OpenCodeReader::events(const QDateTime& since, cons
             it->second = Counted{id, tokens, msecs, file};
     }
 
+    // Events keyed in the space the description names (OpenCode's as they always were), else in
+    // the assistant's name.
+    const Assistant* description = m_app.description();
+    const std::string space =
+        (description && !description->reading.keySpace.isEmpty() ? description->reading.keySpace.toString()
+                                                                 : rawValue(m_app))
+            .toStdString();
     std::vector<TokenUsageEvent> events;
     for (const auto& [when, counted] : unique) {
         const std::string_view id = counted.id;
         const std::int64_t tokens = counted.tokens;
         const std::int64_t msecs = counted.msecs;
         const std::string& file = *counted.file;
-        // OpenCode's keys as they always were; another assistant's database names its own.
-        const std::string space =
-            m_app == CodingApp::openCode ? std::string("opencode") : rawValue(m_app).toStdString();
         const ResponseKey key = ResponseKeyBuilder().add(std::string_view(space)).add(id).key();
         events.push_back(TokenUsageEvent{AssistantLogReader::eventId(m_app, key), m_app,
                                          QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), tokens, m_sourceDescription,

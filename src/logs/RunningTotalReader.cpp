@@ -414,8 +414,10 @@ std::vector<TokenUsageEvent> RunningTotalReader::events(const QDateTime& since, 
         if (time.nsecs < 0)
             continue;
         // A database whose file and log kept their size and time holds what it held.
-        const bool zed = m_app == CodingApp::zed && !time.directory;
-        const bool goose = m_app == CodingApp::goose && time.directory;
+        const RunningTotalStore kind =
+            m_app.description() ? m_app.description()->reading.runningStore : RunningTotalStore::none;
+        const bool zed = kind == RunningTotalStore::zedThreads && !time.directory;
+        const bool goose = kind == RunningTotalStore::gooseSessions && time.directory;
         const std::string database = zed ? native : goose ? native + "/sessions.db" : std::string();
         RunningStore* kept = nullptr;
         std::array<std::int64_t, 4> written{-1, -1, -1, -1};
@@ -438,7 +440,7 @@ std::vector<TokenUsageEvent> RunningTotalReader::events(const QDateTime& since, 
             read = readZed(native, store, totals);
         else if (goose)
             read = readGoose(native, store, totals, listed, sinceMsecs);
-        else if (m_app == CodingApp::factoryDroid && time.directory)
+        else if (kind == RunningTotalStore::droidSettings && time.directory)
             read = readDroid(native, store, totals, listed);
         else
             continue;

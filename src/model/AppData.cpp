@@ -15,12 +15,6 @@
 
 namespace burnboard {
 
-namespace {
-// The assistants of the documents written before `disabledApps` was: they listed only these,
-// so any other one missing from their `enabledApps` was not turned off, only unknown.
-constexpr std::array<CodingApp, 3> appsBeforeDisabledList{CodingApp::cursor, CodingApp::claudeCode, CodingApp::codex};
-} // namespace
-
 UsageSourceSettings UsageSourceSettings::empty() {
     return {AppSet(allCodingApps.begin(), allCodingApps.end()), {}, AppTextMap{}, {}};
 }
@@ -61,10 +55,10 @@ UsageSourceSettings usageSourceSettingsFromJson(const QJsonValue& value) {
                 settings.otherDisabledApps.insert(app);
         }
     } else {
+        // Documents written before `disabledApps` was listed only a few assistants: any other
+        // one missing from their `enabledApps` was not turned off, only unknown.
         for (CodingApp app : allCodingApps) {
-            const bool listedThen = std::find(appsBeforeDisabledList.begin(), appsBeforeDisabledList.end(), app) !=
-                                    appsBeforeDisabledList.end();
-            if (listed.count(app) || !listedThen)
+            if (listed.count(app) || !app.description()->listedByFirstDocuments)
                 settings.enabledApps.insert(app);
         }
     }

@@ -21,6 +21,9 @@ OtherNames& otherNames() {
     return names;
 }
 
+// Text of static storage: a description's words, taken without a copy.
+QString staticText(QStringView text) { return QString::fromRawData(text.data(), text.size()); }
+
 bool isPrintableName(QStringView name) {
     if (name.isEmpty() || name.size() > CodingApp::maxNameLength || name.trimmed() != name)
         return false;
@@ -33,12 +36,38 @@ bool isPrintableName(QStringView name) {
 
 } // namespace
 
-bool CodingApp::isName(QStringView name) {
+// Each shorthand names the assistant at its place.
+static_assert(assistants::table[CodingApp::cursor.id()] == &assistants::cursor);
+static_assert(assistants::table[CodingApp::claudeCode.id()] == &assistants::claudeCode);
+static_assert(assistants::table[CodingApp::codex.id()] == &assistants::codex);
+static_assert(assistants::table[CodingApp::geminiCli.id()] == &assistants::geminiCli);
+static_assert(assistants::table[CodingApp::openCode.id()] == &assistants::openCode);
+static_assert(assistants::table[CodingApp::copilotCli.id()] == &assistants::copilotCli);
+static_assert(assistants::table[CodingApp::amp.id()] == &assistants::amp);
+static_assert(assistants::table[CodingApp::qwenCode.id()] == &assistants::qwenCode);
+static_assert(assistants::table[CodingApp::kimiCli.id()] == &assistants::kimiCli);
+static_assert(assistants::table[CodingApp::cline.id()] == &assistants::cline);
+static_assert(assistants::table[CodingApp::rooCode.id()] == &assistants::rooCode);
+static_assert(assistants::table[CodingApp::kiloCode.id()] == &assistants::kiloCode);
+static_assert(assistants::table[CodingApp::factoryDroid.id()] == &assistants::factoryDroid);
+static_assert(assistants::table[CodingApp::zed.id()] == &assistants::zed);
+static_assert(assistants::table[CodingApp::goose.id()] == &assistants::goose);
+
+CodingApp CodingApp::of(const Assistant& description) {
     for (CodingApp app : allCodingApps) {
-        if (name == rawValue(app))
+        if (app.description() == &description)
+            return app;
+    }
+    Q_ASSERT_X(false, "CodingApp::of", "a description that is not in the table");
+    return CodingApp();
+}
+
+bool CodingApp::isName(QStringView name) {
+    for (const Assistant* known : assistants::table) {
+        if (name == known->name)
             return true;
         // Not a new assistant but a known one misspelt: no version writes it so.
-        if (name.compare(rawValue(app), Qt::CaseInsensitive) == 0)
+        if (name.compare(known->name, Qt::CaseInsensitive) == 0)
             return false;
     }
     return isPrintableName(name);
@@ -46,7 +75,7 @@ bool CodingApp::isName(QStringView name) {
 
 std::optional<CodingApp> CodingApp::named(QStringView name) {
     for (CodingApp app : allCodingApps)
-        if (name == rawValue(app))
+        if (name == app.description()->name)
             return app;
     if (!isName(name))
         return std::nullopt;
@@ -67,47 +96,16 @@ int CodingApp::count() {
 }
 
 QString rawValue(CodingApp app) {
-    if (const auto known = app.known()) {
-        switch (*known) {
-        case CodingApp::Known::cursor: return QStringLiteral("Cursor");
-        case CodingApp::Known::claudeCode: return QStringLiteral("Claude Code");
-        case CodingApp::Known::codex: return QStringLiteral("Codex");
-        case CodingApp::Known::geminiCli: return QStringLiteral("Gemini CLI");
-        case CodingApp::Known::openCode: return QStringLiteral("OpenCode");
-        case CodingApp::Known::copilotCli: return QStringLiteral("Copilot CLI");
-        case CodingApp::Known::amp: return QStringLiteral("Amp");
-        case CodingApp::Known::qwenCode: return QStringLiteral("Qwen Code");
-        case CodingApp::Known::kimiCli: return QStringLiteral("Kimi CLI");
-        case CodingApp::Known::cline: return QStringLiteral("Cline");
-        case CodingApp::Known::rooCode: return QStringLiteral("Roo Code");
-        case CodingApp::Known::kiloCode: return QStringLiteral("Kilo Code");
-        case CodingApp::Known::factoryDroid: return QStringLiteral("Factory Droid");
-        case CodingApp::Known::zed: return QStringLiteral("Zed");
-        case CodingApp::Known::goose: return QStringLiteral("Goose");
-        }
-    }
+    if (const Assistant* description = app.description())
+        return staticText(description->name);
     OtherNames& others = otherNames();
     const std::lock_guard lock(others.mutex);
     return others.names.value(app.id() - CodingApp::knownCount);
 }
 
 QString shortName(CodingApp app) {
-    if (app == CodingApp::claudeCode)
-        return QStringLiteral("Claude");
-    if (app == CodingApp::geminiCli)
-        return QStringLiteral("Gemini");
-    if (app == CodingApp::copilotCli)
-        return QStringLiteral("Copilot");
-    if (app == CodingApp::qwenCode)
-        return QStringLiteral("Qwen");
-    if (app == CodingApp::kimiCli)
-        return QStringLiteral("Kimi");
-    if (app == CodingApp::rooCode)
-        return QStringLiteral("Roo");
-    if (app == CodingApp::kiloCode)
-        return QStringLiteral("Kilo");
-    if (app == CodingApp::factoryDroid)
-        return QStringLiteral("Droid");
+    if (const Assistant* description = app.description())
+        return staticText(description->shortName);
     return rawValue(app);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "assistants/AssistantTable.h"
+
 #include <QJsonValue>
 #include <QString>
 #include <QStringView>
@@ -8,30 +10,13 @@
 
 namespace burnboard {
 
-// An assistant. The set is open: the ones this version reads have names of their own, and a
-// name a newer app or server writes is kept and shown as it is, never refused, so that older
-// and newer versions can share documents and boards.
+// An assistant. The set is open: the ones this version reads are described in src/assistants,
+// and a name a newer app or server writes is kept and shown as it is, never refused, so that
+// older and newer versions can share documents and boards.
 class CodingApp {
 public:
-    enum class Known {
-        cursor,
-        claudeCode,
-        codex,
-        geminiCli,
-        openCode,
-        copilotCli,
-        amp,
-        qwenCode,
-        kimiCli,
-        cline,
-        rooCode,
-        kiloCode,
-        factoryDroid,
-        zed,
-        goose
-    };
-    static constexpr int knownCount = 15;
-
+    // Shorthands for the code and tests that name one, by their place in the table (checked
+    // against it where they are defined); any other is CodingApp::of(its description).
     static const CodingApp cursor;
     static const CodingApp claudeCode;
     static const CodingApp codex;
@@ -48,6 +33,11 @@ public:
     static const CodingApp zed;
     static const CodingApp goose;
 
+    static constexpr int knownCount = static_cast<int>(assistants::table.size());
+
+    // The assistant a description of the table describes.
+    static CodingApp of(const Assistant& description);
+
     // The assistant of that name; a name this version does not know is one of its own
     // (printable, 1 to maxNameLength characters), anything else is none.
     static std::optional<CodingApp> named(QStringView name);
@@ -57,11 +47,12 @@ public:
     static constexpr qsizetype maxNameLength = 32;
 
     constexpr CodingApp() = default;
-    // Known ones first, in declaration order, then the others in the order they were met.
+    // Known ones first, in the table's order, then the others in the order they were met.
     constexpr int id() const { return m_id; }
     constexpr bool isKnown() const { return m_id < knownCount; }
-    constexpr std::optional<Known> known() const {
-        return isKnown() ? std::optional(static_cast<Known>(m_id)) : std::nullopt;
+    // How this version reads it; none for an assistant only a newer version knows.
+    constexpr const Assistant* description() const {
+        return isKnown() ? assistants::table[static_cast<size_t>(m_id)] : nullptr;
     }
     // Ids in use so far: a flat array of this size holds a value per assistant.
     static int count();
@@ -70,33 +61,36 @@ public:
 
 private:
     constexpr explicit CodingApp(int id) : m_id(id) {}
-    friend constexpr CodingApp knownApp(CodingApp::Known);
+    friend constexpr CodingApp knownApp(int place);
     int m_id = 0;
 };
 
-constexpr CodingApp knownApp(CodingApp::Known known) { return CodingApp(static_cast<int>(known)); }
+// The assistant at that place in the table.
+constexpr CodingApp knownApp(int place) { return CodingApp(place); }
 
-inline constexpr CodingApp CodingApp::cursor = knownApp(CodingApp::Known::cursor);
-inline constexpr CodingApp CodingApp::claudeCode = knownApp(CodingApp::Known::claudeCode);
-inline constexpr CodingApp CodingApp::codex = knownApp(CodingApp::Known::codex);
-inline constexpr CodingApp CodingApp::geminiCli = knownApp(CodingApp::Known::geminiCli);
-inline constexpr CodingApp CodingApp::openCode = knownApp(CodingApp::Known::openCode);
-inline constexpr CodingApp CodingApp::copilotCli = knownApp(CodingApp::Known::copilotCli);
-inline constexpr CodingApp CodingApp::amp = knownApp(CodingApp::Known::amp);
-inline constexpr CodingApp CodingApp::qwenCode = knownApp(CodingApp::Known::qwenCode);
-inline constexpr CodingApp CodingApp::kimiCli = knownApp(CodingApp::Known::kimiCli);
-inline constexpr CodingApp CodingApp::cline = knownApp(CodingApp::Known::cline);
-inline constexpr CodingApp CodingApp::rooCode = knownApp(CodingApp::Known::rooCode);
-inline constexpr CodingApp CodingApp::kiloCode = knownApp(CodingApp::Known::kiloCode);
-inline constexpr CodingApp CodingApp::factoryDroid = knownApp(CodingApp::Known::factoryDroid);
-inline constexpr CodingApp CodingApp::zed = knownApp(CodingApp::Known::zed);
-inline constexpr CodingApp CodingApp::goose = knownApp(CodingApp::Known::goose);
+inline constexpr CodingApp CodingApp::cursor = knownApp(0);
+inline constexpr CodingApp CodingApp::claudeCode = knownApp(1);
+inline constexpr CodingApp CodingApp::codex = knownApp(2);
+inline constexpr CodingApp CodingApp::geminiCli = knownApp(3);
+inline constexpr CodingApp CodingApp::openCode = knownApp(4);
+inline constexpr CodingApp CodingApp::copilotCli = knownApp(5);
+inline constexpr CodingApp CodingApp::amp = knownApp(6);
+inline constexpr CodingApp CodingApp::qwenCode = knownApp(7);
+inline constexpr CodingApp CodingApp::kimiCli = knownApp(8);
+inline constexpr CodingApp CodingApp::cline = knownApp(9);
+inline constexpr CodingApp CodingApp::rooCode = knownApp(10);
+inline constexpr CodingApp CodingApp::kiloCode = knownApp(11);
+inline constexpr CodingApp CodingApp::factoryDroid = knownApp(12);
+inline constexpr CodingApp CodingApp::zed = knownApp(13);
+inline constexpr CodingApp CodingApp::goose = knownApp(14);
 
 // The assistants this version reads, in the order of every list of them.
-inline constexpr std::array<CodingApp, CodingApp::knownCount> allCodingApps{
-    CodingApp::cursor,     CodingApp::claudeCode, CodingApp::codex,        CodingApp::geminiCli, CodingApp::openCode,
-    CodingApp::copilotCli, CodingApp::amp,        CodingApp::qwenCode,     CodingApp::kimiCli,   CodingApp::cline,
-    CodingApp::rooCode,    CodingApp::kiloCode,   CodingApp::factoryDroid, CodingApp::zed,       CodingApp::goose};
+inline constexpr std::array<CodingApp, CodingApp::knownCount> allCodingApps = [] {
+    std::array<CodingApp, CodingApp::knownCount> apps;
+    for (int id = 0; id < CodingApp::knownCount; ++id)
+        apps[static_cast<size_t>(id)] = knownApp(id);
+    return apps;
+}();
 
 QString rawValue(CodingApp app);
 QString shortName(CodingApp app);

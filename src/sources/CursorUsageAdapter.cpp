@@ -2,7 +2,7 @@
 
 #include "SourceExplanations.h"
 
-#include "LocalPaths.h"
+#include "assistants/LocalPaths.h"
 #include "logs/UsageAdapterError.h"
 #include "model/DateRange.h"
 #include "model/DecimalText.h"
@@ -69,19 +69,14 @@ QCoro::Task<AdapterAvailability> CursorUsageAdapter::detectAvailability() {
     };
     QFuture<Found> future = QtConcurrent::run([] {
         Found result{{}, ConnectionSecrets::hasAPIKey(CodingApp::cursor)};
-        for (const QString& path : {LocalPaths::applicationSupport(QStringLiteral("Cursor/User/globalStorage")),
-                                    LocalPaths::applicationSupport(QStringLiteral("Cursor/logs")),
-                                    LocalPaths::expandHome(QStringLiteral("~/.cursor"))}) {
+        for (const QString& path : assistants::cursor.files.candidates()) {
             if (LocalPaths::exists(path))
                 result.paths << path;
         }
         return result;
     });
     const Found found = co_await future;
-    const QString message =
-        found.hasKey ? QStringLiteral("Connected with Cursor Admin API. API key is stored only in the system keyring.")
-                     : QStringLiteral("Connect a Cursor Enterprise/Admin API key to fetch exact token usage locally. "
-                                      "Personal Cursor accounts do not currently expose a token API.");
+    const QString message = (found.hasKey ? assistants::cursor.found : assistants::cursor.notFound).toString();
     co_return AdapterAvailability{CodingApp::cursor, found.hasKey, found.hasKey, message, found.paths};
 }
 

@@ -33,11 +33,14 @@ std::vector<TokenUsageEvent> events(const UserProfile& profile, const QDateTime&
                                     const QDateTime& now, const Calendar& calendar) {
     const qint64 s = seed(profile.handle);
     const QDateTime start = startDate(timeframe, now, calendar);
-    const std::vector<TokenUsageEvent> all{
-        TokenUsageEvent::make(CodingApp::cursor, start.addSecs(900), s + 18400, sourceDescription),
-        TokenUsageEvent::make(CodingApp::claudeCode, start.addSecs(1800), 3 * s + 42900, sourceDescription),
-        TokenUsageEvent::make(CodingApp::codex, start.addSecs(2700), s / 2 + 9700, sourceDescription),
-    };
+    // Each assistant with sample figures, a quarter of an hour apart.
+    std::vector<TokenUsageEvent> all;
+    for (CodingApp app : allCodingApps) {
+        const Assistant::Demo& demo = app.description()->demo;
+        if (demo.seedTimes2 || demo.base)
+            all.push_back(TokenUsageEvent::make(app, start.addSecs(900 * static_cast<qint64>(all.size() + 1)),
+                                                s * demo.seedTimes2 / 2 + demo.base, sourceDescription));
+    }
     std::vector<TokenUsageEvent> kept;
     std::copy_if(all.begin(), all.end(), std::back_inserter(kept),
                  [&](const TokenUsageEvent& e) { return e.timestamp >= since; });
@@ -66,16 +69,17 @@ std::optional<QString> wynnAvatarDataURL() {
     return AvatarImageData::dataURL(picture, 160);
 }
 
-LeaderboardRow demoRow(const QString& handle, qint64 cursor, qint64 claude, qint64 codex, qint64 multiplier,
-                       std::optional<QString> avatarDataURL) {
+LeaderboardRow demoRow(const QString& handle, size_t person, qint64 multiplier, std::optional<QString> avatarDataURL) {
     LeaderboardRow row;
     row.id = stableID(handle);
     row.handle = handle;
     row.avatarDataURL = std::move(avatarDataURL);
-    row.breakdown = {{CodingApp::cursor, cursor * multiplier},
-                     {CodingApp::claudeCode, claude * multiplier},
-                     {CodingApp::codex, codex * multiplier}};
-    row.totalTokens = (cursor + claude + codex) * multiplier;
+    for (CodingApp app : allCodingApps) {
+        if (const qint64 tokens = app.description()->demo.friends[person]) {
+            row.breakdown[app] = tokens * multiplier;
+            row.totalTokens += tokens * multiplier;
+        }
+    }
     return row;
 }
 
@@ -100,9 +104,9 @@ std::vector<LeaderboardRow> leaderboard(const UserProfile& profile, Timeframe ti
     user.isCurrentUser = true;
     std::vector<LeaderboardRow> rows{
         user,
-        demoRow(QStringLiteral("Wynn Larch"), 18300, 83100, 7700, m, wynnAvatarDataURL()),
-        demoRow(QStringLiteral("tern"), 51200, 22400, 14500, m, std::nullopt),
-        demoRow(QStringLiteral("ibis"), 9900, 40200, 31800, m, std::nullopt),
+        demoRow(QStringLiteral("Wynn Larch"), 0, m, wynnAvatarDataURL()),
+        demoRow(QStringLiteral("tern"), 1, m, std::nullopt),
+        demoRow(QStringLiteral("ibis"), 2, m, std::nullopt),
     };
     rank(rows);
     return rows;

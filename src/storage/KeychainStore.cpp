@@ -66,25 +66,8 @@ namespace ConnectionSecrets {
 QString service() { return QStringLiteral("Burnboard.APIKeys"); }
 
 QString account(CodingApp app) {
-    if (const auto known = app.known()) {
-        switch (*known) {
-        case CodingApp::Known::cursor: return QStringLiteral("cursor-admin-api-key");
-        case CodingApp::Known::claudeCode: return QStringLiteral("claude-code-api-key");
-        case CodingApp::Known::codex: return QStringLiteral("codex-openai-api-key");
-        case CodingApp::Known::geminiCli:
-        case CodingApp::Known::openCode:
-        case CodingApp::Known::copilotCli:
-        case CodingApp::Known::amp:
-        case CodingApp::Known::qwenCode:
-        case CodingApp::Known::kimiCli:
-        case CodingApp::Known::cline:
-        case CodingApp::Known::rooCode:
-        case CodingApp::Known::kiloCode:
-        case CodingApp::Known::factoryDroid:
-        case CodingApp::Known::zed:
-        case CodingApp::Known::goose: break;
-        }
-    }
+    if (const Assistant* description = app.description(); description && !description->keyAccount.isEmpty())
+        return description->keyAccount.toString();
     return rawValue(app).toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral("-api-key");
 }
 

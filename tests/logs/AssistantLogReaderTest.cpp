@@ -107,8 +107,7 @@ std::vector<Event> read(const Case& c) {
     TempDir root;
     for (const auto& [path, content] : c.files)
         root.write(path, QByteArray::fromStdString(content), fileTime);
-    const AssistantLogReader reader(c.app, "source",
-                                    c.app == CodingApp::codex ? QStringList{"total_token_usage"} : QStringList{});
+    const AssistantLogReader reader(c.app, "source");
     std::vector<Event> events;
     for (const TokenUsageEvent& e : reader.events(distantPast, {root.path()})) {
         EXPECT_EQ(e.app, c.app);
@@ -373,7 +372,7 @@ std::string compressed(const std::string& text) {
 }
 
 std::vector<Event> readRoot(const TempDir& root) {
-    const AssistantLogReader reader(CodingApp::codex, "source", {"total_token_usage"});
+    const AssistantLogReader reader(CodingApp::codex, "source");
     std::vector<Event> events;
     for (const TokenUsageEvent& e : reader.events(distantPast, {root.path()}))
         events.push_back({e.tokens, e.timestamp.toMSecsSinceEpoch()});
@@ -992,6 +991,72 @@ TEST(AssistantLogs, KimiCliShapes) {
          {{"h/s1/wire.jsonl",
            kimiLine(kimiUpdate(1767225600, "", 1, 2, 3, 4)) + kimiLine(kimiUpdate(1767225600, "", 1, 2, 3, 4))}},
          {{10, 1767225600000}, {10, 1767225600000}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(read(c), c.expected) << c.name;
+}
+
+namespace {
+
+const std::string piHeader =
+    R"({"type":"session","version":3,"id":"0193f2a4-7c1e","timestamp":"2026-05-01T10:00:00.000Z","cwd":"/home/ana/app"})"
+    "\n";
+
+// An entry of a pi session with the usage of a model call; `type` "message" puts it in an answer.
+std::string piEntry(const std::string& type, const std::string& id, const std::string& time, int input, int output,
+                    int read, int write, const std::string& stop = "stop") {
+    const std::string usage = R"({"input":)" + std::to_string(input) + R"(,"output":)" + std::to_string(output) +
+                              R"(,"cacheRead":)" + std::to_string(read) + R"(,"cacheWrite":)" + std::to_string(write) +
+                              R"(,"totalTokens":)" + std::to_string(input + output + read + write) +
+                              R"(,"cost":{"input":0.1,"output":0.2,"cacheRead":0,"cacheWrite":0,"total":0.3}})";
+    const std::string head =
+        R"({"type":")" + type + R"(","id":")" + id + R"(","parentId":"p","timestamp":")" + time + "\",";
+    if (type == "message")
+        return head + R"("message":{"role":"assistant","content":[],"provider":"anthropic","model":"m","usage":)" +
+               usage + R"(,"stopReason":")" + stop +
+               R"(","timestamp":1777629000000}})"
+               "\n";
+    return head + R"("summary":"s","usage":)" + usage + "}\n";
+}
+
+} // namespace
+
+// Input is told without its cache reads and writes; compactions, branch summaries and usage
+// entries are calls of their own. A fork or clone copies entries with their ids and times.
+TEST(AssistantLogs, PiShapes) {
+    const CodingApp pi = CodingApp::of(assistants::pi);
+    const std::string t1 = "2026-05-01T10:00:09.000Z", t2 = "2026-05-01T10:05:00.000Z", t3 = "2026-05-01T11:00:00.000Z";
+    const std::string a = piEntry("message", "a1b2c3d4", t1, 3, 412, 18240, 1530);
+    const std::string b = piEntry("message", "b1b2c3d4", t2, 900, 50, 0, 0);
+    const std::string user =
+        R"({"type":"message","id":"u1","parentId":null,"timestamp":"2026-05-01T10:00:00.000Z","message":{"role":"user","content":"hi","timestamp":1777629600000}})"
+        "\n";
+    const std::string tool =
+        R"({"type":"message","id":"t1","parentId":"a1b2c3d4","timestamp":"2026-05-01T10:01:00.000Z","message":{"role":"toolResult","content":[{"type":"text","text":"{\"usage\":{\"input\":900}}"}]}})"
+        "\n";
+    const Case cases[] = {
+        {"answers count their input, cache reads and writes and output; a user message and a tool's output do not",
+         pi,
+         {{"--home-ana-app--/2026-05-01T10-00-00-000Z_s1.jsonl", piHeader + user + a + tool + b}},
+         {{20185, ms(t1.c_str())}, {950, ms(t2.c_str())}}},
+        {"a cut-off answer counts what was billed, a failed one with nothing does not; compactions, branch "
+         "summaries and usage entries count",
+         pi,
+         {{"--home-ana-app--/s1.jsonl",
+           piHeader + piEntry("message", "c1", t1, 100, 5, 2000, 0, "aborted") +
+               piEntry("message", "c2", t1, 0, 0, 0, 0, "error") + piEntry("compaction", "c3", t2, 40000, 900, 0, 0) +
+               piEntry("branch_summary", "c4", t2, 12000, 400, 0, 0) + piEntry("usage", "c5", t3, 0, 0, 50000, 0)}},
+         {{2105, ms(t1.c_str())}, {40900, ms(t2.c_str())}, {12400, ms(t2.c_str())}, {50000, ms(t3.c_str())}}},
+        {"a fork or a clone copies entries with their ids and times: each call counts once",
+         pi,
+         {{"--home-ana-app--/s1.jsonl", piHeader + a + b},
+          {"--home-ana-app--/s2.jsonl", piHeader + a + b + piEntry("message", "d1", t3, 10, 10, 0, 0)},
+          {"flat/s3.jsonl", piHeader + a}},
+         {{20185, ms(t1.c_str())}, {950, ms(t2.c_str())}, {20, ms(t3.c_str())}}},
+        {"the same id at another time is another call",
+         pi,
+         {{"--home-ana-app--/s1.jsonl", piHeader + a + piEntry("message", "a1b2c3d4", t3, 3, 412, 18240, 1530)}},
+         {{20185, ms(t1.c_str())}, {20185, ms(t3.c_str())}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(read(c), c.expected) << c.name;

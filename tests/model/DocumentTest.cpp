@@ -58,28 +58,20 @@ TEST(AppDocument, EmptyDocumentIsWrittenExactly) {
         "disabledApps": [
         ],
         "enabledApps": [
-            "Cursor",
-            "Claude Code",
-            "Codex",
-            "Gemini CLI",
-            "OpenCode",
-            "Copilot CLI",
-            "Amp",
-            "Qwen Code",
-            "Kimi CLI",
-            "Cline",
-            "Roo Code",
-            "Kilo Code",
-            "Factory Droid",
-            "Zed",
-            "Goose"
+%2
         ]
     },
     "usageEvents": [
     ]
 }
 )")
-                                 .arg(AppData::defaultBackendURL());
+                                 .arg(AppData::defaultBackendURL(), [] {
+                                     // Every assistant this version reads, in the table's order.
+                                     QStringList names;
+                                     for (const Assistant* assistant : assistants::table)
+                                         names << "            \"" + assistant->name.toString() + "\"";
+                                     return names.join(",\n");
+                                 }());
     EXPECT_EQ(QString::fromUtf8(QJsonDocument(toJson(AppData::empty())).toJson(QJsonDocument::Indented)), expected);
     // No placeholder: a new installation counts on this computer until a server is chosen.
     EXPECT_EQ(AppData::defaultBackendURL(), "");

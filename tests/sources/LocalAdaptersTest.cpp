@@ -24,7 +24,7 @@ const QDateTime distantPast(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 class Home {
 public:
     Home() {
-        for (const char* name : variables) {
+        for (const char* name : variables()) {
             m_old.push_back(qgetenv(name));
             m_had.push_back(qEnvironmentVariableIsSet(name));
             qunsetenv(name);
@@ -32,11 +32,12 @@ public:
         qputenv("HOME", m_dir.path().toUtf8());
     }
     ~Home() {
-        for (size_t i = 0; i < std::size(variables); ++i) {
+        const std::vector<const char*> names = variables();
+        for (size_t i = 0; i < names.size(); ++i) {
             if (m_had[i])
-                qputenv(variables[i], m_old[i]);
+                qputenv(names[i], m_old[i]);
             else
-                qunsetenv(variables[i]);
+                qunsetenv(names[i]);
         }
     }
     QString path(const QString& relative = {}) const {
@@ -49,23 +50,17 @@ public:
     void write(const QString& relative, const QByteArray& content) const { m_dir.write(relative, content); }
 
 private:
-    static constexpr const char* variables[] = {"HOME",
-                                                "XDG_CONFIG_HOME",
-                                                "CLAUDE_CONFIG_DIR",
-                                                "CODEX_HOME",
-                                                "GEMINI_CLI_HOME",
-                                                "COPILOT_HOME",
-                                                "XDG_DATA_HOME",
-                                                "OPENCODE_DB",
-                                                "COPILOT_OTEL_FILE_EXPORTER_PATH",
-                                                "QWEN_HOME",
-                                                "QWEN_RUNTIME_DIR",
-                                                "KIMI_SHARE_DIR",
-                                                "CLINE_DATA_DIR",
-                                                "CLINE_DIR",
-                                                "VSCODE_PORTABLE",
-                                                "GOOSE_PATH_ROOT",
-                                                "KILO_DB"};
+    // The home, the desktop's folders, and every variable an assistant's description names.
+    static std::vector<const char*> variables() {
+        std::vector<const char*> names{"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+        for (const Assistant* assistant : assistants::table) {
+            for (const char* name : assistant->variables) {
+                if (std::none_of(names.begin(), names.end(), [&](const char* n) { return qstrcmp(n, name) == 0; }))
+                    names.push_back(name);
+            }
+        }
+        return names;
+    }
     TempDir m_dir;
     std::vector<QByteArray> m_old;
     std::vector<bool> m_had;
@@ -133,8 +128,8 @@ TEST(LocalAdapters, DetectionTable) {
                 paths << home.path(r);
             return paths;
         };
-        ClaudeCodeUsageAdapter claude(UsageSourceSettings::empty());
-        CodexUsageAdapter codex(UsageSourceSettings::empty());
+        LocalLogAdapter claude(CodingApp::claudeCode, UsageSourceSettings::empty());
+        LocalLogAdapter codex(CodingApp::codex, UsageSourceSettings::empty());
         const AdapterAvailability a = await(claude.detectAvailability());
         const AdapterAvailability b = await(codex.detectAvailability());
         EXPECT_EQ(a.app, CodingApp::claudeCode);
@@ -158,7 +153,7 @@ TEST(LocalAdapters, DetectionTable) {
 TEST(LocalAdapters, ClaudeCodeFetchesProjectsFolder) {
     Home home;
     home.copyFixture("claude-home");
-    ClaudeCodeUsageAdapter adapter(UsageSourceSettings::empty());
+    LocalLogAdapter adapter(CodingApp::claudeCode, UsageSourceSettings::empty());
     const auto events = await(adapter.fetchUsageSince(distantPast));
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(total(events), 1150);
@@ -171,15 +166,17 @@ TEST(LocalAdapters, ClaudeCodeFetchesProjectsFolder) {
 TEST(LocalAdapters, MissingFoldersFetchNothing) {
     Home home;
     home.mkdir(".config/OpenAI");
-    EXPECT_TRUE(await(ClaudeCodeUsageAdapter(UsageSourceSettings::empty()).fetchUsageSince(distantPast)).empty());
-    EXPECT_TRUE(await(CodexUsageAdapter(UsageSourceSettings::empty()).fetchUsageSince(distantPast)).empty());
+    EXPECT_TRUE(await(LocalLogAdapter(CodingApp::claudeCode, UsageSourceSettings::empty()).fetchUsageSince(distantPast))
+                    .empty());
+    EXPECT_TRUE(
+        await(LocalLogAdapter(CodingApp::codex, UsageSourceSettings::empty()).fetchUsageSince(distantPast)).empty());
 }
 
 // A session's running total sits beside each turn's figures; only the turns count.
 TEST(LocalAdapters, CodexCountsEachTurnOnceNotTheRunningTotals) {
     Home home;
     home.copyFixture("codex-home");
-    CodexUsageAdapter adapter(UsageSourceSettings::empty());
+    LocalLogAdapter adapter(CodingApp::codex, UsageSourceSettings::empty());
     const auto events = await(adapter.fetchUsageSince(distantPast));
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(total(events), 100 + 250 + 50);
@@ -190,7 +187,8 @@ TEST(LocalAdapters, CodexFallsBackToWholeCodexFolder) {
     Home home;
     home.copyFixture("codex-home");
     QDir(home.path(".codex/sessions")).rename(home.path(".codex/sessions"), home.path(".codex/archive"));
-    const auto events = await(CodexUsageAdapter(UsageSourceSettings::empty()).fetchUsageSince(distantPast));
+    const auto events =
+        await(LocalLogAdapter(CodingApp::codex, UsageSourceSettings::empty()).fetchUsageSince(distantPast));
     EXPECT_EQ(total(events), 400);
 }
 
@@ -210,7 +208,7 @@ TEST(LocalAdapters, ConfiguredFoldersAreDetectedAndReadOnce) {
     qputenv("CLAUDE_CONFIG_DIR", (home.path("elsewhere/claude") + ", ~/.config/claude,").toUtf8());
     qputenv("CODEX_HOME", home.path("elsewhere/codex").toUtf8());
 
-    ClaudeCodeUsageAdapter claude(UsageSourceSettings::empty());
+    LocalLogAdapter claude(CodingApp::claudeCode, UsageSourceSettings::empty());
     const AdapterAvailability a = await(claude.detectAvailability());
     EXPECT_TRUE(a.isAvailable);
     EXPECT_TRUE(a.isExact);
@@ -219,7 +217,7 @@ TEST(LocalAdapters, ConfiguredFoldersAreDetectedAndReadOnce) {
                            home.path("elsewhere/claude"), home.path(".config/claude")}));
     EXPECT_EQ(total(await(claude.fetchUsageSince(distantPast))), 20) << "each folder once";
 
-    CodexUsageAdapter codex(UsageSourceSettings::empty());
+    LocalLogAdapter codex(CodingApp::codex, UsageSourceSettings::empty());
     const AdapterAvailability b = await(codex.detectAvailability());
     EXPECT_TRUE(b.isExact);
     EXPECT_EQ(b.detectedPaths, (QStringList{home.path("elsewhere/codex/sessions"), home.path("elsewhere/codex")}));
@@ -227,14 +225,15 @@ TEST(LocalAdapters, ConfiguredFoldersAreDetectedAndReadOnce) {
 
     // The same folder named twice, once through a link: its files count once.
     QFile::link(home.path("elsewhere/codex"), home.path(".codex"));
-    EXPECT_EQ(total(await(CodexUsageAdapter(UsageSourceSettings::empty()).fetchUsageSince(distantPast))), 50);
+    EXPECT_EQ(
+        total(await(LocalLogAdapter(CodingApp::codex, UsageSourceSettings::empty()).fetchUsageSince(distantPast))), 50);
 }
 
 TEST(LocalAdapters, ExplanationsNameThisComputer) {
-    EXPECT_EQ(ClaudeCodeUsageAdapter(UsageSourceSettings::empty()).explainDataSource(),
+    EXPECT_EQ(LocalLogAdapter(CodingApp::claudeCode, UsageSourceSettings::empty()).explainDataSource(),
               "Claude Code auto-scans ~/.claude/projects on this computer for explicit token fields. Prompts, file "
               "names, code, and raw logs are not stored or synced.");
-    EXPECT_EQ(CodexUsageAdapter(UsageSourceSettings::empty()).explainDataSource(),
+    EXPECT_EQ(LocalLogAdapter(CodingApp::codex, UsageSourceSettings::empty()).explainDataSource(),
               "Codex auto-scans local ~/.codex/sessions logs for explicit token usage events. No raw logs leave this "
               "computer.");
 }
@@ -295,9 +294,9 @@ TEST(LocalAdapters, NewerAssistantsAreFoundWhereTheirVariablesPoint) {
                 home.write(file, file.contains("gemini") ? gemini : copilot);
             }
         }
-        GeminiCliUsageAdapter geminiAdapter(UsageSourceSettings::empty());
-        OpenCodeUsageAdapter openCodeAdapter(UsageSourceSettings::empty());
-        CopilotCliUsageAdapter copilotAdapter(UsageSourceSettings::empty());
+        LocalLogAdapter geminiAdapter(CodingApp::geminiCli, UsageSourceSettings::empty());
+        LocalLogAdapter openCodeAdapter(CodingApp::openCode, UsageSourceSettings::empty());
+        LocalLogAdapter copilotAdapter(CodingApp::copilotCli, UsageSourceSettings::empty());
         EXPECT_EQ(total(await(geminiAdapter.fetchUsageSince(distantPast))), c.gemini) << c.name;
         EXPECT_EQ(total(await(openCodeAdapter.fetchUsageSince(distantPast))), c.openCode) << c.name;
         EXPECT_EQ(total(await(copilotAdapter.fetchUsageSince(distantPast))), c.copilot) << c.name;
@@ -362,9 +361,9 @@ TEST(LocalAdapters, AmpQwenAndKimiAreFoundWhereTheirVariablesPoint) {
                              : file.contains("session-") ? qwenOlder
                              : file.contains("wire")     ? kimi
                                                          : qwen);
-        AmpUsageAdapter ampAdapter(UsageSourceSettings::empty());
-        QwenCodeUsageAdapter qwenAdapter(UsageSourceSettings::empty());
-        KimiCliUsageAdapter kimiAdapter(UsageSourceSettings::empty());
+        LocalLogAdapter ampAdapter(CodingApp::amp, UsageSourceSettings::empty());
+        LocalLogAdapter qwenAdapter(CodingApp::qwenCode, UsageSourceSettings::empty());
+        LocalLogAdapter kimiAdapter(CodingApp::kimiCli, UsageSourceSettings::empty());
         EXPECT_EQ(total(await(ampAdapter.fetchUsageSince(distantPast))), c.amp) << c.name;
         EXPECT_EQ(total(await(qwenAdapter.fetchUsageSince(distantPast))), c.qwen) << c.name;
         EXPECT_EQ(total(await(kimiAdapter.fetchUsageSince(distantPast))), c.kimi) << c.name;
@@ -436,9 +435,9 @@ TEST(LocalAdapters, EditorAgentsAreFoundInEveryEditorsStorage) {
             else
                 home.write(file, file.endsWith(".messages.json") ? session : task);
         }
-        ClineUsageAdapter clineAdapter(UsageSourceSettings::empty());
-        RooCodeUsageAdapter rooAdapter(UsageSourceSettings::empty());
-        KiloCodeUsageAdapter kiloAdapter(UsageSourceSettings::empty());
+        LocalLogAdapter clineAdapter(CodingApp::cline, UsageSourceSettings::empty());
+        LocalLogAdapter rooAdapter(CodingApp::rooCode, UsageSourceSettings::empty());
+        LocalLogAdapter kiloAdapter(CodingApp::kiloCode, UsageSourceSettings::empty());
         EXPECT_EQ(total(await(clineAdapter.fetchUsageSince(distantPast))), c.cline) << c.name;
         EXPECT_EQ(total(await(rooAdapter.fetchUsageSince(distantPast))), c.roo) << c.name;
         EXPECT_EQ(total(await(kiloAdapter.fetchUsageSince(distantPast))), c.kilo) << c.name;
@@ -508,9 +507,9 @@ TEST(LocalAdapters, RunningTotalAssistantsAreFoundWhereTheirVariablesPoint) {
             else
                 home.write(file, file.contains("factory") ? droid : goose);
         }
-        FactoryDroidUsageAdapter droidAdapter(UsageSourceSettings::empty());
-        ZedUsageAdapter zedAdapter(UsageSourceSettings::empty());
-        GooseUsageAdapter gooseAdapter(UsageSourceSettings::empty());
+        LocalLogAdapter droidAdapter(CodingApp::factoryDroid, UsageSourceSettings::empty());
+        LocalLogAdapter zedAdapter(CodingApp::zed, UsageSourceSettings::empty());
+        LocalLogAdapter gooseAdapter(CodingApp::goose, UsageSourceSettings::empty());
         EXPECT_EQ(total(await(droidAdapter.fetchUsageSince(distantPast))), c.droid) << c.name;
         EXPECT_EQ(total(await(zedAdapter.fetchUsageSince(distantPast))), c.zed) << c.name;
         EXPECT_EQ(total(await(gooseAdapter.fetchUsageSince(distantPast))), c.goose) << c.name;

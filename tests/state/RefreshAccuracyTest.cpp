@@ -44,24 +44,16 @@ struct Truth {
     qint64 msecs, tokens;
 };
 
+// The generator names an assistant by its name in lower camel case: "Claude Code" is claudeCode.
 CodingApp appNamed(const QByteArray& name) {
-    const std::pair<const char*, CodingApp> names[] = {{"claudeCode", CodingApp::claudeCode},
-                                                       {"codex", CodingApp::codex},
-                                                       {"geminiCli", CodingApp::geminiCli},
-                                                       {"openCode", CodingApp::openCode},
-                                                       {"copilotCli", CodingApp::copilotCli},
-                                                       {"amp", CodingApp::amp},
-                                                       {"qwenCode", CodingApp::qwenCode},
-                                                       {"kimiCli", CodingApp::kimiCli},
-                                                       {"cline", CodingApp::cline},
-                                                       {"rooCode", CodingApp::rooCode},
-                                                       {"kiloCode", CodingApp::kiloCode},
-                                                       {"factoryDroid", CodingApp::factoryDroid},
-                                                       {"zed", CodingApp::zed},
-                                                       {"goose", CodingApp::goose}};
-    for (const auto& [text, app] : names)
-        if (name == text)
+    for (CodingApp app : allCodingApps) {
+        const QStringList words = rawValue(app).split(' ');
+        QString camel = words.first().left(1).toLower() + words.first().mid(1);
+        for (qsizetype i = 1; i < words.size(); ++i)
+            camel += words[i].left(1).toUpper() + words[i].mid(1).toLower();
+        if (camel == QString::fromLatin1(name))
             return app;
+    }
     ADD_FAILURE() << "unknown assistant in the truth: " << name.toStdString();
     return CodingApp::cursor;
 }
@@ -111,6 +103,7 @@ TEST(RefreshAccuracy, GeneratedTreesGiveTheirTrueTotalsForEveryTimeframe) {
         QFile::link(root.filePath("vscode/VSCodium"), home.filePath(".config/VSCodium"));
         QFile::link(root.filePath("factory"), home.filePath(".factory"));
         QFile::link(root.filePath("zed"), home.filePath(".local/share/zed"));
+        QFile::link(root.filePath("pi"), home.filePath(".pi"));
         EnvironmentValue homeValue("HOME", home.path().toUtf8());
         EnvironmentValue claudeValue("CLAUDE_CONFIG_DIR",
                                      (root.filePath("claude-env") + " , " + home.filePath(".claude")).toUtf8());
@@ -121,6 +114,8 @@ TEST(RefreshAccuracy, GeneratedTreesGiveTheirTrueTotalsForEveryTimeframe) {
         EnvironmentValue clineValue("CLINE_DATA_DIR", root.filePath("cline-data").toUtf8()),
             configValue("XDG_CONFIG_HOME", {}), portableValue("VSCODE_PORTABLE", {}), clineHome("CLINE_DIR", {});
         EnvironmentValue gooseValue("GOOSE_PATH_ROOT", root.filePath("goose-root").toUtf8());
+        EnvironmentValue piValue("PI_CODING_AGENT_SESSION_DIR", root.filePath("pi-env/sessions").toUtf8()),
+            piAgentValue("PI_CODING_AGENT_DIR", {});
         EnvironmentValue dataValue("XDG_DATA_HOME", QByteArray()), geminiValue("GEMINI_CLI_HOME", QByteArray()),
             openCodeValue("OPENCODE_DB", QByteArray());
 

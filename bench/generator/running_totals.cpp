@@ -1,6 +1,9 @@
-// Factory Droid, Zed and Goose data in the shapes those tools write, with the truth of every
-// session. None of them keeps figures per answer, only a running total per session, so a
-// session's truth is its whole total, dated when the session was last changed.
+// The stores that keep only a running total per session: Factory Droid's
+// ROOT/factory/sessions/<folder>/<id>.settings.json (linked as ~/.factory), Zed's
+// ROOT/zed/threads/threads.db (linked as ~/.local/share/zed), Goose's
+// ROOT/goose-root/data/sessions/sessions.db ($GOOSE_PATH_ROOT).
+// Truth: a session's whole total, dated when the session was last changed; calls a newer Goose
+// itemises each as they are.
 //
 // Factory Droid: a folder per working directory holding each session's transcript and its
 // settings file (the running total beside thinking figures and totals that take in sub-agent

@@ -1,5 +1,6 @@
 // What the generator of assistant logs shares between its files: a seeded random source,
-// dates, and the truth every written response adds to.
+// dates, the truth every written response adds to, and each assistant's part (in the file
+// named after it).
 #pragma once
 
 #include <cinttypes>
@@ -86,7 +87,7 @@ inline int64_t parseIso(const char* text) {
 
 inline std::string n(int64_t v) { return std::to_string(v); }
 
-enum App { claude, codex, gemini, openCode, copilot, amp, qwen, kimi, cline, roo, kilo, droid, zed, goose };
+enum App { claude, codex, gemini, openCode, copilot, amp, qwen, kimi, cline, roo, kilo, droid, zed, goose, pi };
 
 const char* appName(App app);
 
@@ -116,15 +117,21 @@ inline void writeFile(const fs::path& path, const std::string& content, int64_t 
     truth.bytes += static_cast<int64_t>(content.size());
 }
 
-// Gemini CLI chats, OpenCode's database and older storage, Copilot CLI session events.
-// Each returns the bytes written.
+// Each part writes one assistant's data below the folder it is given, adds every true response
+// to `truth` and returns the bytes written. `everyShape`: every rarer shape at least once, so
+// that the smallest trees hold them.
+size_t claudeSessionFile(const fs::path& projects, Rng& rng, Truth& truth, int64_t startMs, int64_t bulkTarget,
+                         const std::vector<std::string>* resumedFrom, bool everyShape = false);
+size_t codexSession(const fs::path& home, Rng& rng, Truth& truth, int64_t startMs, int64_t bulkTarget, int64_t now,
+                    bool everyShape = false);
+// A rollout from before token counts were logged: no usage at all.
+void oldCodexFile(const fs::path& home, Rng& rng, Truth& truth, int64_t ms);
 int64_t geminiSession(const fs::path& home, Rng& rng, Truth& truth, int64_t start, int64_t bulk, bool everyShape);
 // OpenCode's database and storage files, or (as `app` kilo, with `database` kilo.db) Kilo Code 7's
-// database of the same shape. Some sessions are forked: copied whole under new ids.
+// database of the same shape.
 int64_t openCodeSessions(const fs::path& data, Rng& rng, Truth& truth, const std::vector<int64_t>& starts, int64_t bulk,
                          const char* database = "opencode.db", App app = openCode);
 int64_t copilotSession(const fs::path& home, Rng& rng, Truth& truth, int64_t start, int64_t bulk, bool everyShape);
-// Amp threads, Qwen Code sessions, Kimi CLI wire logs.
 int64_t ampThreads(const fs::path& data, Rng& rng, Truth& truth, int64_t start, int64_t bulk, bool everyShape);
 int64_t qwenSession(const fs::path& home, Rng& rng, Truth& truth, int64_t start, int64_t bulk, bool everyShape);
 int64_t kimiSession(const fs::path& share, Rng& rng, Truth& truth, int64_t start, int64_t bulk, bool everyShape);
@@ -134,11 +141,13 @@ int64_t agentTasks(const fs::path& tasks, App app, Rng& rng, Truth& truth, int64
                    std::string* taskId = nullptr);
 int64_t clineSession(const fs::path& data, Rng& rng, Truth& truth, int64_t start, int64_t bulk);
 int64_t resumedClineTask(const fs::path& data, Rng& rng, Truth& truth, int64_t start, int64_t bulk);
-
 // Factory Droid sessions in `sessions` (~/.factory/sessions); Zed threads in `data`'s
 // threads/threads.db; Goose sessions in `data`'s sessions/sessions.db.
 int64_t droidSessions(const fs::path& sessions, Rng& rng, Truth& truth, int64_t start, int64_t bulk, bool everyShape);
 int64_t zedThreads(const fs::path& data, Rng& rng, Truth& truth, const std::vector<int64_t>& starts, int64_t bulk);
 int64_t gooseSessions(const fs::path& data, Rng& rng, Truth& truth, const std::vector<int64_t>& starts);
+// pi sessions in `sessions`: in a folder per working directory, or all in it when `flat`.
+int64_t piSession(const fs::path& sessions, Rng& rng, Truth& truth, int64_t start, int64_t bulk, bool everyShape,
+                  bool flat);
 
 } // namespace generated
