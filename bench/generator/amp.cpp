@@ -16,7 +16,6 @@ namespace {
 
 std::string orNull(int64_t value, bool null) { return null ? "null" : n(value); }
 
-
 struct AmpAnswer {
     std::string json; // the message as the thread holds it
     int64_t ms = 0;

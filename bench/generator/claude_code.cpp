@@ -9,8 +9,8 @@
 // under new request ids, saved tool output quoting usage figures in tool-results/.
 // Truth: each response once, its whole input (cache reads and writes too) and output, dated by
 // its last line; advisor passes as responses of their own.
-#include "generated_logs.h"
 #include "codex_lines.h"
+#include "generated_logs.h"
 
 namespace generated {
 

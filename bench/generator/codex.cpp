@@ -7,8 +7,8 @@
 // history is numbered below their start ordinal, rollouts idle for a week compressed to
 // .jsonl.zst (some beside their plain form), an old file without usage.
 // Truth: each response once (a turn's last usage, or a compaction's record), input and output.
-#include "generated_logs.h"
 #include "codex_lines.h"
+#include "generated_logs.h"
 
 #include <zstd.h>
 
@@ -27,7 +27,6 @@ void writeCompressed(const fs::path& path, const std::string& content, int64_t l
     packed.resize(size);
     writeFile(path, packed, lastMs, truth);
 }
-
 
 struct CodexThread {
     std::string id;

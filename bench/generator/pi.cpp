@@ -154,7 +154,8 @@ int64_t piSession(const fs::path& sessions, Rng& rng, Truth& truth, int64_t star
             context = 20'000;
         }
         if ((everyShape && turn == 1) || rng.chance(3))
-            session.withUsage("branch_summary", R"("fromId":")" + session.m_parent + R"(","summary":"Tried another way.")",
+            session.withUsage("branch_summary",
+                              R"("fromId":")" + session.m_parent + R"(","summary":"Tried another way.")",
                               PiUsage{12'000 + rng.below(8'000), 400 + rng.below(600), 0, 0, 0});
         if ((everyShape && turn == 1) || rng.chance(2))
             session.withUsage("usage", R"("kind":"cache_warm","provider":"anthropic","model":"claude-sonnet-4-5")",

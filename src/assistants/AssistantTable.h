@@ -27,8 +27,8 @@ extern const Assistant pi;
 // The assistants this version reads, in the order of every list of them. A place in the
 // table is an assistant's id, which names its events in stored documents: a new one goes at
 // the end, and none is ever taken out or moved.
-inline constexpr std::array table{&cursor,  &claudeCode, &codex,    &geminiCli,    &openCode, &copilotCli,
-                                  &amp,     &qwenCode,   &kimiCli,  &cline,        &rooCode,  &kiloCode,
-                                  &factoryDroid, &zed,   &goose,    &pi};
+inline constexpr std::array table{&cursor,       &claudeCode, &codex,   &geminiCli, &openCode, &copilotCli,
+                                  &amp,          &qwenCode,   &kimiCli, &cline,     &rooCode,  &kiloCode,
+                                  &factoryDroid, &zed,        &goose,   &pi};
 
 } // namespace burnboard::assistants

@@ -7,7 +7,9 @@ namespace {
 // $XDG_DATA_HOME/opencode, else ~/.local/share/opencode.
 QString dataFolder() { return folders::dataHome() + QStringLiteral("/opencode"); }
 
-QStringList logFolders() { return {dataFolder() + QStringLiteral("/opencode.db"), dataFolder() + QStringLiteral("/storage")}; }
+QStringList logFolders() {
+    return {dataFolder() + QStringLiteral("/opencode.db"), dataFolder() + QStringLiteral("/storage")};
+}
 QStringList candidates() { return logFolders() << dataFolder(); }
 QStringList awaited() { return {dataFolder()}; }
 

@@ -90,6 +90,31 @@ template <typename Home> void writeOpenCodeDatabase(const Home& home, const QStr
 
 } // namespace
 
+// Every assistant read from files is found from its description alone: not at all in an empty
+// home, exactly once its first log folder is there.
+TEST(LocalAdapters, EveryDescribedAssistantIsFoundInItsFirstLogFolder) {
+    for (const auto& adapter : localLogAdapters(UsageSourceSettings::empty())) {
+        const Assistant& description = *adapter->app().description();
+        SCOPED_TRACE(description.name.toString().toStdString());
+        Home home;
+        const AdapterAvailability none = await(adapter->detectAvailability());
+        EXPECT_FALSE(none.isAvailable);
+        EXPECT_EQ(none.message, description.notFound.toString());
+        EXPECT_TRUE(adapter->fetchPaths().isEmpty());
+        EXPECT_FALSE(adapter->awaitedFolders().isEmpty());
+
+        const QString folder = adapter->logFolders().value(0);
+        ASSERT_TRUE(folder.startsWith(home.path() + '/')) << folder.toStdString();
+        QDir().mkpath(folder);
+        const AdapterAvailability found = await(adapter->detectAvailability());
+        EXPECT_TRUE(found.isAvailable);
+        EXPECT_TRUE(found.isExact);
+        EXPECT_TRUE(found.detectedPaths.contains(folder));
+        EXPECT_EQ(found.message, description.found.toString());
+        EXPECT_EQ(adapter->explainDataSource(), description.explanation.toString());
+    }
+}
+
 TEST(LocalAdapters, DetectionTable) {
     const struct {
         const char* name;
