@@ -1,6 +1,8 @@
 #include "BurnboardMain.h"
 
 #include "AppDelegate.h"
+#include "CommandLine.h"
+#include "StatusLine.h"
 #include "UsageFixtureCheck.h"
 #include "UsageReport.h"
 #include "desktop/QuitSignals.h"
@@ -20,31 +22,31 @@
 namespace burnboard {
 
 namespace {
-bool hasFixtureArgument(int argc, char** argv) {
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--usage-fixture") == 0)
-            return true;
-    }
-    return false;
+void print(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
 }
 } // namespace
 
 int BurnboardMain::main(int argc, char** argv, const Launched& launched) {
-    if (hasFixtureArgument(argc, argv)) {
-        // No application object in this mode: parse, print, exit.
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Everything but the app itself runs without an application object, and so without a display.
+    const CommandLine::Command command = CommandLine::parse(arguments);
+    switch (command.mode) {
+    case CommandLine::Mode::fixtureCheck: {
         const int status = UsageFixtureCheck::run(arguments);
         std::fflush(stdout);
         return status;
     }
-
-    if (argc > 1 && std::strcmp(argv[1], "report") == 0) {
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
-        return UsageReport::run(arguments);
+    case CommandLine::Mode::help: print(stdout, CommandLine::helpText()); return 0;
+    case CommandLine::Mode::version: print(stdout, CommandLine::versionText()); return 0;
+    case CommandLine::Mode::error: print(stderr, command.error + QStringLiteral("\nTry 'burnboard --help'.")); return 2;
+    case CommandLine::Mode::report: return UsageReport::run(command.report);
+    case CommandLine::Mode::statusline: return StatusLine::run();
+    case CommandLine::Mode::app: break;
     }
 
     // The system log and standard error both: the session's journal keeps the latter.
@@ -56,11 +58,7 @@ int BurnboardMain::main(int argc, char** argv, const Launched& launched) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     // An invite link the desktop passes (burnboard://join?…) or one given by hand.
-    QString link;
-    const QStringList arguments = QApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (!arguments[i].startsWith(QLatin1Char('-')))
-            link = arguments[i];
+    const QString link = command.link;
 
     SingleInstance instance(LocalStore::defaultFolder());
     if (!instance.claim(link))

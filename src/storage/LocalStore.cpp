@@ -117,6 +117,22 @@ AppData LocalStore::load() {
 
 QByteArray LocalStore::encode(const AppData& data) { return encodeState(data); }
 
+std::optional<AppData> LocalStore::peek(const QString& folder) {
+    // No leftover saves removed, no rights changed: the app may be writing one this moment.
+    QFile file(folder + QStringLiteral("/state.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    try {
+        return appDataFromJson(document.object());
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
 bool LocalStore::setAsideUnreadableFile(QString& error) {
     if (!QFile::exists(m_filePath))
         return true;

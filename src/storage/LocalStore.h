@@ -26,6 +26,9 @@ public:
 
     static QString defaultFolder();
     static QByteArray encode(const AppData& data);
+    // For a reader beside the running app (the report, the status line): the document in
+    // `folder` as it is, touching nothing there; none when there is none or it cannot be read.
+    static std::optional<AppData> peek(const QString& folder);
 
 private:
     bool setAsideUnreadableFile(QString& error);

@@ -37,9 +37,9 @@ TEST(AssistantTable, EveryDescriptionIsCompleteAndItsOwn) {
 
 // Released names never change, nor their places: documents and servers hold them.
 TEST(AssistantTable, ReleasedNamesKeepTheirPlaces) {
-    const char* const released[] = {"Cursor",   "Claude Code", "Codex", "Gemini CLI",    "OpenCode",
-                                    "Copilot CLI", "Amp",      "Qwen Code", "Kimi CLI",  "Cline",
-                                    "Roo Code", "Kilo Code",   "Factory Droid", "Zed",   "Goose"};
+    const char* const released[] = {"Cursor",      "Claude Code", "Codex",         "Gemini CLI", "OpenCode",
+                                    "Copilot CLI", "Amp",         "Qwen Code",     "Kimi CLI",   "Cline",
+                                    "Roo Code",    "Kilo Code",   "Factory Droid", "Zed",        "Goose"};
     for (int id = 0; id < int(std::size(released)); ++id)
         EXPECT_EQ(rawValue(allCodingApps[size_t(id)]), released[id]);
 }
