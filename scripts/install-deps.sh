@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git curl python3
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   qcoro-qt6-dev
   libsimdjson-dev libzstd-dev
   libsecret-1-dev libsecret-tools gnome-keyring dbus dbus-x11

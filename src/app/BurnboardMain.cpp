@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "CommandLine.h"
 #include "StatusLine.h"
+#include "Translations.h"
 #include "UsageFixtureCheck.h"
 #include "UsageReport.h"
 #include "desktop/QuitSignals.h"
@@ -53,6 +54,7 @@ int BurnboardMain::main(int argc, char** argv, const Launched& launched) {
     ::openlog("burnboard", LOG_PERROR, LOG_USER);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Burnboard"));
+    Translations::install(app);
     QApplication::setDesktopFileName(QStringLiteral("org.burnboard.burnboard"));
     // Closing the window leaves the app running in the tray (or reachable by launching again).
     QApplication::setQuitOnLastWindowClosed(false);

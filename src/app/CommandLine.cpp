@@ -6,9 +6,10 @@ namespace {
 
 // Qt's own options: those followed by a value, and those that stand alone. A session manager
 // restarts the app with -session.
-const QStringList qtOptionsWithValue{"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
-                                     "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-session",
-                                     "-style", "-stylesheet", "-display", "-geometry", "-name", "-title"};
+const QStringList qtOptionsWithValue{
+    "-platform",    "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
+    "-qwindowicon", "-qwindowtitle",       "-session",       "-style",  "-stylesheet",
+    "-display",     "-geometry",           "-name",          "-title"};
 const QStringList qtOptions{"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
 
 Command failed(const QString& error) {
@@ -35,8 +36,8 @@ Command parseReport(const QStringList& arguments) {
         // "--name value" and "--name=value" both.
         QString name = option, value;
         bool inline_ = false;
-        if (const qsizetype equals = option.indexOf(QLatin1Char('=')); option.startsWith(QLatin1String("--")) &&
-                                                                        equals > 0) {
+        if (const qsizetype equals = option.indexOf(QLatin1Char('='));
+            option.startsWith(QLatin1String("--")) && equals > 0) {
             name = option.left(equals);
             value = option.mid(equals + 1);
             inline_ = true;
@@ -125,32 +126,31 @@ Command parse(const QStringList& arguments) {
 }
 
 QString helpText() {
-    return QStringLiteral(
-        "Usage: burnboard [LINK]\n"
-        "       burnboard report [--period today|week|month] [--by assistant|day] [--since DAY]\n"
-        "                        [--json | --csv]\n"
-        "       burnboard statusline\n"
-        "\n"
-        "A private leaderboard of AI-coding token usage among friends.\n"
-        "\n"
-        "Without a command, starts the tray app (or shows the window of the one running);\n"
-        "LINK is an invitation (burnboard://join?...) to open.\n"
-        "\n"
-        "Commands:\n"
-        "  report      this computer's usage per assistant for Today, Week and Month, read\n"
-        "              from the assistants' files; no display needed\n"
-        "    --period  one timeframe only\n"
-        "    --by day  a line per day and assistant (this month)\n"
-        "    --since   by day, from that day on (YYYY-MM-DD)\n"
-        "    --json    for scripts; --csv for spreadsheets\n"
-        "  statusline  one short line for shell prompts: today's total, the top assistant\n"
-        "              and your place among friends on the last board the app kept\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help  show this help\n"
-        "  --version   show the version\n"
-        "\n"
-        "See burnboard(1).");
+    return QStringLiteral("Usage: burnboard [LINK]\n"
+                          "       burnboard report [--period today|week|month] [--by assistant|day] [--since DAY]\n"
+                          "                        [--json | --csv]\n"
+                          "       burnboard statusline\n"
+                          "\n"
+                          "A private leaderboard of AI-coding token usage among friends.\n"
+                          "\n"
+                          "Without a command, starts the tray app (or shows the window of the one running);\n"
+                          "LINK is an invitation (burnboard://join?...) to open.\n"
+                          "\n"
+                          "Commands:\n"
+                          "  report      this computer's usage per assistant for Today, Week and Month, read\n"
+                          "              from the assistants' files; no display needed\n"
+                          "    --period  one timeframe only\n"
+                          "    --by day  a line per day and assistant (this month)\n"
+                          "    --since   by day, from that day on (YYYY-MM-DD)\n"
+                          "    --json    for scripts; --csv for spreadsheets\n"
+                          "  statusline  one short line for shell prompts: today's total, the top assistant\n"
+                          "              and your place among friends on the last board the app kept\n"
+                          "\n"
+                          "Options:\n"
+                          "  -h, --help  show this help\n"
+                          "  --version   show the version\n"
+                          "\n"
+                          "See burnboard(1).");
 }
 
 QString versionText() { return QStringLiteral("burnboard " BURNBOARD_VERSION); }

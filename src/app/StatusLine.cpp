@@ -69,11 +69,10 @@ std::optional<Saved> peek(const QString& folder) {
             object board;
             std::string_view timeframe;
             array friends;
-            const std::optional<qint64> start = value.get_object().get(board) == simdjson::SUCCESS
-                                                    ? dateOf(board, "periodStart")
-                                                    : std::nullopt;
-            if (!start || board["timeframe"].get_string().get(timeframe) != simdjson::SUCCESS ||
-                timeframe != today || board["friends"].get_array().get(friends) != simdjson::SUCCESS)
+            const std::optional<qint64> start =
+                value.get_object().get(board) == simdjson::SUCCESS ? dateOf(board, "periodStart") : std::nullopt;
+            if (!start || board["timeframe"].get_string().get(timeframe) != simdjson::SUCCESS || timeframe != today ||
+                board["friends"].get_array().get(friends) != simdjson::SUCCESS)
                 continue;
             KeptBoard kept{Timeframe::today, QDateTime::fromMSecsSinceEpoch(*start, Qt::UTC), {}, {}};
             for (element person : friends) {

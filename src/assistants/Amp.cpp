@@ -20,10 +20,12 @@ constexpr const char* variables[] = {"XDG_DATA_HOME"};
 constinit const Assistant amp{
     .name = u"Amp",
     .shortName = u"Amp",
-    .explanation = u"Amp auto-scans ~/.local/share/amp/threads (or $XDG_DATA_HOME/amp) for the usage of each answer in "
-                   u"the threads this computer keeps. No raw logs leave this computer.",
-    .notFound = u"Amp local threads were not detected.",
-    .found = u"Auto-connected to Amp local threads. No upload or file selection needed.",
+    .explanation = QT_TRANSLATE_NOOP(
+        "Assistant",
+        "Amp auto-scans ~/.local/share/amp/threads (or $XDG_DATA_HOME/amp) for the usage of each answer in "
+        "the threads this computer keeps. No raw logs leave this computer."),
+    .notFound = QT_TRANSLATE_NOOP("Assistant", "Amp local threads were not detected."),
+    .found = QT_TRANSLATE_NOOP("Assistant", "Auto-connected to Amp local threads. No upload or file selection needed."),
     .variables = variables,
     .files = {.candidates = candidates, .logFolders = logFolders, .read = read},
     .reading = {.format = LogFormat::amp},

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QStringView>
+#include <QtGlobal>
 
 #include <array>
 #include <cstdint>
@@ -63,11 +64,12 @@ struct Assistant {
     QStringView name;
     // Where space is short (the tray, a row's summary).
     QStringView shortName;
-    // What it reads and what stays here, for the settings and every event it counts.
-    QStringView explanation;
-    // The detection's two messages.
-    QStringView notFound;
-    QStringView found;
+    // What it reads and what stays here, for the settings and every event it counts; and the
+    // detection's two messages. UTF-8, English: marked for translation (context "Assistant")
+    // and translated where they are shown, since events keep them as data.
+    const char* explanation = "";
+    const char* notFound = "";
+    const char* found = "";
     // The environment variables that move its files, for whoever needs a clean environment.
     std::span<const char* const> variables;
     AssistantFiles files;

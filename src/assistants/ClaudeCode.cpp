@@ -30,10 +30,12 @@ constexpr const char* variables[] = {"CLAUDE_CONFIG_DIR"};
 constinit const Assistant claudeCode{
     .name = u"Claude Code",
     .shortName = u"Claude",
-    .explanation = u"Claude Code auto-scans ~/.claude/projects on this computer for explicit token fields. Prompts, "
-                   u"file names, code, and raw logs are not stored or synced.",
-    .notFound = u"Claude Code local project logs were not detected.",
-    .found = u"Auto-connected to Claude Code local logs. No upload or file selection needed.",
+    .explanation = QT_TRANSLATE_NOOP(
+        "Assistant", "Claude Code auto-scans ~/.claude/projects on this computer for explicit token fields. Prompts, "
+                     "file names, code, and raw logs are not stored or synced."),
+    .notFound = QT_TRANSLATE_NOOP("Assistant", "Claude Code local project logs were not detected."),
+    .found =
+        QT_TRANSLATE_NOOP("Assistant", "Auto-connected to Claude Code local logs. No upload or file selection needed."),
     .variables = variables,
     .files = {.candidates = candidates, .logFolders = logFolders, .read = read},
     .reading = {.format = LogFormat::claudeCode},

@@ -28,10 +28,11 @@ constexpr const char* variables[] = {"XDG_CONFIG_HOME", "VSCODE_PORTABLE", "CLIN
 constinit const Assistant cline{
     .name = u"Cline",
     .shortName = u"Cline",
-    .explanation = u"Cline auto-scans its task folders in VS Code's storage (and ~/.cline/data) for the token counts "
-                   u"of each API request. Prompts and code are not stored or synced.",
-    .notFound = u"Cline tasks were not detected.",
-    .found = u"Auto-connected to Cline tasks. No upload or file selection needed.",
+    .explanation = QT_TRANSLATE_NOOP(
+        "Assistant", "Cline auto-scans its task folders in VS Code's storage (and ~/.cline/data) for the token counts "
+                     "of each API request. Prompts and code are not stored or synced."),
+    .notFound = QT_TRANSLATE_NOOP("Assistant", "Cline tasks were not detected."),
+    .found = QT_TRANSLATE_NOOP("Assistant", "Auto-connected to Cline tasks. No upload or file selection needed."),
     .variables = variables,
     .files = {.candidates = candidates, .logFolders = logFolders, .read = read},
     // Its entries name their provider, so they tell whether the input holds the cache.

@@ -45,10 +45,12 @@ constexpr const char* variables[] = {"CODEX_HOME"};
 constinit const Assistant codex{
     .name = u"Codex",
     .shortName = u"Codex",
-    .explanation = u"Codex auto-scans local ~/.codex/sessions logs for explicit token usage events. No raw logs leave "
-                   u"this computer.",
-    .notFound = u"Codex local sessions were not detected.",
-    .found = u"Auto-connected to Codex local sessions. No upload or file selection needed.",
+    .explanation = QT_TRANSLATE_NOOP(
+        "Assistant", "Codex auto-scans local ~/.codex/sessions logs for explicit token usage events. No raw logs leave "
+                     "this computer."),
+    .notFound = QT_TRANSLATE_NOOP("Assistant", "Codex local sessions were not detected."),
+    .found =
+        QT_TRANSLATE_NOOP("Assistant", "Auto-connected to Codex local sessions. No upload or file selection needed."),
     .variables = variables,
     .files = {.candidates = candidates, .logFolders = logFolders, .read = read, .awaited = awaited},
     // Each session's running total is written beside every turn's own figures: a file the

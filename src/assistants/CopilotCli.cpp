@@ -24,10 +24,12 @@ constexpr const char* variables[] = {"COPILOT_HOME", "COPILOT_OTEL_FILE_EXPORTER
 constinit const Assistant copilotCli{
     .name = u"Copilot CLI",
     .shortName = u"Copilot",
-    .explanation = u"Copilot CLI auto-scans ~/.copilot/session-state (or $COPILOT_HOME) for the usage records of each "
-                   u"model call, and its trace export where enabled. Prompts and code are not stored or synced.",
-    .notFound = u"Copilot CLI local sessions were not detected.",
-    .found = u"Auto-connected to Copilot CLI local sessions. No upload or file selection needed.",
+    .explanation = QT_TRANSLATE_NOOP(
+        "Assistant", "Copilot CLI auto-scans ~/.copilot/session-state (or $COPILOT_HOME) for the usage records of each "
+                     "model call, and its trace export where enabled. Prompts and code are not stored or synced."),
+    .notFound = QT_TRANSLATE_NOOP("Assistant", "Copilot CLI local sessions were not detected."),
+    .found = QT_TRANSLATE_NOOP("Assistant",
+                               "Auto-connected to Copilot CLI local sessions. No upload or file selection needed."),
     .variables = variables,
     .files = {.candidates = candidates, .logFolders = logFolders, .read = read},
     .reading = {.format = LogFormat::copilot},

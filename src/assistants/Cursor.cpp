@@ -15,11 +15,14 @@ QStringList installed() {
 constinit const Assistant cursor{
     .name = u"Cursor",
     .shortName = u"Cursor",
-    .explanation = u"Cursor connects through the Cursor Admin API when the user provides an Enterprise/Admin API key. "
-                   u"The key stays in the system keyring; Burnboard syncs only aggregate token counts.",
-    .notFound = u"Connect a Cursor Enterprise/Admin API key to fetch exact token usage locally. Personal Cursor "
-                u"accounts do not currently expose a token API.",
-    .found = u"Connected with Cursor Admin API. API key is stored only in the system keyring.",
+    .explanation = QT_TRANSLATE_NOOP(
+        "Assistant", "Cursor connects through the Cursor Admin API when the user provides an Enterprise/Admin API key. "
+                     "The key stays in the system keyring; Burnboard syncs only aggregate token counts."),
+    .notFound = QT_TRANSLATE_NOOP(
+        "Assistant", "Connect a Cursor Enterprise/Admin API key to fetch exact token usage locally. Personal Cursor "
+                     "accounts do not currently expose a token API."),
+    .found = QT_TRANSLATE_NOOP("Assistant",
+                               "Connected with Cursor Admin API. API key is stored only in the system keyring."),
     .files = {.candidates = installed},
     .reading = {.throughApi = true},
     .keyAccount = u"cursor-admin-api-key",

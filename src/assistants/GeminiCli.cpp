@@ -25,10 +25,12 @@ constexpr const char* variables[] = {"GEMINI_CLI_HOME"};
 constinit const Assistant geminiCli{
     .name = u"Gemini CLI",
     .shortName = u"Gemini",
-    .explanation = u"Gemini CLI auto-scans ~/.gemini/tmp/*/chats session files (or $GEMINI_CLI_HOME) for the token "
-                   u"counts of each answer. Prompts and code are not stored or synced.",
-    .notFound = u"Gemini CLI local sessions were not detected.",
-    .found = u"Auto-connected to Gemini CLI local sessions. No upload or file selection needed.",
+    .explanation = QT_TRANSLATE_NOOP(
+        "Assistant", "Gemini CLI auto-scans ~/.gemini/tmp/*/chats session files (or $GEMINI_CLI_HOME) for the token "
+                     "counts of each answer. Prompts and code are not stored or synced."),
+    .notFound = QT_TRANSLATE_NOOP("Assistant", "Gemini CLI local sessions were not detected."),
+    .found = QT_TRANSLATE_NOOP("Assistant",
+                               "Auto-connected to Gemini CLI local sessions. No upload or file selection needed."),
     .variables = variables,
     .files = {.candidates = candidates, .logFolders = logFolders, .read = read},
     .reading = {.format = LogFormat::gemini},

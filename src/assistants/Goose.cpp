@@ -21,11 +21,13 @@ constexpr const char* variables[] = {"GOOSE_PATH_ROOT", "XDG_DATA_HOME"};
 constinit const Assistant goose{
     .name = u"Goose",
     .shortName = u"Goose",
-    .explanation = u"Goose auto-scans its sessions database (~/.local/share/goose/sessions, or $GOOSE_PATH_ROOT) for "
-                   u"each session's running token count, and counts what it grew by. No raw logs leave this "
-                   u"computer.",
-    .notFound = u"Goose local sessions were not detected.",
-    .found = u"Auto-connected to Goose local sessions. No upload or file selection needed.",
+    .explanation = QT_TRANSLATE_NOOP(
+        "Assistant", "Goose auto-scans its sessions database (~/.local/share/goose/sessions, or $GOOSE_PATH_ROOT) for "
+                     "each session's running token count, and counts what it grew by. No raw logs leave this "
+                     "computer."),
+    .notFound = QT_TRANSLATE_NOOP("Assistant", "Goose local sessions were not detected."),
+    .found =
+        QT_TRANSLATE_NOOP("Assistant", "Auto-connected to Goose local sessions. No upload or file selection needed."),
     .variables = variables,
     .files = {.candidates = candidates, .logFolders = logFolders, .read = read},
     .reading = {.runningStore = RunningTotalStore::gooseSessions},

@@ -28,11 +28,12 @@ constexpr const char* variables[] = {"XDG_CONFIG_HOME", "VSCODE_PORTABLE", "XDG_
 constinit const Assistant kiloCode{
     .name = u"Kilo Code",
     .shortName = u"Kilo",
-    .explanation = u"Kilo Code auto-scans its task folders in VS Code's storage, and Kilo Code 7's database "
-                   u"(~/.local/share/kilo), for the token counts of each API request. Prompts and code are not "
-                   u"stored or synced.",
-    .notFound = u"Kilo Code tasks were not detected.",
-    .found = u"Auto-connected to Kilo Code tasks. No upload or file selection needed.",
+    .explanation = QT_TRANSLATE_NOOP(
+        "Assistant", "Kilo Code auto-scans its task folders in VS Code's storage, and Kilo Code 7's database "
+                     "(~/.local/share/kilo), for the token counts of each API request. Prompts and code are not "
+                     "stored or synced."),
+    .notFound = QT_TRANSLATE_NOOP("Assistant", "Kilo Code tasks were not detected."),
+    .found = QT_TRANSLATE_NOOP("Assistant", "Auto-connected to Kilo Code tasks. No upload or file selection needed."),
     .variables = variables,
     .files = {.candidates = candidates, .logFolders = logFolders, .read = read, .awaited = awaited},
     // Kilo Code 4.119 (2025-11-12) made the input whole over the Anthropic protocol too.

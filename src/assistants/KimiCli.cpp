@@ -17,10 +17,12 @@ constexpr const char* variables[] = {"KIMI_SHARE_DIR"};
 constinit const Assistant kimiCli{
     .name = u"Kimi CLI",
     .shortName = u"Kimi",
-    .explanation = u"Kimi CLI auto-scans the wire.jsonl files of ~/.kimi/sessions (or $KIMI_SHARE_DIR) for the token "
-                   u"usage of each step. No raw logs leave this computer.",
-    .notFound = u"Kimi CLI local sessions were not detected.",
-    .found = u"Auto-connected to Kimi CLI local sessions. No upload or file selection needed.",
+    .explanation = QT_TRANSLATE_NOOP(
+        "Assistant", "Kimi CLI auto-scans the wire.jsonl files of ~/.kimi/sessions (or $KIMI_SHARE_DIR) for the token "
+                     "usage of each step. No raw logs leave this computer."),
+    .notFound = QT_TRANSLATE_NOOP("Assistant", "Kimi CLI local sessions were not detected."),
+    .found = QT_TRANSLATE_NOOP("Assistant",
+                               "Auto-connected to Kimi CLI local sessions. No upload or file selection needed."),
     .variables = variables,
     .files = {.candidates = candidates, .logFolders = logFolders, .read = read},
     .reading = {.format = LogFormat::kimi},

@@ -26,10 +26,12 @@ constexpr const char* variables[] = {"XDG_DATA_HOME", "OPENCODE_DB"};
 constinit const Assistant openCode{
     .name = u"OpenCode",
     .shortName = u"OpenCode",
-    .explanation = u"OpenCode auto-reads ~/.local/share/opencode/opencode.db read-only (or $OPENCODE_DB) and its "
-                   u"older storage folder for the token counts of each step. No raw logs leave this computer.",
-    .notFound = u"OpenCode local data was not detected.",
-    .found = u"Auto-connected to OpenCode local data. No upload or file selection needed.",
+    .explanation = QT_TRANSLATE_NOOP(
+        "Assistant", "OpenCode auto-reads ~/.local/share/opencode/opencode.db read-only (or $OPENCODE_DB) and its "
+                     "older storage folder for the token counts of each step. No raw logs leave this computer."),
+    .notFound = QT_TRANSLATE_NOOP("Assistant", "OpenCode local data was not detected."),
+    .found =
+        QT_TRANSLATE_NOOP("Assistant", "Auto-connected to OpenCode local data. No upload or file selection needed."),
     .variables = variables,
     .files = {.candidates = candidates, .logFolders = logFolders, .read = read, .awaited = awaited},
     // Its events keep the ids they always had.

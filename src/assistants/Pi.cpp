@@ -24,11 +24,12 @@ constexpr const char* variables[] = {"PI_CODING_AGENT_DIR", "PI_CODING_AGENT_SES
 constinit const Assistant pi{
     .name = u"pi",
     .shortName = u"pi",
-    .explanation = u"pi auto-scans its sessions in ~/.pi/agent/sessions (or $PI_CODING_AGENT_DIR and "
-                   u"$PI_CODING_AGENT_SESSION_DIR) for the token usage of each model call. Prompts and code are not "
-                   u"stored or synced.",
-    .notFound = u"pi local sessions were not detected.",
-    .found = u"Auto-connected to pi local sessions. No upload or file selection needed.",
+    .explanation = QT_TRANSLATE_NOOP(
+        "Assistant", "pi auto-scans its sessions in ~/.pi/agent/sessions (or $PI_CODING_AGENT_DIR and "
+                     "$PI_CODING_AGENT_SESSION_DIR) for the token usage of each model call. Prompts and code are not "
+                     "stored or synced."),
+    .notFound = QT_TRANSLATE_NOOP("Assistant", "pi local sessions were not detected."),
+    .found = QT_TRANSLATE_NOOP("Assistant", "Auto-connected to pi local sessions. No upload or file selection needed."),
     .variables = variables,
     .files = {.candidates = candidates, .logFolders = logFolders, .read = read},
     .reading = {.format = LogFormat::pi},

@@ -26,10 +26,12 @@ constexpr const char* variables[] = {"QWEN_HOME", "QWEN_RUNTIME_DIR"};
 constinit const Assistant qwenCode{
     .name = u"Qwen Code",
     .shortName = u"Qwen",
-    .explanation = u"Qwen Code auto-scans the chats under ~/.qwen (or $QWEN_HOME and $QWEN_RUNTIME_DIR) for the token "
-                   u"counts of each model call. Prompts and code are not stored or synced.",
-    .notFound = u"Qwen Code local sessions were not detected.",
-    .found = u"Auto-connected to Qwen Code local sessions. No upload or file selection needed.",
+    .explanation = QT_TRANSLATE_NOOP(
+        "Assistant", "Qwen Code auto-scans the chats under ~/.qwen (or $QWEN_HOME and $QWEN_RUNTIME_DIR) for the token "
+                     "counts of each model call. Prompts and code are not stored or synced."),
+    .notFound = QT_TRANSLATE_NOOP("Assistant", "Qwen Code local sessions were not detected."),
+    .found = QT_TRANSLATE_NOOP("Assistant",
+                               "Auto-connected to Qwen Code local sessions. No upload or file selection needed."),
     .variables = variables,
     .files = {.candidates = candidates, .logFolders = logFolders, .read = read},
     .reading = {.format = LogFormat::qwen},

@@ -22,10 +22,12 @@ constexpr const char* variables[] = {"XDG_DATA_HOME"};
 constinit const Assistant zed{
     .name = u"Zed",
     .shortName = u"Zed",
-    .explanation = u"Zed auto-scans its agent threads database (~/.local/share/zed/threads) for each thread's running "
-                   u"token count, and counts what it grew by. Prompts and code are not stored or synced.",
-    .notFound = u"Zed agent threads were not detected.",
-    .found = u"Auto-connected to Zed's agent threads. No upload or file selection needed.",
+    .explanation = QT_TRANSLATE_NOOP(
+        "Assistant", "Zed auto-scans its agent threads database (~/.local/share/zed/threads) for each thread's running "
+                     "token count, and counts what it grew by. Prompts and code are not stored or synced."),
+    .notFound = QT_TRANSLATE_NOOP("Assistant", "Zed agent threads were not detected."),
+    .found =
+        QT_TRANSLATE_NOOP("Assistant", "Auto-connected to Zed's agent threads. No upload or file selection needed."),
     .variables = variables,
     .files = {.candidates = candidates, .logFolders = logFolders, .read = read},
     .reading = {.runningStore = RunningTotalStore::zedThreads},

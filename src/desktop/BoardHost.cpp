@@ -211,14 +211,15 @@ std::optional<BoardHost::Hosted> BoardHost::hosted() const {
 
 QCoro::Task<std::optional<BoardHost::Hosted>> BoardHost::start(QString* error) {
     if (!available()) {
-        *error = QStringLiteral("burnboard-server is not installed (the burnboard-server package).");
+        *error = QCoreApplication::translate("BoardHost",
+                                             "burnboard-server is not installed (the burnboard-server package).");
         co_return std::nullopt;
     }
     if (auto running = hosted())
         co_return running;
     // Friends' ids live in its database: the folder is the user's alone.
     if (!PrivateFiles::makeFolder(m_options.dataFolder)) {
-        *error = QStringLiteral("Could not make the folder %1.").arg(m_options.dataFolder);
+        *error = QCoreApplication::translate("BoardHost", "Could not make the folder %1.").arg(m_options.dataFolder);
         co_return std::nullopt;
     }
     const QString address = m_options.address.isEmpty() ? lanAddress() : m_options.address;
@@ -230,7 +231,9 @@ QCoro::Task<std::optional<BoardHost::Hosted>> BoardHost::start(QString* error) {
         QtConcurrent::run([address, known, from = m_options.port] { return freePort(address, known, from); });
     const std::optional<quint16> port = co_await chosen;
     if (!port) {
-        *error = QStringLiteral("No free port from %1 on %2.").arg(m_options.port).arg(address);
+        //: %1 is the first port number tried, %2 a network address
+        *error =
+            QCoreApplication::translate("BoardHost", "No free port from %1 on %2.").arg(m_options.port).arg(address);
         co_return std::nullopt;
     }
     const QString listen = QStringLiteral("%1:%2").arg(address).arg(*port);
@@ -242,7 +245,7 @@ QCoro::Task<std::optional<BoardHost::Hosted>> BoardHost::start(QString* error) {
         QSaveFile unit(m_options.unitFolder + QLatin1Char('/') + unitName);
         if (!unit.open(QIODevice::WriteOnly) ||
             unit.write(unitText(m_options.server, listen, databasePath(), made.url).toUtf8()) < 0 || !unit.commit()) {
-            *error = QStringLiteral("Could not write the service %1.").arg(unitName);
+            *error = QCoreApplication::translate("BoardHost", "Could not write the service %1.").arg(unitName);
             co_return std::nullopt;
         }
         if (!systemctl({QStringLiteral("daemon-reload")}) ||
@@ -250,7 +253,7 @@ QCoro::Task<std::optional<BoardHost::Hosted>> BoardHost::start(QString* error) {
             // Nothing left enabled that the app would not know to stop.
             systemctl({QStringLiteral("disable"), QStringLiteral("--now"), unitName});
             QFile::remove(m_options.unitFolder + QLatin1Char('/') + unitName);
-            *error = QStringLiteral("systemd did not start %1.").arg(unitName);
+            *error = QCoreApplication::translate("BoardHost", "systemd did not start %1.").arg(unitName);
             co_return std::nullopt;
         }
         made.systemd = true;
@@ -260,7 +263,7 @@ QCoro::Task<std::optional<BoardHost::Hosted>> BoardHost::start(QString* error) {
                                      {QStringLiteral("--listen"), listen, QStringLiteral("--db"), databasePath(),
                                       QStringLiteral("--public-url"), made.url},
                                      m_options.dataFolder, &pid)) {
-            *error = QStringLiteral("Could not start %1.").arg(m_options.server);
+            *error = QCoreApplication::translate("BoardHost", "Could not start %1.").arg(m_options.server);
             co_return std::nullopt;
         }
         made.pid = pid;
@@ -277,7 +280,7 @@ QCoro::Task<std::optional<BoardHost::Hosted>> BoardHost::start(QString* error) {
     });
     if (!co_await up) {
         stop();
-        *error = QStringLiteral("The server did not start on %1.").arg(listen);
+        *error = QCoreApplication::translate("BoardHost", "The server did not start on %1.").arg(listen);
         co_return std::nullopt;
     }
     co_return made;

@@ -38,7 +38,7 @@ void DesktopNotifications::show(const QString& summary, const QString& body) {
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("org.burnboard.burnboard")},
                             {QStringLiteral("category"), QStringLiteral("presence")}};
     call << QStringLiteral("Burnboard") << uint(0) << QStringLiteral("org.burnboard.burnboard") << summary << body
-         << QStringList{QStringLiteral("default"), QStringLiteral("Open Burnboard")} << hints << int(-1);
+         << QStringList{QStringLiteral("default"), tr("Open Burnboard")} << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();

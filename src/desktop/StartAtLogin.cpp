@@ -66,7 +66,7 @@ bool set(bool on, QString* error, const QString& program) {
         if (!QFile::exists(path) || QFile::remove(path))
             return true;
         if (error)
-            *error = QStringLiteral("Could not remove %1.").arg(path);
+            *error = QCoreApplication::translate("StartAtLogin", "Could not remove %1.").arg(path);
         return false;
     }
     const QString app = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
@@ -75,8 +75,9 @@ bool set(bool on, QString* error, const QString& program) {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
         return true;
+    //: %1 is a file, %2 why it could not be written
     if (error)
-        *error = QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+        *error = QCoreApplication::translate("StartAtLogin", "Could not write %1: %2").arg(path, file.errorString());
     return false;
 }
 

@@ -38,8 +38,8 @@ DBusMenuAdaptor::DBusMenuAdaptor(QObject* menuObject, StatusNotifierItem* item)
 QVariantMap DBusMenuAdaptor::properties(int id) {
     switch (id) {
     case rootId: return {{QStringLiteral("children-display"), QStringLiteral("submenu")}};
-    case openId: return {{QStringLiteral("label"), QStringLiteral("Open Burnboard")}};
-    case quitId: return {{QStringLiteral("label"), QStringLiteral("Quit Burnboard")}};
+    case openId: return {{QStringLiteral("label"), tr("Open Burnboard")}};
+    case quitId: return {{QStringLiteral("label"), tr("Quit Burnboard")}};
     default: return {};
     }
 }

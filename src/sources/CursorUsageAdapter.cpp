@@ -76,7 +76,7 @@ QCoro::Task<AdapterAvailability> CursorUsageAdapter::detectAvailability() {
         return result;
     });
     const Found found = co_await future;
-    const QString message = (found.hasKey ? assistants::cursor.found : assistants::cursor.notFound).toString();
+    const QString message = QString::fromUtf8(found.hasKey ? assistants::cursor.found : assistants::cursor.notFound);
     co_return AdapterAvailability{CodingApp::cursor, found.hasKey, found.hasKey, message, found.paths};
 }
 

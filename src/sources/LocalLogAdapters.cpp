@@ -54,7 +54,7 @@ QCoro::Task<AdapterAvailability> LocalLogAdapter::detectAvailability() {
     const Found found = co_await future;
     const bool available = !found.existing.isEmpty();
     co_return AdapterAvailability{m_app, available, found.exact,
-                                  (available ? m_description->found : m_description->notFound).toString(),
+                                  QString::fromUtf8(available ? m_description->found : m_description->notFound),
                                   found.existing};
 }
 

@@ -4,7 +4,7 @@ namespace burnboard {
 
 QString sourceExplanation(CodingApp app) {
     if (const Assistant* description = app.description())
-        return description->explanation.toString();
+        return QString::fromUtf8(description->explanation);
     return QStringLiteral("%1 is counted by a newer version of Burnboard on a friend's computer.").arg(rawValue(app));
 }
 

@@ -15,17 +15,18 @@ BackendField::BackendField(const QString& address, QWidget* parent) : QWidget(pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     m_field = new QLineEdit(address);
-    m_field->setPlaceholderText(AppData::defaultBackendURL().isEmpty() ? QStringLiteral("None: this computer only")
+    m_field->setPlaceholderText(AppData::defaultBackendURL().isEmpty() ? tr("None: this computer only")
                                                                        : AppData::defaultBackendURL());
-    m_field->setAccessibleName(QStringLiteral("Backend"));
+    //: The server the app sends its totals to
+    m_field->setAccessibleName(tr("Backend"));
     layout->addWidget(m_field);
     m_problem = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::red);
     m_problem->setTextFormat(Qt::PlainText);
     m_problem->setObjectName(QStringLiteral("backendProblem"));
     Style::wrap(m_problem);
     layout->addWidget(m_problem);
-    m_warning = Style::label(QStringLiteral("Not encrypted: your id and totals travel in the clear."),
-                             Style::Text::caption, QFont::Normal, Style::Tone::red);
+    m_warning = Style::label(tr("Not encrypted: your id and totals travel in the clear."), Style::Text::caption,
+                             QFont::Normal, Style::Tone::red);
     Style::wrap(m_warning);
     layout->addWidget(m_warning);
     const auto recheck = [this] {

@@ -31,18 +31,19 @@ QCoro::Task<> askForCode(AppState* state, std::shared_ptr<std::optional<Transfer
 
 QString ComputersSection::lastUploadText(const QDateTime& at, const QDateTime& now) {
     if (!at.isValid())
-        return QStringLiteral("No upload yet");
+        return tr("No upload yet");
     const qint64 seconds = std::max<qint64>(0, at.secsTo(now));
     if (seconds < 60)
-        return QStringLiteral("Last upload just now");
+        return tr("Last upload just now");
     if (seconds < 3600)
-        return QStringLiteral("Last upload %1 min ago").arg(seconds / 60);
+        return tr("Last upload %1 min ago").arg(seconds / 60);
     if (seconds < 24 * 3600)
-        return QStringLiteral("Last upload %1 h ago").arg(seconds / 3600);
+        return tr("Last upload %1 h ago").arg(seconds / 3600);
     const QDate day = at.toLocalTime().date();
     if (day == now.toLocalTime().date().addDays(-1))
-        return QStringLiteral("Last upload yesterday");
-    return QStringLiteral("Last upload on ") + QLocale().toString(day, QLocale::ShortFormat);
+        return tr("Last upload yesterday");
+    //: Followed by a date
+    return tr("Last upload on ") + QLocale().toString(day, QLocale::ShortFormat);
 }
 
 ComputersSection::ComputersSection(AppState& state, QWidget* parent)
@@ -52,18 +53,17 @@ ComputersSection::ComputersSection(AppState& state, QWidget* parent)
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(12, 12, 12, 12);
     stack->setSpacing(8);
-    stack->addWidget(Style::label(QStringLiteral("Computers"), Style::Text::headline));
-    auto* note =
-        Style::label(QStringLiteral("Each computer of this profile sends its own totals; friends see the sum."),
-                     Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    stack->addWidget(Style::label(tr("Computers"), Style::Text::headline));
+    auto* note = Style::label(tr("Each computer of this profile sends its own totals; friends see the sum."),
+                              Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     Style::wrap(note);
     stack->addWidget(note);
     m_list = new QVBoxLayout;
     m_list->setSpacing(6);
     stack->addLayout(m_list);
-    m_empty = Style::label(QStringLiteral("Only this computer so far."), Style::Text::callout);
+    m_empty = Style::label(tr("Only this computer so far."), Style::Text::callout);
     stack->addWidget(m_empty);
-    m_add = new QPushButton(QStringLiteral("Add another computer"));
+    m_add = new QPushButton(tr("Add another computer"));
     stack->addWidget(m_add, 0, Qt::AlignLeft);
     m_code = Style::label({}, Style::Text::title2, QFont::Bold);
     m_code->setObjectName(QStringLiteral("transferCode"));
@@ -75,8 +75,8 @@ ComputersSection::ComputersSection(AppState& state, QWidget* parent)
     m_codeServer->setTextFormat(Qt::PlainText);
     m_codeServer->setVisible(false);
     codeRow->addWidget(m_codeServer, 1, Qt::AlignVCenter);
-    m_copyLink = new QPushButton(QStringLiteral("Copy as link"));
-    m_copyLink->setToolTip(QStringLiteral("A link that names this server, to paste on the other computer"));
+    m_copyLink = new QPushButton(tr("Copy as link"));
+    m_copyLink->setToolTip(tr("A link that names this server, to paste on the other computer"));
     m_copyLink->setVisible(false);
     codeRow->addWidget(m_copyLink, 0, Qt::AlignVCenter);
     stack->addLayout(codeRow);
@@ -93,8 +93,8 @@ ComputersSection::ComputersSection(AppState& state, QWidget* parent)
     m_tick->setInterval(std::chrono::minutes(1));
     connect(m_tick, &QTimer::timeout, this, &ComputersSection::ageTexts);
     m_tick->start();
-    m_codeHelp = Style::label(QStringLiteral("On the other computer, choose “I already have a profile” and type this "
-                                             "code, or paste it as a link. It works once, for ten minutes."),
+    m_codeHelp = Style::label(tr("On the other computer, choose “I already have a profile” and type this "
+                                 "code, or paste it as a link. It works once, for ten minutes."),
                               Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     Style::wrap(m_codeHelp);
     m_codeHelp->setVisible(false);
@@ -122,7 +122,8 @@ void ComputersSection::addComputer() {
             }
             const QString server = view->m_state.backendURL();
             view->m_code->setText((*code)->code);
-            view->m_codeServer->setText(QStringLiteral("on ") + JoinLink{server, {}}.host());
+            //: Followed by the server's host name, beside a transfer code
+            view->m_codeServer->setText(tr("on ") + JoinLink{server, {}}.host());
             view->m_codeLink = TransferLink{server, (*code)->code}.appURL();
             for (QWidget* shown :
                  std::initializer_list<QWidget*>{view->m_code, view->m_codeServer, view->m_copyLink, view->m_codeHelp})
@@ -156,21 +157,20 @@ void ComputersSection::ageTexts() {
     for (const Row& row : m_rows)
         for (const ProfileComputer& computer : m_state.computers())
             if (computer.id == row.id)
-                row.detail->setText((computer.id == self ? QStringLiteral("This computer · ") : QString()) +
+                row.detail->setText((computer.id == self ? tr("This computer · ") : QString()) +
                                     lastUploadText(computer.lastUploadAt, now));
 }
 
 void ComputersSection::confirmRemove(QUuid id, const QString& name) {
     if (m_confirmation)
         return;
-    m_confirmation =
-        new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove %1?").arg(name),
-                        QStringLiteral("Remove %1 from your profile?").arg(name), QMessageBox::Cancel, this);
+    m_confirmation = new QMessageBox(QMessageBox::Warning, tr("Remove %1?").arg(name),
+                                     tr("Remove %1 from your profile?").arg(name), QMessageBox::Cancel, this);
     m_confirmation->setObjectName(QStringLiteral("removeComputer"));
     m_confirmation->setTextFormat(Qt::PlainText); // a name is shown as it is, never as markup
-    m_confirmation->setInformativeText(QStringLiteral("Its totals leave your board, and it can no longer send any. "
-                                                      "To count it again, add it with a new code."));
-    QPushButton* remove = m_confirmation->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    m_confirmation->setInformativeText(tr("Its totals leave your board, and it can no longer send any. "
+                                          "To count it again, add it with a new code."));
+    QPushButton* remove = m_confirmation->addButton(tr("Remove"), QMessageBox::DestructiveRole);
     m_confirmation->setDefaultButton(QMessageBox::Cancel);
     m_confirmation->setWindowModality(Qt::WindowModal);
     connect(m_confirmation, &QMessageBox::finished, this, [this, remove, id] {
@@ -209,19 +209,20 @@ void ComputersSection::render() {
         auto* text = new QVBoxLayout;
         text->setSpacing(2);
         auto* name = new QLineEdit(computer.name);
-        name->setAccessibleName(QStringLiteral("Computer name"));
+        name->setAccessibleName(tr("Computer name"));
         name->setMaxLength(64);
         text->addWidget(name);
         const bool here = computer.id == self;
-        auto* detail = Style::label((here ? QStringLiteral("This computer · ") : QString()) +
-                                        lastUploadText(computer.lastUploadAt, now),
-                                    Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+        auto* detail =
+            Style::label((here ? tr("This computer · ") : QString()) + lastUploadText(computer.lastUploadAt, now),
+                         Style::Text::caption, QFont::Normal, Style::Tone::secondary);
         text->addWidget(detail);
         line->addLayout(text, 1);
         QPushButton* remove = nullptr;
         if (!here) {
-            remove = new QPushButton(QStringLiteral("Remove"));
-            remove->setAccessibleName(QStringLiteral("Remove %1").arg(computer.name));
+            //: Button: removes a computer from the profile
+            remove = new QPushButton(tr("Remove"));
+            remove->setAccessibleName(tr("Remove %1").arg(computer.name));
             line->addWidget(remove, 0, Qt::AlignTop);
             connect(remove, &QPushButton::clicked, this,
                     [this, id = computer.id, name = computer.name] { confirmRemove(id, name); });

@@ -49,7 +49,7 @@ QAbstractButton* SegmentedControl::segment(int index) const { return m_group->bu
 
 RefreshButton::RefreshButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QStringLiteral("Refresh"));
+    setAccessibleName(tr("Refresh"));
     setFixedSize(sizeHint());
     m_tick.setInterval(60);
     connect(&m_tick, &QTimer::timeout, this, [this] {

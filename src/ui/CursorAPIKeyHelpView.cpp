@@ -36,10 +36,9 @@ CursorAPIKeyHelpView::CursorAPIKeyHelpView(QWidget* parent)
     stack->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(
-        Style::label(QStringLiteral("How to find your Cursor API key"), Style::Text::caption, QFont::Bold));
+    header->addWidget(Style::label(tr("How to find your Cursor API key"), Style::Text::caption, QFont::Bold));
     header->addStretch(1);
-    m_dashboard = new LinkButton(QStringLiteral("Open dashboard"), dashboardURL());
+    m_dashboard = new LinkButton(tr("Open dashboard"), dashboardURL());
     m_dashboard->setFont(Style::font(Style::Text::caption));
     header->addWidget(m_dashboard);
     stack->addLayout(header);
@@ -50,21 +49,20 @@ CursorAPIKeyHelpView::CursorAPIKeyHelpView(QWidget* parent)
         const char* title;
         QString detail;
     } steps[] = {
-        {"1", "Open Cursor Dashboard",
-         QStringLiteral("Go to %1 and sign in with the team account that uses Cursor.").arg(dashboardAddress)},
-        {"2", "Go to Settings -> Advanced",
-         QStringLiteral("In the team dashboard, open Settings, then scroll to Advanced.")},
-        {"3", "Create an Admin API key",
-         QStringLiteral("Find Admin API Keys, click Create New API Key, name it Burnboard, and copy it immediately.")},
-        {"4", "Paste it here",
-         QStringLiteral("Admin API keys usually start with key_. "
-                        "Optional: add your Cursor account email to filter team usage to you.")},
+        {"1", QT_TR_NOOP("Open Cursor Dashboard"),
+         tr("Go to %1 and sign in with the team account that uses Cursor.").arg(dashboardAddress)},
+        {"2", QT_TR_NOOP("Go to Settings -> Advanced"),
+         tr("In the team dashboard, open Settings, then scroll to Advanced.")},
+        {"3", QT_TR_NOOP("Create an Admin API key"),
+         tr("Find Admin API Keys, click Create New API Key, name it Burnboard, and copy it immediately.")},
+        {"4", QT_TR_NOOP("Paste it here"),
+         tr("Admin API keys usually start with key_. "
+            "Optional: add your Cursor account email to filter team usage to you.")},
     };
     auto* list = new QVBoxLayout;
     list->setSpacing(8);
     for (const auto& step : steps)
-        list->addWidget(
-            new CursorAPIHelpStep(QString::fromLatin1(step.number), QString::fromLatin1(step.title), step.detail));
+        list->addWidget(new CursorAPIHelpStep(QString::fromLatin1(step.number), tr(step.title), step.detail));
     stack->addLayout(list);
 
     auto* footer = new QHBoxLayout;
@@ -72,12 +70,13 @@ CursorAPIKeyHelpView::CursorAPIKeyHelpView(QWidget* parent)
     auto* info = new QLabel;
     info->setPixmap(Icons::symbol(QStringLiteral("info.circle"), Style::secondary(palette()), 12));
     footer->addWidget(info, 0, Qt::AlignTop);
-    auto* note = Style::label(QStringLiteral("Only Cursor team admins can create Admin API keys. Personal Cursor "
-                                             "accounts may not have this screen."),
+    auto* note = Style::label(tr("Only Cursor team admins can create Admin API keys. Personal Cursor "
+                                 "accounts may not have this screen."),
                               Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
     Style::wrap(note);
     footer->addWidget(note, 1, Qt::AlignTop);
-    m_docs = new LinkButton(QStringLiteral("Docs"), docsURL());
+    //: Link to Cursor's documentation of its Admin API
+    m_docs = new LinkButton(tr("Docs"), docsURL());
     m_docs->setFont(Style::font(Style::Text::caption2));
     footer->addWidget(m_docs, 0, Qt::AlignTop);
     stack->addLayout(footer);

@@ -18,15 +18,15 @@ CursorKeyFields::CursorKeyFields(QWidget* parent) : QWidget(parent) {
     row->setSpacing(8);
     m_key = new QLineEdit;
     m_key->setEchoMode(QLineEdit::Password);
-    m_key->setPlaceholderText(QStringLiteral("Cursor Admin API key"));
-    m_key->setAccessibleName(QStringLiteral("Cursor Admin API key"));
-    m_paste = new QPushButton(QStringLiteral("Paste Key"));
+    m_key->setPlaceholderText(tr("Cursor Admin API key"));
+    m_key->setAccessibleName(tr("Cursor Admin API key"));
+    m_paste = new QPushButton(tr("Paste Key"));
     row->addWidget(m_key, 1);
     row->addWidget(m_paste);
     stack->addLayout(row);
     m_email = new QLineEdit;
-    m_email->setPlaceholderText(QStringLiteral("Cursor account email, optional"));
-    m_email->setAccessibleName(QStringLiteral("Cursor account email, optional"));
+    m_email->setPlaceholderText(tr("Cursor account email, optional"));
+    m_email->setAccessibleName(tr("Cursor account email, optional"));
     stack->addWidget(m_email);
     // The clipboard's text replaces the field, also when it is empty.
     connect(m_paste, &QPushButton::clicked, this, [this] { m_key->setText(Clipboard::pastedText()); });
@@ -36,7 +36,7 @@ CursorKeyFields::CursorKeyFields(QWidget* parent) : QWidget(parent) {
 bool CursorKeyFields::keyIsBlank() const { return m_key->text().trimmed().isEmpty(); }
 
 QPushButton* CursorKeyFields::makeConnectButton(AppState& state) {
-    auto* button = new QPushButton(QStringLiteral("Connect Cursor API"));
+    auto* button = new QPushButton(tr("Connect Cursor API"));
     button->setMinimumWidth(button->sizeHint().width() + 12);
     button->setEnabled(!keyIsBlank());
     connect(this, &CursorKeyFields::keyChanged, button, [this, button] { button->setEnabled(!keyIsBlank()); });

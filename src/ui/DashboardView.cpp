@@ -28,10 +28,9 @@ DashboardView::DashboardView(AppState& state, QWidget* parent) : QWidget(parent)
     stack->setSpacing(0);
     stack->addWidget(makeHeader());
 
-    QStringList names;
-    for (Timeframe timeframe : allTimeframes)
-        names << rawValue(timeframe);
-    m_timeframe = new SegmentedControl(QStringLiteral("Timeframe"), names);
+    // The timeframes' own names are data (documents, the server); these are words.
+    const QStringList names{tr("Today"), tr("Week"), tr("Month")};
+    m_timeframe = new SegmentedControl(tr("Timeframe"), names);
     auto* timeframeBox = new QHBoxLayout;
     timeframeBox->setContentsMargins(16, 0, 16, 12);
     timeframeBox->addWidget(m_timeframe);
@@ -47,11 +46,12 @@ DashboardView::DashboardView(AppState& state, QWidget* parent) : QWidget(parent)
     m_demoBanner = new RoundedBox(10, [](const QPalette& p) { return Style::secondary(p, 0.10); });
     auto* banner = new QHBoxLayout(m_demoBanner);
     banner->setContentsMargins(12, 8, 8, 8);
-    auto* bannerText = Style::label(QStringLiteral("Demo mode: these figures are samples."), Style::Text::caption,
-                                    QFont::DemiBold, Style::Tone::secondary);
+    auto* bannerText = Style::label(tr("Demo mode: these figures are samples."), Style::Text::caption, QFont::DemiBold,
+                                    Style::Tone::secondary);
     Style::wrap(bannerText);
     banner->addWidget(bannerText, 1);
-    m_demoOff = new QPushButton(QStringLiteral("Turn Off"));
+    //: Button: ends demo mode
+    m_demoOff = new QPushButton(tr("Turn Off"));
     banner->addWidget(m_demoOff);
     connect(m_demoOff, &QPushButton::clicked, this, [this] { m_state.setDemoMode(false); });
     cards->addWidget(m_demoBanner);
@@ -90,7 +90,7 @@ QWidget* DashboardView::makeHeader() {
         m_handle = Style::label({}, Style::Text::headline);
         Style::elide(m_handle);
         text->addWidget(m_handle);
-        m_invite = plainButton(QStringLiteral("click to invite friends"));
+        m_invite = plainButton(tr("click to invite friends"));
         m_invite->setFont(Style::font(Style::Text::caption));
         QPalette p = m_invite->palette();
         p.setColor(QPalette::ButtonText, Style::secondary(p));
@@ -120,8 +120,8 @@ QWidget* DashboardView::makeHeader() {
     gearLayout->setContentsMargins(0, 0, 0, 0);
     m_gear = new QPushButton;
     m_gear->setFlat(true);
-    m_gear->setAccessibleName(QStringLiteral("Settings"));
-    m_gear->setToolTip(QStringLiteral("Settings"));
+    m_gear->setAccessibleName(tr("Settings"));
+    m_gear->setToolTip(tr("Settings"));
     m_gear->setCursor(Qt::PointingHandCursor);
     m_gear->setIcon(QIcon(Icons::symbol(QStringLiteral("gearshape"), palette().color(QPalette::WindowText), 15)));
     m_gear->setIconSize(QSize(15, 15));
@@ -164,8 +164,9 @@ void DashboardView::render() {
     if (m_requests) {
         const int requests = m_state.incomingRequestCount();
         m_requests->setVisible(requests > 0);
-        m_requests->setText(requests == 1 ? QStringLiteral("1 request") : QStringLiteral("%1 requests").arg(requests));
-        m_requests->setToolTip(TrayTitle::requestsText(requests) + QStringLiteral(" waiting for your answer"));
+        m_requests->setText(requests == 1 ? tr("1 request") : tr("%1 requests").arg(requests));
+        //: Follows "1 friend request" or "%1 friend requests"
+        m_requests->setToolTip(TrayTitle::requestsText(requests) + tr(" waiting for your answer"));
     }
     const bool synced = m_state.syncStatus() == QLatin1String("Synced");
     m_dot->setColor(synced ? Style::green() : Style::secondary(palette(), 0.45));
@@ -186,7 +187,7 @@ void DashboardView::copyInvite(const QString& code) {
 void DashboardView::setCopiedInvite(bool copied) {
     m_copiedInvite = copied;
     if (m_invite)
-        m_invite->setText(copied ? QStringLiteral("invite link copied") : QStringLiteral("click to invite friends"));
+        m_invite->setText(copied ? tr("invite link copied") : tr("click to invite friends"));
 }
 
 SettingsView* DashboardView::settings() const { return m_settings.data(); }

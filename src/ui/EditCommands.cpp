@@ -41,14 +41,14 @@ void EditCommands::addActions(QWidget* window) {
         QKeySequence keys;
         Command command;
     } items[] = {
-        {"Cut", QKeySequence(Qt::CTRL | Qt::Key_X), Command::cut},
-        {"Copy", QKeySequence(Qt::CTRL | Qt::Key_C), Command::copy},
-        {"Paste", QKeySequence(Qt::CTRL | Qt::Key_V), Command::paste},
-        {"Paste Key", QKeySequence(Qt::CTRL | Qt::Key_K), Command::pasteKey},
-        {"Select All", QKeySequence(Qt::CTRL | Qt::Key_A), Command::selectAll},
+        {QT_TR_NOOP("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), Command::cut},
+        {QT_TR_NOOP("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), Command::copy},
+        {QT_TR_NOOP("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), Command::paste},
+        {QT_TR_NOOP("Paste Key"), QKeySequence(Qt::CTRL | Qt::Key_K), Command::pasteKey},
+        {QT_TR_NOOP("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), Command::selectAll},
     };
     for (const auto& item : items) {
-        auto* action = new QAction(QString::fromLatin1(item.text), window);
+        auto* action = new QAction(tr(item.text), window);
         action->setShortcut(item.keys);
         action->setShortcutContext(Qt::WindowShortcut);
         const Command command = item.command;

@@ -30,19 +30,21 @@ FriendRequestRow::FriendRequestRow(AppState& state, const Friend& person, QWidge
     Style::elide(handle);
     text->addWidget(handle);
     const bool incoming = person.direction == FriendRequestDirection::inbound;
-    text->addWidget(Style::label(incoming ? QStringLiteral("Incoming request") : QStringLiteral("Pending"),
+    text->addWidget(Style::label(incoming ? tr("Incoming request")
+                                          //: A friend request sent and not answered yet
+                                          : tr("Pending"),
                                  Style::Text::caption2, QFont::Normal, Style::Tone::secondary));
     row->addLayout(text, 1);
     if (!incoming) {
-        auto* cancel = new QPushButton(QStringLiteral("Cancel Request"));
+        auto* cancel = new QPushButton(tr("Cancel Request"));
         connect(cancel, &QPushButton::clicked, this,
                 [&state, person] { state.startJob([&state, person] { return state.removeFriend(person); }); });
         row->addWidget(cancel);
         return;
     }
     // Stays pressable while an answer is on its way: a second press sends a second answer.
-    for (const auto& [title, status] : {std::pair{QStringLiteral("Accept"), FriendRequestStatus::accepted},
-                                        std::pair{QStringLiteral("Decline"), FriendRequestStatus::declined}}) {
+    for (const auto& [title, status] : {std::pair{tr("Accept"), FriendRequestStatus::accepted},
+                                        std::pair{tr("Decline"), FriendRequestStatus::declined}}) {
         auto* button = new QPushButton(title);
         connect(button, &QPushButton::clicked, this, [&state, person, status = status] {
             state.startJob([&state, person, status] { return state.respondToRequest(person, status); });
@@ -51,8 +53,7 @@ FriendRequestRow::FriendRequestRow(AppState& state, const Friend& person, QWidge
     }
 }
 
-FriendsCard::FriendsCard(AppState& state, QWidget* parent)
-    : CleanCard(QStringLiteral("Friends"), parent), m_state(state) {
+FriendsCard::FriendsCard(AppState& state, QWidget* parent) : CleanCard(tr("Friends"), parent), m_state(state) {
     m_body = new QWidget;
     auto* outer = new QVBoxLayout(m_body);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -70,20 +71,20 @@ FriendsCard::FriendsCard(AppState& state, QWidget* parent)
     outer->addWidget(m_withServer);
 
     auto* invite = new QHBoxLayout;
-    invite->addWidget(
-        Style::label(QStringLiteral("Invite"), Style::Text::callout, QFont::Normal, Style::Tone::secondary));
+    //: Label beside the user's invite code
+    invite->addWidget(Style::label(tr("Invite"), Style::Text::callout, QFont::Normal, Style::Tone::secondary));
     invite->addStretch(1);
     m_code = Style::label({}, Style::Text::callout, QFont::Bold);
     m_code->setFont(Style::monospaced(m_code->font()));
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     invite->addWidget(capsuleLabel(
         m_code, [](const QPalette& p) { return Style::secondary(p, 0.10); }, 10, 5));
-    m_copyLink = new QPushButton(QStringLiteral("Copy invite link"));
+    m_copyLink = new QPushButton(tr("Copy invite link"));
     Style::keepPadding(m_copyLink);
     invite->addWidget(m_copyLink);
     stack->addLayout(invite);
-    m_noLink = Style::label(QStringLiteral("Invite links need a server reached over HTTPS, or one on this computer or "
-                                           "your home network. Friends can still add you by your code."),
+    m_noLink = Style::label(tr("Invite links need a server reached over HTTPS, or one on this computer or "
+                               "your home network. Friends can still add you by your code."),
                             Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
     m_noLink->setObjectName(QStringLiteral("noInviteLink"));
     Style::wrap(m_noLink);
@@ -92,16 +93,17 @@ FriendsCard::FriendsCard(AppState& state, QWidget* parent)
     auto* request = new QHBoxLayout;
     request->setSpacing(8);
     m_input = new QLineEdit;
-    m_input->setPlaceholderText(QStringLiteral("Handle or share code"));
-    m_input->setAccessibleName(QStringLiteral("Handle or share code"));
-    m_add = new QPushButton(QStringLiteral("Add"));
+    m_input->setPlaceholderText(tr("Handle or share code"));
+    m_input->setAccessibleName(tr("Handle or share code"));
+    //: Button: sends a friend request to the handle or code typed
+    m_add = new QPushButton(tr("Add"));
     m_add->setEnabled(false);
     request->addWidget(m_input, 1);
     request->addWidget(m_add);
     stack->addLayout(request);
 
     // A flood of requests from strangers is cleared in one press, not one row at a time.
-    m_declineAll = new QPushButton(QStringLiteral("Decline All Requests"));
+    m_declineAll = new QPushButton(tr("Decline All Requests"));
     m_declineAll->setObjectName(QStringLiteral("declineAll"));
     stack->addWidget(m_declineAll, 0, Qt::AlignRight);
     connect(m_declineAll, &QPushButton::clicked, this,
@@ -127,16 +129,16 @@ QWidget* FriendsCard::makeNoServer() {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* said = Style::label(QStringLiteral("Friends need a server. You are counting on this computer only: join a "
-                                             "friend's board with their invite link, or host a board for your "
-                                             "friends here."),
+    auto* said = Style::label(tr("Friends need a server. You are counting on this computer only: join a "
+                                 "friend's board with their invite link, or host a board for your "
+                                 "friends here."),
                               Style::Text::callout, QFont::Normal, Style::Tone::secondary);
     Style::wrap(said);
     layout->addWidget(said);
     auto* buttons = new QHBoxLayout;
-    m_joinButton = new QPushButton(QStringLiteral("Join with an invite link"));
-    m_hostButton = new QPushButton(QStringLiteral("Host a board"));
-    m_hostButton->setToolTip(QStringLiteral("Runs the leaderboard server on this computer for your friends"));
+    m_joinButton = new QPushButton(tr("Join with an invite link"));
+    m_hostButton = new QPushButton(tr("Host a board"));
+    m_hostButton->setToolTip(tr("Runs the leaderboard server on this computer for your friends"));
     buttons->addWidget(m_joinButton);
     buttons->addWidget(m_hostButton);
     buttons->addStretch(1);
@@ -145,10 +147,12 @@ QWidget* FriendsCard::makeNoServer() {
     auto* join = new QHBoxLayout(m_joinRow);
     join->setContentsMargins(0, 0, 0, 0);
     m_joinLink = new QLineEdit;
-    m_joinLink->setPlaceholderText(QStringLiteral("https://…/join/CODE"));
-    m_joinLink->setAccessibleName(QStringLiteral("Invite link"));
+    //: The shape of an invite link; only the word CODE may change
+    m_joinLink->setPlaceholderText(tr("https://…/join/CODE"));
+    m_joinLink->setAccessibleName(tr("Invite link"));
     join->addWidget(m_joinLink, 1);
-    auto* go = new QPushButton(QStringLiteral("Join"));
+    //: Button: joins the board the typed invite link names
+    auto* go = new QPushButton(tr("Join"));
     join->addWidget(go);
     m_joinRow->setVisible(false);
     layout->addWidget(m_joinRow);
@@ -172,7 +176,7 @@ void FriendsCard::joinWithTypedLink() {
     if (!JoinLink::parse(m_joinLink->text(), &error)) {
         // A code alone names no server: there is none to send it to yet.
         if (JoinLink::isInviteCode(m_joinLink->text().trimmed().toUpper()))
-            error = QStringLiteral("A code alone does not say which server it is on: paste the whole link.");
+            error = tr("A code alone does not say which server it is on: paste the whole link.");
         m_joinProblem->setText(error);
         m_joinProblem->setVisible(true);
         return;
@@ -205,8 +209,8 @@ void FriendsCard::copyInviteLink() {
     if (!profile)
         return;
     Clipboard::copyText(JoinLink::inviteURL(m_state.backendURL(), profile->inviteCode));
-    m_copyLink->setText(QStringLiteral("Link copied"));
-    QTimer::singleShot(1400, this, [this] { m_copyLink->setText(QStringLiteral("Copy invite link")); });
+    m_copyLink->setText(tr("Link copied"));
+    QTimer::singleShot(1400, this, [this] { m_copyLink->setText(tr("Copy invite link")); });
 }
 
 std::vector<FriendRequestRow*> FriendsCard::requestRows() const {
@@ -231,8 +235,7 @@ void FriendsCard::render() {
         const bool usable = JoinLink::isAcceptableServer(QUrl(m_state.backendURL().trimmed(), QUrl::StrictMode)) &&
                             !JoinLink::inviteURL(m_state.backendURL(), profile->inviteCode).isEmpty();
         m_copyLink->setEnabled(usable);
-        m_copyLink->setToolTip(usable ? QStringLiteral("A link that opens your board in a friend's Burnboard")
-                                      : QString());
+        m_copyLink->setToolTip(usable ? tr("A link that opens your board in a friend's Burnboard") : QString());
         m_noLink->setVisible(!usable);
     }
     const std::vector<Friend> pending = m_state.pendingFriends();

@@ -25,10 +25,11 @@ HandleNotice::HandleNotice(AppState& state, QWidget* parent)
     stack->addWidget(m_text);
     auto* row = new QHBoxLayout;
     m_field = new QLineEdit;
-    m_field->setAccessibleName(QStringLiteral("Another handle"));
-    m_field->setPlaceholderText(QStringLiteral("Another handle"));
+    m_field->setAccessibleName(tr("Another handle"));
+    m_field->setPlaceholderText(tr("Another handle"));
     row->addWidget(m_field, 1);
-    m_change = new QPushButton(QStringLiteral("Change"));
+    //: Button: takes the handle typed beside it
+    m_change = new QPushButton(tr("Change"));
     m_change->setEnabled(false);
     row->addWidget(m_change);
     m_keep = new QPushButton;
@@ -56,9 +57,9 @@ void HandleNotice::render() {
     setVisible(taken && profile);
     if (!taken || !profile)
         return;
-    m_text->setText(QStringLiteral("@%1 was taken on this server, so you are @%2. Friends find you by that name.")
+    m_text->setText(tr("@%1 was taken on this server, so you are @%2. Friends find you by that name.")
                         .arg(*taken, profile->handle));
-    m_keep->setText(QStringLiteral("Keep @%1").arg(profile->handle));
+    m_keep->setText(tr("Keep @%1").arg(profile->handle));
 }
 
 } // namespace burnboard

@@ -2,6 +2,8 @@
 
 #include "model/Handle.h"
 
+#include <QCoreApplication>
+
 namespace burnboard {
 
 HandlePreview handlePreview(const QString& typed) {
@@ -9,13 +11,15 @@ HandlePreview handlePreview(const QString& typed) {
         return {};
     const QString normalized = Handle::normalize(typed);
     if (normalized.isEmpty())
-        return {{}, QStringLiteral("A handle needs at least one letter or digit."), true};
+        return {{}, QCoreApplication::translate("HandlePreview", "A handle needs at least one letter or digit."), true};
     const QString handle = Handle::withSuffix(normalized, {});
-    QString text = QStringLiteral("You will be @") + handle;
+    //: Followed by the handle the typed name becomes
+    QString text = QCoreApplication::translate("HandlePreview", "You will be @") + handle;
     if (handle.size() < normalized.size())
-        text += QStringLiteral(" (handles have at most %1 characters)").arg(Handle::maxLength);
+        text += QCoreApplication::translate("HandlePreview", " (handles have at most %1 characters)")
+                    .arg(Handle::maxLength);
     else if (handle != typed.trimmed().toLower())
-        text += QStringLiteral(" (spaces and symbols are left out)");
+        text += QCoreApplication::translate("HandlePreview", " (spaces and symbols are left out)");
     return {handle, text, false};
 }
 

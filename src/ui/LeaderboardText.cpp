@@ -3,6 +3,7 @@
 #include "model/DecimalText.h"
 #include "model/TokenText.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
 
@@ -23,7 +24,7 @@ QString appSummary(const AppTokenMap& breakdown, int shown) {
     }
     QStringList parts;
     if (used.empty())
-        return QStringLiteral("No usage yet");
+        return QCoreApplication::translate("LeaderboardText", "No usage yet");
     // A line breaks between assistants, never inside one ("Gemini" above "103.0K").
     const QChar together(0x00A0);
     // Largest first; equal ones in the order of every list of assistants.
@@ -35,8 +36,9 @@ QString appSummary(const AppTokenMap& breakdown, int shown) {
         else
             rest = saturatingAdd(rest, used[i].second);
     }
+    //: "+2 more 1.5K": %1 the assistants left out, %2 a no-break space, %3 their tokens together
     if (static_cast<int>(used.size()) > shown + 1)
-        parts << QStringLiteral("+%1%2more%2%3")
+        parts << QCoreApplication::translate("LeaderboardText", "+%1%2more%2%3")
                      .arg(used.size() - static_cast<size_t>(shown))
                      .arg(together)
                      .arg(tokenAbbreviation(rest));
@@ -50,10 +52,11 @@ QString rankText(const std::optional<qint64>& rank) {
 QString asOfText(const QDateTime& asOf, const QDateTime& now, const QTimeZone& zone) {
     const QDateTime local = asOf.toTimeZone(zone);
     const QString time = local.time().toString(QStringLiteral("HH:mm"));
+    //: Followed by the time, or the day and time, a friend's figure is from
     if (local.date() == now.toTimeZone(zone).date())
-        return QStringLiteral("as of ") + time;
-    return QStringLiteral("as of ") + QLocale::c().toString(local.date(), QStringLiteral("d MMM")) +
-           QStringLiteral(", ") + time;
+        return QCoreApplication::translate("LeaderboardText", "as of ") + time;
+    return QCoreApplication::translate("LeaderboardText", "as of ") +
+           QLocale::c().toString(local.date(), QStringLiteral("d MMM")) + QStringLiteral(", ") + time;
 }
 
 } // namespace burnboard::LeaderboardText

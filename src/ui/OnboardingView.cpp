@@ -14,6 +14,7 @@
 #include "state/AppState.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,8 +36,8 @@ QWidget* makeCursorConnectedLabel() {
     auto* icon = new QLabel;
     icon->setPixmap(Icons::symbol(QStringLiteral("checkmark.circle.fill"), Style::green(), 12));
     layout->addWidget(icon);
-    layout->addWidget(
-        Style::label(QStringLiteral("Cursor API connected"), Style::Text::caption, QFont::Normal, Style::Tone::green));
+    layout->addWidget(Style::label(QCoreApplication::translate("OnboardingView", "Cursor API connected"),
+                                   Style::Text::caption, QFont::Normal, Style::Tone::green));
     layout->addStretch();
     return row;
 }
@@ -62,8 +63,8 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     auto* title = new QLabel(QStringLiteral("Burnboard"));
     title->setFont(Style::fontOfSize(34, QFont::Bold));
     header->addWidget(title);
-    auto* tagline = Style::label(QStringLiteral("A tiny private leaderboard for AI coding token usage."),
-                                 Style::Text::callout, QFont::Normal, Style::Tone::secondary);
+    auto* tagline = Style::label(tr("A tiny private leaderboard for AI coding token usage."), Style::Text::callout,
+                                 QFont::Normal, Style::Tone::secondary);
     Style::wrap(tagline);
     header->addWidget(tagline);
     form->addLayout(header);
@@ -74,9 +75,9 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     m_setAside->setTextFormat(Qt::PlainText);
     Style::wrap(m_setAside);
     if (const auto& file = m_state.unreadableStateFile())
-        m_setAside->setText(QStringLiteral("Your earlier Burnboard data (%1) could not be read. It is set aside "
-                                           "there as state.json.unreadable-…, and its profile cannot be used: "
-                                           "friends will see the profile you make now as a new account.")
+        m_setAside->setText(tr("Your earlier Burnboard data (%1) could not be read. It is set aside "
+                               "there as state.json.unreadable-…, and its profile cannot be used: "
+                               "friends will see the profile you make now as a new account.")
                                 .arg(QString(*file).replace(QDir::homePath(), QStringLiteral("~"))));
     m_setAside->setVisible(m_state.unreadableStateFile().has_value());
     form->addWidget(m_setAside);
@@ -84,10 +85,10 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     auto* card = new CleanCard;
     auto* steps = card->contentLayout();
     steps->setSpacing(8);
-    steps->addWidget(new LabeledFieldTitle(QStringLiteral("1"), QStringLiteral("Pick a handle")));
+    steps->addWidget(new LabeledFieldTitle(QStringLiteral("1"), tr("Pick a handle")));
     m_handle = new QLineEdit;
     m_handle->setPlaceholderText(QStringLiteral("quill"));
-    m_handle->setAccessibleName(QStringLiteral("Handle"));
+    m_handle->setAccessibleName(tr("Handle"));
     steps->addWidget(m_handle);
     m_handlePreview = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     m_handlePreview->setTextFormat(Qt::PlainText);
@@ -95,14 +96,14 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     m_handlePreview->setVisible(false);
     steps->addWidget(m_handlePreview);
     m_inviteLink = new QLineEdit;
-    m_inviteLink->setPlaceholderText(QStringLiteral("Invite link, optional"));
-    m_inviteLink->setAccessibleName(QStringLiteral("Invite link"));
+    m_inviteLink->setPlaceholderText(tr("Invite link, optional"));
+    m_inviteLink->setAccessibleName(tr("Invite link"));
     steps->addWidget(m_inviteLink);
     m_join = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     Style::wrap(m_join);
     m_join->setVisible(false);
     steps->addWidget(m_join);
-    m_joinAnyway = new QCheckBox(QStringLiteral("Use this server anyway"));
+    m_joinAnyway = new QCheckBox(tr("Use this server anyway"));
     m_joinAnyway->setVisible(false);
     connect(m_joinAnyway, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
@@ -112,27 +113,27 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     // The friend who hosts the board starts here, not at the placeholder address.
     m_otherServer = new BackendField(m_state.backendURL());
     m_otherServer->setVisible(false);
-    m_otherServerToggle = disclosureButton(QStringLiteral("Use another server"), m_otherServer);
+    m_otherServerToggle = disclosureButton(tr("Use another server"), m_otherServer);
     steps->addWidget(m_otherServerToggle, 0, Qt::AlignLeft);
     steps->addWidget(m_otherServer);
     // A second computer brings the profile over instead of making another "@bob2".
     m_haveProfile = new QWidget;
-    m_haveProfileToggle = disclosureButton(QStringLiteral("I already have a profile"), m_haveProfile);
+    m_haveProfileToggle = disclosureButton(tr("I already have a profile"), m_haveProfile);
     steps->addWidget(m_haveProfileToggle, 0, Qt::AlignLeft);
     auto* haveProfile = new QVBoxLayout(m_haveProfile);
     haveProfile->setContentsMargins(0, 0, 0, 0);
     haveProfile->setSpacing(6);
-    auto* codeHelp = Style::label(QStringLiteral("On the computer that has it, open Settings and choose “Add another "
-                                                 "computer”, then type the code it shows here."),
+    auto* codeHelp = Style::label(tr("On the computer that has it, open Settings and choose “Add another "
+                                     "computer”, then type the code it shows here."),
                                   Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     Style::wrap(codeHelp);
     haveProfile->addWidget(codeHelp);
     auto* codeRow = new QHBoxLayout;
     m_transferCode = new QLineEdit;
     m_transferCode->setPlaceholderText(QStringLiteral("ABCD-EFGH"));
-    m_transferCode->setAccessibleName(QStringLiteral("Code from your other computer"));
+    m_transferCode->setAccessibleName(tr("Code from your other computer"));
     codeRow->addWidget(m_transferCode, 1);
-    m_useProfile = new QPushButton(QStringLiteral("Use This Profile"));
+    m_useProfile = new QPushButton(tr("Use This Profile"));
     m_useProfile->setEnabled(false);
     Style::keepPadding(m_useProfile);
     codeRow->addWidget(m_useProfile);
@@ -163,7 +164,7 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
             inviteLinkEdited();
         updateStart();
     });
-    steps->addWidget(new LabeledFieldTitle(QStringLiteral("2"), QStringLiteral("Connect apps")));
+    steps->addWidget(new LabeledFieldTitle(QStringLiteral("2"), tr("Connect apps")));
     // The assistants found here first, each marked; the rest under one line.
     for (CodingApp app : allCodingApps) {
         auto* row = new QWidget;
@@ -173,8 +174,8 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
         connect(toggle, &QCheckBox::toggled, this, [this, app](bool on) { m_state.setAppEnabled(app, on); });
         m_appSwitches[app] = toggle;
         line->addWidget(toggle);
-        auto* found = Style::label(QStringLiteral("found on this computer"), Style::Text::caption2, QFont::Normal,
-                                   Style::Tone::green);
+        auto* found =
+            Style::label(tr("found on this computer"), Style::Text::caption2, QFont::Normal, Style::Tone::green);
         found->setVisible(false);
         m_foundMarks[app] = found;
         line->addWidget(found);
@@ -205,31 +206,29 @@ OnboardingView::OnboardingView(AppState& state, QWidget* parent) : QWidget(paren
     cursorForm->setSpacing(8);
     m_cursorFields = new CursorKeyFields;
     cursorForm->addWidget(m_cursorFields);
-    auto* keyNote =
-        Style::label(QStringLiteral("Used locally to pull exact Cursor token usage. Stored in the system keyring."),
-                     Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
+    auto* keyNote = Style::label(tr("Used locally to pull exact Cursor token usage. Stored in the system keyring."),
+                                 Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
     Style::wrap(keyNote);
     cursorForm->addWidget(keyNote);
     cursor->addWidget(m_cursorForm);
     steps->addWidget(m_cursorSection);
 
-    steps->addWidget(new LabeledFieldTitle(QStringLiteral("3"), QStringLiteral("Privacy")));
-    auto* privacy = Style::label(
-        QStringLiteral("Raw logs and API keys stay on this computer. Friends only see aggregate token counts."),
-        Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    steps->addWidget(new LabeledFieldTitle(QStringLiteral("3"), tr("Privacy")));
+    auto* privacy =
+        Style::label(tr("Raw logs and API keys stay on this computer. Friends only see aggregate token counts."),
+                     Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     Style::wrap(privacy);
     steps->addWidget(privacy);
-    m_demoMode = new QCheckBox(QStringLiteral("Demo Mode"));
+    m_demoMode = new QCheckBox(tr("Demo Mode"));
     m_demoMode->setChecked(true);
-    m_demoMode->setToolTip(
-        QStringLiteral("Shows clearly marked sample leaderboard rows until local usage is connected."));
+    m_demoMode->setToolTip(tr("Shows clearly marked sample leaderboard rows until local usage is connected."));
     steps->addWidget(m_demoMode);
     form->addWidget(card);
 
     form->addStretch(1);
     // A scroll bar when the form is taller than the window (a larger font): nothing hides.
     outer->addWidget(columnScrollArea(page, true), 1);
-    m_start = new QPushButton(QStringLiteral("Start Tracking"));
+    m_start = new QPushButton(tr("Start Tracking"));
     m_start->setStyleSheet(Style::prominentButtonStyle());
     m_start->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_start->setDefault(true);
@@ -316,18 +315,19 @@ void OnboardingView::render() {
         tone = Style::Tone::red;
     } else if (join && join->inviter) {
         // Green only once the server answered: a dead or misspelt host never looks joined.
-        text = QStringLiteral("Joining @%1 on %2").arg(*join->inviter, join->link.host());
+        text = tr("Joining @%1 on %2").arg(*join->inviter, join->link.host());
         tone = Style::Tone::green;
     } else if (join && !join->unanswered.isEmpty()) {
-        text = QStringLiteral("%1 did not answer (%2). Check the link, or use the server anyway if you know it is "
-                              "there.")
+        //: %1 is a server's host name, %2 what went wrong
+        text = tr("%1 did not answer (%2). Check the link, or use the server anyway if you know it is "
+                  "there.")
                    .arg(join->link.host(), join->unanswered);
         tone = join->confirmed ? Style::Tone::secondary : Style::Tone::red;
     } else if (join) {
-        text = QStringLiteral("Asking %1 who invited you…").arg(join->link.host());
+        text = tr("Asking %1 who invited you…").arg(join->link.host());
     }
     if (join && isUnencryptedRemote(join->link.server) && join->problem.isEmpty() && m_linkError.isEmpty())
-        text += QStringLiteral("\nNot encrypted: your id and totals travel in the clear.");
+        text += tr("\nNot encrypted: your id and totals travel in the clear.");
     m_join->setText(text);
     Style::setTone(m_join, tone);
     m_join->setVisible(!text.isEmpty());
@@ -379,10 +379,9 @@ void OnboardingView::inviteLinkEdited() {
     } else {
         // A code alone, and no server it could be for: say where the fault is.
         if (JoinLink::isInviteCode(text.toUpper()))
-            m_linkError = otherServerUnusable()
-                              ? QStringLiteral("This code is for the server above: correct its address first.")
-                              : QStringLiteral("A code alone does not say which server it is on: paste the whole "
-                                               "link, or type the server under “Use another server”.");
+            m_linkError = otherServerUnusable() ? tr("This code is for the server above: correct its address first.")
+                                                : tr("A code alone does not say which server it is on: paste the whole "
+                                                     "link, or type the server under “Use another server”.");
         m_state.clearPendingJoin();
     }
     render();

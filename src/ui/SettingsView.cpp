@@ -16,6 +16,7 @@
 #include "state/AvatarImageData.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFrame>
@@ -41,7 +42,7 @@ QLabel* headline(const QString& text) { return Style::label(text, Style::Text::h
 } // namespace
 
 QString ProfilePictureSection::chooserMessage() {
-    return QStringLiteral("Choose a profile picture. Burnboard stores and syncs only a small thumbnail.");
+    return tr("Choose a profile picture. Burnboard stores and syncs only a small thumbnail.");
 }
 
 ProfilePictureSection::ProfilePictureSection(AppState& state, QWidget* parent)
@@ -49,7 +50,7 @@ ProfilePictureSection::ProfilePictureSection(AppState& state, QWidget* parent)
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(12, 12, 12, 12);
     stack->setSpacing(10);
-    stack->addWidget(headline(QStringLiteral("Profile Picture")));
+    stack->addWidget(headline(tr("Profile Picture")));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     m_person = new QWidget;
@@ -63,16 +64,18 @@ ProfilePictureSection::ProfilePictureSection(AppState& state, QWidget* parent)
     m_handle = Style::label({}, Style::Text::body, QFont::DemiBold);
     Style::elide(m_handle);
     text->addWidget(m_handle);
-    auto* note = Style::label(QStringLiteral("Friends see this thumbnail next to your token count."),
-                              Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    auto* note = Style::label(tr("Friends see this thumbnail next to your token count."), Style::Text::caption,
+                              QFont::Normal, Style::Tone::secondary);
     Style::wrap(note);
     text->addWidget(note);
     person->addLayout(text, 1);
     person->setAlignment(text, Qt::AlignVCenter);
     row->addWidget(m_person, 1);
     row->addStretch(0);
-    m_choose = new QPushButton(QStringLiteral("Choose"));
-    m_remove = new QPushButton(QStringLiteral("Remove"));
+    //: Button: picks a file for the profile picture
+    m_choose = new QPushButton(tr("Choose"));
+    //: Button: removes the profile picture
+    m_remove = new QPushButton(tr("Remove"));
     row->addWidget(m_choose);
     row->addWidget(m_remove);
     stack->addLayout(row);
@@ -103,7 +106,7 @@ void ProfilePictureSection::chooseAvatar() {
     // Pictures are kept there, not in whatever folder the app was started from.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     m_chooser->setDirectory(QDir(pictures).exists() ? pictures : QDir::homePath());
-    m_chooser->setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+    m_chooser->setNameFilter(tr("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
     m_chooser->setOption(QFileDialog::DontUseNativeDialog, false);
     m_chooser->setWindowModality(Qt::WindowModal);
     connect(m_chooser, &QFileDialog::finished, this, [this](int result) {
@@ -141,7 +144,7 @@ UsageSourceRow::UsageSourceRow(AppState& state, CodingApp app, QWidget* parent)
         connected->setContentsMargins(0, 0, 0, 0);
         m_connectedText = Style::label({}, Style::Text::caption, QFont::Normal, Style::Tone::secondary);
         connected->addWidget(m_connectedText, 1);
-        m_disconnect = new QPushButton(QStringLiteral("Disconnect"));
+        m_disconnect = new QPushButton(tr("Disconnect"));
         connected->addWidget(m_disconnect);
         stack->addWidget(m_connectedRow);
 
@@ -205,7 +208,8 @@ void UsageSourceRow::render() {
     });
     m_error->setText(health.error);
     m_error->setVisible(!health.error.isEmpty());
-    m_explanation->setText(sourceExplanation(m_app));
+    // Events keep the English words as data; they are translated where they are shown.
+    m_explanation->setText(QCoreApplication::translate("Assistant", sourceExplanation(m_app).toUtf8().constData()));
     if (m_app != CodingApp::cursor)
         return;
     const bool connected = m_state.hasAPIKey(m_app);
@@ -213,8 +217,9 @@ void UsageSourceRow::render() {
     m_keyForm->setVisible(!connected);
     const AppTextMap emails = m_state.apiAccountEmails();
     const auto email = emails.find(m_app);
-    m_connectedText->setText(email != emails.end() ? QStringLiteral("Filtering to ") + email->second
-                                                   : QStringLiteral("Connected to Cursor Admin API"));
+    //: Followed by the Cursor account's e-mail address the usage is filtered to
+    m_connectedText->setText(email != emails.end() ? tr("Filtering to ") + email->second
+                                                   : tr("Connected to Cursor Admin API"));
 }
 
 DetectedSourceBox::DetectedSourceBox(AppState& state, CodingApp app, QWidget* parent)
@@ -244,7 +249,8 @@ QStringList DetectedSourceBox::shownPaths() const {
 void DetectedSourceBox::render() {
     const auto status = m_state.adapterStatuses().find(m_app);
     const bool checked = status != m_state.adapterStatuses().end();
-    m_message->setText(checked ? status->second.message : QStringLiteral("Not checked yet."));
+    m_message->setText(checked ? QCoreApplication::translate("Assistant", status->second.message.toUtf8().constData())
+                               : tr("Not checked yet."));
     clearLayout(m_paths->layout());
     if (!checked)
         return;
@@ -257,7 +263,7 @@ void DetectedSourceBox::render() {
 }
 
 SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), m_state(state) {
-    setWindowTitle(QStringLiteral("Settings"));
+    setWindowTitle(tr("Settings"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(sheetSize);
     auto* stack = new QVBoxLayout(this);
@@ -266,9 +272,10 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
 
     auto* title = new QHBoxLayout;
     title->setContentsMargins(16, 12, 16, 12);
-    title->addWidget(Style::label(QStringLiteral("Settings"), Style::Text::title2, QFont::Bold));
+    title->addWidget(Style::label(tr("Settings"), Style::Text::title2, QFont::Bold));
     title->addStretch(1);
-    m_done = new QPushButton(QStringLiteral("Done"));
+    //: Button: closes the settings
+    m_done = new QPushButton(tr("Done"));
     title->addWidget(m_done);
     stack->addLayout(title);
     auto* divider = new QFrame;
@@ -290,13 +297,13 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
 
     m_picture = new ProfilePictureSection(m_state);
     content->addWidget(m_picture);
-    m_demoMode = new QCheckBox(QStringLiteral("Demo Mode"));
+    m_demoMode = new QCheckBox(tr("Demo Mode"));
     content->addWidget(m_demoMode);
     connect(m_demoMode, &QCheckBox::toggled, this, [this](bool on) { m_state.setDemoMode(on); });
-    m_autoRefresh = new QCheckBox(QStringLiteral("Refresh automatically"));
+    m_autoRefresh = new QCheckBox(tr("Refresh automatically"));
     content->addWidget(m_autoRefresh);
     connect(m_autoRefresh, &QCheckBox::toggled, this, [this](bool on) { m_state.setAutoRefresh(on); });
-    m_startAtLogin = new QCheckBox(QStringLiteral("Start at login"));
+    m_startAtLogin = new QCheckBox(tr("Start at login"));
     content->addWidget(m_startAtLogin);
     connect(m_startAtLogin, &QCheckBox::toggled, this, [this](bool on) {
         StartAtLogin::set(on);
@@ -305,14 +312,15 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
 
     auto* backend = new QVBoxLayout;
     backend->setSpacing(8);
-    backend->addWidget(headline(QStringLiteral("Backend")));
+    //: Heading: the server the app sends its totals to
+    backend->addWidget(headline(tr("Backend")));
     auto* backendField = new BackendField(m_state.backendURL());
     m_backendChecked = backendField;
     m_backend = backendField->field();
     m_backendWarning = backendField->warning();
     backend->addWidget(backendField);
     auto* backendNote =
-        Style::label(QStringLiteral("The backend receives handles, friend requests, and aggregate token counts only."),
+        Style::label(tr("The backend receives handles, friend requests, and aggregate token counts only."),
                      Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     Style::wrap(backendNote);
     backend->addWidget(backendNote);
@@ -328,12 +336,12 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     m_hostedText->setTextFormat(Qt::PlainText);
     Style::wrap(m_hostedText);
     hosted->addWidget(m_hostedText, 1);
-    m_stopHosting = new QPushButton(QStringLiteral("Stop Hosting"));
+    m_stopHosting = new QPushButton(tr("Stop Hosting"));
     hosted->addWidget(m_stopHosting, 0, Qt::AlignVCenter);
     connect(m_stopHosting, &QPushButton::clicked, &m_state, &AppState::stopHostingRequested);
     content->addWidget(m_hostedBoard);
     if (const auto board = BoardHost().hosted())
-        m_hostedText->setText(QStringLiteral("Your board runs on this computer at %1.").arg(board->url));
+        m_hostedText->setText(tr("Your board runs on this computer at %1.").arg(board->url));
     m_hostedBoard->setVisible(!m_hostedText->text().isEmpty());
 
     m_computers = new ComputersSection(m_state);
@@ -341,10 +349,10 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
 
     auto* sources = new QVBoxLayout;
     sources->setSpacing(12);
-    sources->addWidget(headline(QStringLiteral("Usage Sources")));
+    sources->addWidget(headline(tr("Usage Sources")));
     // Said once for all of them.
-    auto* local = Style::label(QStringLiteral("Assistants on this computer are found by themselves: nothing to pick, "
-                                              "no API key, and only totals leave the computer."),
+    auto* local = Style::label(tr("Assistants on this computer are found by themselves: nothing to pick, "
+                                  "no API key, and only totals leave the computer."),
                                Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     Style::wrap(local);
     sources->addWidget(local);
@@ -368,7 +376,7 @@ SettingsView::SettingsView(AppState& state, QWidget* parent) : QDialog(parent), 
     arrangeSources();
     content->addLayout(sources);
 
-    m_reset = new QPushButton(QStringLiteral("Reset Local Profile"));
+    m_reset = new QPushButton(tr("Reset Local Profile"));
     QPalette resetColors = m_reset->palette();
     resetColors.setColor(QPalette::ButtonText, Style::colorOf(Style::Tone::red, resetColors));
     m_reset->setPalette(resetColors);
@@ -430,11 +438,12 @@ void SettingsView::render() {
 void SettingsView::confirmReset() {
     if (m_confirmation)
         return;
-    m_confirmation = new QMessageBox(QMessageBox::Warning, QStringLiteral("Reset local profile?"),
-                                     QStringLiteral("Reset local profile?"), QMessageBox::Cancel, this);
-    m_confirmation->setInformativeText(QStringLiteral("This removes local profile, friend, and aggregate state from "
-                                                      "this computer. It does not delete backend data."));
-    QPushButton* reset = m_confirmation->addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
+    m_confirmation = new QMessageBox(QMessageBox::Warning, tr("Reset local profile?"), tr("Reset local profile?"),
+                                     QMessageBox::Cancel, this);
+    m_confirmation->setInformativeText(tr("This removes local profile, friend, and aggregate state from "
+                                          "this computer. It does not delete backend data."));
+    //: Button: confirms resetting the local profile
+    QPushButton* reset = m_confirmation->addButton(tr("Reset"), QMessageBox::DestructiveRole);
     // Enter never destroys: the safe answer is the default.
     m_confirmation->setDefaultButton(QMessageBox::Cancel);
     m_confirmation->setWindowModality(Qt::WindowModal);

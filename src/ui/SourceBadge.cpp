@@ -1,15 +1,19 @@
 #include "SourceBadge.h"
 
+#include <QCoreApplication>
+
 namespace burnboard {
 
 SourceBadge sourceBadge(bool detected, bool readThroughKey, const AppState::SourceHealth& health) {
+    //: Badge of a usage source whose last read failed
     if (!health.error.isEmpty())
-        return {QStringLiteral("Failed"), SourceBadge::Tone::red};
+        return {QCoreApplication::translate("SourceBadge", "Failed"), SourceBadge::Tone::red};
     if (!detected)
-        return {QStringLiteral("Not found"), SourceBadge::Tone::secondary};
+        return {QCoreApplication::translate("SourceBadge", "Not found"), SourceBadge::Tone::secondary};
     if (readThroughKey && !health.fetched)
-        return {QStringLiteral("Not checked yet"), SourceBadge::Tone::secondary};
-    return {QStringLiteral("Connected"), SourceBadge::Tone::green};
+        return {QCoreApplication::translate("SourceBadge", "Not checked yet"), SourceBadge::Tone::secondary};
+    //: Badge of a usage source that is read
+    return {QCoreApplication::translate("SourceBadge", "Connected"), SourceBadge::Tone::green};
 }
 
 } // namespace burnboard

@@ -1,5 +1,7 @@
 #include "SourceGroups.h"
 
+#include <QCoreApplication>
+
 namespace burnboard {
 
 SourceGroups groupSources(const std::map<CodingApp, AdapterAvailability>& statuses) {
@@ -15,7 +17,8 @@ SourceGroups groupSources(const std::map<CodingApp, AdapterAvailability>& status
 }
 
 QString othersLine(size_t count) {
-    return count == 1 ? QStringLiteral("1 more, not found here") : QStringLiteral("%1 more, not found here").arg(count);
+    return count == 1 ? QCoreApplication::translate("SourceGroups", "1 more, not found here")
+                      : QCoreApplication::translate("SourceGroups", "%1 more, not found here").arg(count);
 }
 
 } // namespace burnboard

@@ -59,8 +59,8 @@ void TrayItem::useStatusNotifierItem() {
 void TrayItem::useSystemTrayIcon() {
     m_icon = new QSystemTrayIcon(this);
     m_menu = new QMenu;
-    m_menu->addAction(QStringLiteral("Open Burnboard"), this, &TrayItem::openRequested);
-    m_menu->addAction(QStringLiteral("Quit Burnboard"), this, &TrayItem::quitRequested);
+    m_menu->addAction(tr("Open Burnboard"), this, &TrayItem::openRequested);
+    m_menu->addAction(tr("Quit Burnboard"), this, &TrayItem::quitRequested);
     m_icon->setContextMenu(m_menu);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)

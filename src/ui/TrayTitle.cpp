@@ -6,6 +6,7 @@
 #include "model/TokenText.h"
 #include "state/AvatarImageData.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -77,7 +78,8 @@ QString badgeText(int requests) {
 QString requestsText(int requests) {
     if (requests <= 0)
         return {};
-    return requests == 1 ? QStringLiteral("1 friend request") : QStringLiteral("%1 friend requests").arg(requests);
+    return requests == 1 ? QCoreApplication::translate("TrayTitle", "1 friend request")
+                         : QCoreApplication::translate("TrayTitle", "%1 friend requests").arg(requests);
 }
 
 namespace {
@@ -137,9 +139,10 @@ QString menuBarTitleText(const std::vector<MenuBarEntry>& entries) {
     if (entries.empty())
         return QStringLiteral("Burnboard");
     QStringList parts;
+    //: After a made-up figure of demo mode
     for (const MenuBarEntry& entry : entries)
         parts << entry.handle + QLatin1Char(' ') + tokenAbbreviation(entry.tokens) +
-                     (entry.sample ? QStringLiteral(" (Sample)") : QString());
+                     (entry.sample ? QCoreApplication::translate("TrayTitle", " (Sample)") : QString());
     return parts.join(QLatin1String(separator));
 }
 

@@ -6,6 +6,7 @@
 #include "model/TokenText.h"
 #include "state/AppState.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,9 @@ namespace burnboard {
 namespace {
 // "Sample" on a figure demo mode made up, so nobody takes it for a real count.
 QWidget* makeSampleMark() {
-    auto* text = Style::label(QStringLiteral("Sample"), Style::Text::caption2, QFont::Bold, Style::Tone::secondary);
+    //: Mark on a made-up figure of demo mode
+    auto* text = Style::label(QCoreApplication::translate("UsageCards", "Sample"), Style::Text::caption2, QFont::Bold,
+                              Style::Tone::secondary);
     text->setObjectName(QStringLiteral("sample"));
     auto* box = capsuleLabel(
         text, [](const QPalette& p) { return Style::secondary(p, 0.14); }, 6, 2);
@@ -54,7 +57,8 @@ CurrentUserCard::CurrentUserCard(AppState& state, QWidget* parent) : CleanCard(s
     auto* badgeStack = new QVBoxLayout(badge);
     badgeStack->setContentsMargins(13, 10, 13, 10);
     badgeStack->setSpacing(5);
-    auto* rankTitle = Style::label(QStringLiteral("Rank"), Style::Text::caption, QFont::Normal, Style::Tone::secondary);
+    //: The user's place on the leaderboard
+    auto* rankTitle = Style::label(tr("Rank"), Style::Text::caption, QFont::Normal, Style::Tone::secondary);
     m_rank = new QLabel;
     m_rank->setFont(Style::monospacedDigits(Style::fontOfSize(26, QFont::Bold)));
     badgeStack->addWidget(rankTitle, 0, Qt::AlignRight);
@@ -71,9 +75,10 @@ CurrentUserCard::CurrentUserCard(AppState& state, QWidget* parent) : CleanCard(s
 
 QString CurrentUserCard::title(Timeframe timeframe) {
     switch (timeframe) {
-    case Timeframe::today: return QStringLiteral("Today");
-    case Timeframe::week: return QStringLiteral("This week");
-    case Timeframe::month: return QStringLiteral("This month");
+    //: Title over the user's token total for the day
+    case Timeframe::today: return tr("Today");
+    case Timeframe::week: return tr("This week");
+    case Timeframe::month: return tr("This month");
     }
     return {};
 }
@@ -85,17 +90,18 @@ void CurrentUserCard::render() {
     const qint64 here = m_state.currentTotal();
     const qint64 all = m_state.demoMode() ? here : m_state.currentProfileTotal();
     m_total->setText(exactTokenString(all));
-    m_thisComputer->setText(QStringLiteral("%1 on this computer").arg(exactTokenString(here)));
+    //: %1 is a number of tokens
+    m_thisComputer->setText(tr("%1 on this computer").arg(exactTokenString(here)));
     m_thisComputer->setVisible(all != here);
     m_rank->setText(LeaderboardText::rankText(m_state.currentRank()));
     m_sample->setVisible(m_state.demoMode());
 }
 
 CursorAPIKeyCard::CursorAPIKeyCard(AppState& state, QWidget* parent)
-    : CleanCard(QStringLiteral("Cursor Usage"), parent), m_state(state) {
+    : CleanCard(tr("Cursor Usage"), parent), m_state(state) {
     auto* stack = contentLayout();
     stack->setSpacing(10);
-    auto* intro = Style::label(QStringLiteral("Connect your Cursor Admin API key to see exact token usage here."),
+    auto* intro = Style::label(tr("Connect your Cursor Admin API key to see exact token usage here."),
                                Style::Text::callout, QFont::DemiBold);
     Style::wrap(intro);
     stack->addWidget(intro);
@@ -105,7 +111,7 @@ CursorAPIKeyCard::CursorAPIKeyCard(AppState& state, QWidget* parent)
     row->setSpacing(10);
     m_connect = m_fields->makeConnectButton(m_state);
     row->addWidget(m_connect);
-    auto* note = Style::label(QStringLiteral("Key stays in the system keyring."), Style::Text::caption2, QFont::Normal,
+    auto* note = Style::label(tr("Key stays in the system keyring."), Style::Text::caption2, QFont::Normal,
                               Style::Tone::secondary);
     Style::wrap(note);
     row->addWidget(note, 1, Qt::AlignVCenter);
@@ -141,9 +147,9 @@ LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, bool sample, s
     if (sample)
         nameRow->addWidget(makeSampleMark());
     text->addLayout(nameRow);
-    auto* summary = Style::label(row.figureKnown ? LeaderboardText::appSummary(row.breakdown)
-                                                 : QStringLiteral("No figure from the server yet"),
-                                 Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
+    auto* summary =
+        Style::label(row.figureKnown ? LeaderboardText::appSummary(row.breakdown) : tr("No figure from the server yet"),
+                     Style::Text::caption2, QFont::Normal, Style::Tone::secondary);
     summary->setObjectName(QStringLiteral("summary"));
     // Wrapped, not elided: with a larger font the last assistant's count would go.
     Style::wrap(summary);
@@ -173,20 +179,20 @@ LeaderboardRowView::LeaderboardRowView(const LeaderboardRow& row, bool sample, s
         return;
     m_menu = new QToolButton;
     m_menu->setText(QStringLiteral("⋯"));
-    m_menu->setAccessibleName(QStringLiteral("More for ") + LeaderboardText::displayName(row.handle));
+    //: Followed by a friend's name; the button opens a menu of what can be done with the friend
+    m_menu->setAccessibleName(tr("More for ") + LeaderboardText::displayName(row.handle));
     m_menu->setAutoRaise(true);
     m_menu->setPopupMode(QToolButton::InstantPopup);
     m_menu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto* menu = new QMenu(m_menu);
-    menu->addAction(QStringLiteral("Remove Friend…"), this, std::move(remove));
+    menu->addAction(tr("Remove Friend…"), this, std::move(remove));
     m_menu->setMenu(menu);
     layout->addWidget(m_menu);
 }
 
 LeaderboardCard::LeaderboardCard(AppState& state, QWidget* parent)
-    : CleanCard(QStringLiteral("Leaderboard"), parent), m_state(state) {
-    m_empty = Style::label(QStringLiteral("No leaderboard rows yet."), Style::Text::callout, QFont::Normal,
-                           Style::Tone::secondary);
+    : CleanCard(tr("Leaderboard"), parent), m_state(state) {
+    m_empty = Style::label(tr("No leaderboard rows yet."), Style::Text::callout, QFont::Normal, Style::Tone::secondary);
     contentLayout()->addWidget(m_empty);
     m_rows = new QWidget;
     auto* rows = new QVBoxLayout(m_rows);
@@ -229,12 +235,13 @@ void LeaderboardCard::render() {
 
 void LeaderboardCard::confirmRemoval(const Friend& person) {
     const QString name = LeaderboardText::displayName(person.handle);
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Remove Friend"),
-                                QStringLiteral("Remove %1 from your friends?").arg(name), QMessageBox::Cancel, this);
+    auto* box = new QMessageBox(QMessageBox::Question, tr("Remove Friend"),
+                                tr("Remove %1 from your friends?").arg(name), QMessageBox::Cancel, this);
     box->setObjectName(QStringLiteral("removeFriend"));
-    box->setInformativeText(QStringLiteral("You will no longer see each other's totals. To be friends again, one of "
-                                           "you sends a new request."));
-    QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    box->setInformativeText(tr("You will no longer see each other's totals. To be friends again, one of "
+                               "you sends a new request."));
+    //: Button: confirms removing the friend
+    QPushButton* remove = box->addButton(tr("Remove"), QMessageBox::DestructiveRole);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::finished, this, [this, box, remove, person] {
         box->deleteLater();

@@ -20,8 +20,8 @@ TEST(AssistantTable, EveryDescriptionIsCompleteAndItsOwn) {
         names << name.toLower();
         EXPECT_FALSE(a.shortName.isEmpty());
         EXPECT_LE(a.shortName.size(), a.name.size());
-        for (QStringView text : {a.explanation, a.found, a.notFound})
-            EXPECT_FALSE(text.isEmpty());
+        for (const char* text : {a.explanation, a.found, a.notFound})
+            EXPECT_GT(qstrlen(text), 0u);
 
         // Read one way: through an API, or from files with one reader.
         const AssistantReading& r = a.reading;

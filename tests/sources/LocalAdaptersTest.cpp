@@ -99,7 +99,7 @@ TEST(LocalAdapters, EveryDescribedAssistantIsFoundInItsFirstLogFolder) {
         Home home;
         const AdapterAvailability none = await(adapter->detectAvailability());
         EXPECT_FALSE(none.isAvailable);
-        EXPECT_EQ(none.message, description.notFound.toString());
+        EXPECT_EQ(none.message, QString::fromUtf8(description.notFound));
         EXPECT_TRUE(adapter->fetchPaths().isEmpty());
         EXPECT_FALSE(adapter->awaitedFolders().isEmpty());
 
@@ -110,8 +110,8 @@ TEST(LocalAdapters, EveryDescribedAssistantIsFoundInItsFirstLogFolder) {
         EXPECT_TRUE(found.isAvailable);
         EXPECT_TRUE(found.isExact);
         EXPECT_TRUE(found.detectedPaths.contains(folder));
-        EXPECT_EQ(found.message, description.found.toString());
-        EXPECT_EQ(adapter->explainDataSource(), description.explanation.toString());
+        EXPECT_EQ(found.message, QString::fromUtf8(description.found));
+        EXPECT_EQ(adapter->explainDataSource(), QString::fromUtf8(description.explanation));
     }
 }
 
