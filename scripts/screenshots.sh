@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the app under Xvfb with a temporary HOME and a local leaderboard server, in demo
 # mode, and writes the pictures of docs/screenshots.
-# Usage: scripts/screenshots.sh BUILD_DIR
+# Usage: [SHOTS_OUT=FOLDER] [SHOTS_LANG=de_DE.UTF-8] scripts/screenshots.sh BUILD_DIR
+# (SHOTS_LANG: the pictures in another language, into SHOTS_OUT.)
 set -euo pipefail
 build=${1:-build/release}
 root=$(cd "$(dirname "$0")/.." && pwd)
