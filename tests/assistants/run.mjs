@@ -124,6 +124,9 @@ function geminiSettings(home, model) {
 function openCodeShaped(name, pkg, command, app, folder, configName) {
     return {
         name, pkg, app, stores: [`.local/share/${folder}`],
+        // Git snapshots of the work tree and the logs hold no usage; a compressed pack can hold a
+        // mark's digits by chance.
+        skipped: ['snapshot', 'log'],
         setup: (home, port) => write(path.join(home, `.config/${folder}/${configName}`), JSON.stringify({
             model: 'anthropic/claude-sonnet-4-5', small_model: 'anthropic/claude-haiku-4-5', autoupdate: false,
             share: 'disabled',
@@ -176,15 +179,16 @@ function run(argv, options) {
     });
 }
 
-function filesUnder(folder) {
+function filesUnder(folder, skipped = []) {
     const found = [];
     const walk = (dir) => {
         let entries = [];
         try { entries = fs.readdirSync(dir, { withFileTypes: true }); } catch { return; }
         for (const entry of entries) {
             const full = path.join(dir, entry.name);
-            if (entry.isDirectory()) walk(full);
-            else if (entry.isFile()) found.push(full);
+            if (entry.isDirectory()) {
+                if (!skipped.includes(entry.name)) walk(full);
+            } else if (entry.isFile()) found.push(full);
         }
     };
     walk(folder);
@@ -192,11 +196,11 @@ function filesUnder(folder) {
 }
 
 // The marks that occur, as whole numbers, in the assistant's session files.
-function marksOnDisk(home, stores, marks) {
+function marksOnDisk(home, stores, marks, skipped) {
     const seen = new Set();
     const wanted = new Set(marks.map(String));
     for (const store of stores)
-        for (const file of filesUnder(path.join(home, store))) {
+        for (const file of filesUnder(path.join(home, store), skipped)) {
             const text = fs.readFileSync(file).toString('latin1');
             for (const match of text.matchAll(/\d+/g)) if (wanted.has(match[0])) seen.add(Number(match[0]));
         }
@@ -243,7 +247,7 @@ async function check(assistant, root) {
         server.kill();
     }
     const bills = fs.readFileSync(billFile, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
-    const onDisk = marksOnDisk(home, assistant.stores, bills.map((b) => b.mark));
+    const onDisk = marksOnDisk(home, assistant.stores, bills.map((b) => b.mark), assistant.skipped);
     report.billedOnDisk = 0;
     report.billedElsewhere = 0;
     report.responsesOnDisk = 0;
