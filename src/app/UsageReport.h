@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <map>
 #include <vector>
 
 namespace burnboard::UsageReport {
